@@ -1,0 +1,11 @@
+// The subcommands of the pawtown executable. Each takes the arguments after its own name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Args = std::vector<std::string>;
+
+int run_command(const Args& args);       // pawtown run: boots a flow headless
+int scenario_command(const Args& args);  // pawtown scenario FILE...
+int prefs_command(const Args& args);     // pawtown prefs list|get|set|delete

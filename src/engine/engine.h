@@ -1,0 +1,61 @@
+// The engine: one frame step over the world, the schedule, time, input and scene loading.
+// One engine is current at a time; the platform's free functions reach it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/input_queue.h"
+#include "engine/scene_manager.h"
+#include "engine/scheduler.h"
+#include "engine/time_state.h"
+#include "engine/world.h"
+
+namespace pt::engine {
+
+struct EngineOptions {
+    double frame_seconds = 1.0 / 60.0;  // fixed real frame length (headless and scenario runs)
+    std::uint32_t seed = 1;
+    std::string content_root;  // default: the source tree's content/ folder
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool has_current();
+
+    // One frame, with the given real duration (the fixed frame length when negative).
+    void step(double real_seconds = -1);
+    void run_frames(int frames);
+    // Runs whole frames until at least this much real (unscaled) time has passed.
+    void run_seconds(double seconds);
+
+    World& world() { return *world_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    TimeState& time() { return time_; }
+    InputQueue& input() { return input_; }
+    SceneManager& scenes() { return *scenes_; }
+    const EngineOptions& options() const { return options_; }
+
+private:
+    EngineOptions options_;
+    TimeState time_;
+    InputQueue input_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<SceneManager> scenes_;
+    Engine* previous_ = nullptr;
+};
+
+inline World& current_world() { return Engine::current().world(); }
+
+// Where content/ lives: the option given to the engine, else the source tree's.
+std::string default_content_root();
+
+}  // namespace pt::engine

@@ -1,0 +1,24 @@
+// Scene files: JSON object trees with components and their fields (docs/scene-format.md).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace pt::engine {
+
+class World;
+class TemplateStore;
+struct SceneRecord;
+
+// Reads and parses a scene or template file; safe on a worker thread.
+// Throws LoadError naming the file when it cannot be read or is not JSON.
+nlohmann::json read_scene_file(const std::string& path);
+
+// Builds the objects of a parsed file into a scene that is not live yet: every object and
+// component is created first, then every field is read, so references may point forward.
+// No creation or activation call is made. Throws LoadError naming file, object path and field;
+// the caller then removes the scene, so an invalid file loads nothing.
+void build_objects(World& world, SceneRecord& scene, const nlohmann::json& doc, const std::string& file,
+                   TemplateStore& templates);
+
+}  // namespace pt::engine

@@ -1,0 +1,95 @@
+// Build lists and scene loading: single or additive, immediate (at the end of the frame) or
+// asynchronous (read and parsed on a worker thread, objects created on the main thread).
+#pragma once
+
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/template_store.h"
+#include "platform/scene.h"
+
+namespace pt::engine {
+
+class World;
+struct SceneRecord;
+
+struct BuildEntry {
+    std::string name;
+    std::string file;  // relative to the content root
+};
+
+}  // namespace pt::engine
+
+namespace pt::detail {
+// Shared between an AsyncOperation handle and the scene manager.
+struct AsyncState {
+    float progress = 0;
+    bool done = false;
+};
+}  // namespace pt::detail
+
+namespace pt::engine {
+
+class SceneManager {
+public:
+    SceneManager(World& world, std::string content_root);
+    ~SceneManager();
+
+    const std::string& content_root() const { return content_root_; }
+    // Reads a flow's build list ("level" reads content/flows/level.json). Logs and returns false
+    // when the file is missing or malformed.
+    bool use_flow(std::string_view flow);
+    void set_build_list(std::vector<BuildEntry> list) { build_list_ = std::move(list); }
+    const std::vector<BuildEntry>& build_list() const { return build_list_; }
+    int index_of(std::string_view name) const;
+
+    // Immediate loads and unloads take effect at the end of the current frame.
+    void load(int build_index, LoadMode mode);
+    void load(std::string_view name, LoadMode mode);
+    AsyncOperation load_async(int build_index, LoadMode mode);
+    void unload(int build_index);
+    void unload(std::string_view name);
+    AsyncOperation unload_async(std::string_view name);
+
+    // Loads a scene file at once, outside any frame (boot, tests, the scenario runner).
+    // On an invalid file logs the error, loads nothing and returns nullptr.
+    SceneRecord* load_file_now(const std::string& file, LoadMode mode, std::string name = {},
+                               int build_index = -1);
+
+    // Called each frame before finished asynchronous operations resume: advances their progress.
+    void poll();
+    // End of frame: pending loads and unloads take effect.
+    void end_of_frame();
+
+    SceneRecord* active() const;
+    TemplateStore& templates() { return *templates_; }
+
+private:
+    struct Pending {
+        enum class Kind { load, unload } kind;
+        int build_index = -1;
+        std::string name;
+        LoadMode mode = LoadMode::single;
+        std::shared_ptr<detail::AsyncState> state;  // for asynchronous ones
+        std::future<nlohmann::json> parsed;         // read and parsed on a worker thread
+        bool ready = false;                         // may take effect at the end of this frame
+    };
+
+    void take_effect(Pending& p);
+    SceneRecord* build(const nlohmann::json& doc, const std::string& file, const std::string& name,
+                       int build_index, LoadMode mode);
+    std::string path_of(int build_index) const;
+    bool check_index(int build_index) const;
+
+    World& world_;
+    std::string content_root_;
+    std::vector<BuildEntry> build_list_;
+    std::vector<Pending> pending_;
+    std::unique_ptr<TemplateStore> templates_;
+};
+
+}  // namespace pt::engine

@@ -1,0 +1,29 @@
+// Templates: object trees in content/templates/NAME.json, loaded on first use into a holding
+// area that is never live. Copies of them are made with pt::instantiate.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/handle.h"
+
+namespace pt::engine {
+
+class World;
+struct SceneRecord;
+
+class TemplateStore {
+public:
+    TemplateStore(World& world, std::string content_root);
+    // The root object of a template, loading it on first use. Throws LoadError when the
+    // template file is missing or invalid.
+    Id find(const std::string& name);
+
+private:
+    World& world_;
+    std::string content_root_;
+    SceneRecord* holding_ = nullptr;
+    std::map<std::string, Id> loaded_;
+};
+
+}  // namespace pt::engine

@@ -1,0 +1,24 @@
+// The device and the application: memory size, browser, quitting, identity.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pt::device {
+
+// Total system memory in megabytes. A setting (set_system_memory_mb); by default the machine's.
+int system_memory_mb();
+void set_system_memory_mb(int megabytes);
+
+// Opens an http or https address in the user's browser, started directly (never through a shell).
+// Any other scheme is refused with an error line. Returns whether a browser was started.
+bool open_url(std::string_view address);
+
+// Asks the application to end after the current frame.
+void quit();
+bool quit_requested();
+
+// The application's package identifier.
+std::string application_identifier();
+
+}  // namespace pt::device

@@ -1,0 +1,379 @@
+#include "engine/settings_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/store.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using pt::engine::SettingsStore;
+using pt::engine::ValueType;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Each test gets its own directory; the store file sits one level down so open() must create it.
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pt::log::clear();
+        std::string pattern = (fs::temp_directory_path() / "pawtown-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "data" / "settings.db").string();
+    }
+    void TearDown() override {
+        pt::log::clear();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::vector<std::string> error_lines() const {
+        std::vector<std::string> out;
+        for (const auto& line : pt::log::lines())
+            if (line.level == pt::log::Level::error) out.push_back(line.text);
+        return out;
+    }
+
+    // The files the corrupt-file path left beside the store.
+    std::vector<std::string> moved_aside() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("settings.db.corrupt-")) out.push_back(name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(SettingsStoreTest, IntsAndFloatsComeBackUnderCaseSensitiveKeysAfterReopening) {
+    const std::string tricky = "it's \"quoted\"'); DROP TABLE prefs; --";
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(path_));
+        EXPECT_TRUE(store.set_int("Coins", 5));
+        EXPECT_TRUE(store.set_int("coins", -7));
+        EXPECT_TRUE(store.set_int("Max", INT_MAX));
+        EXPECT_TRUE(store.set_int("Min", INT_MIN));
+        EXPECT_TRUE(store.set_float("Vol", 0.1f));
+        EXPECT_TRUE(store.set_float("vol", -3.5e-7f));
+        EXPECT_TRUE(store.set_int(tricky, 9));
+        EXPECT_TRUE(store.set_int("", 3));
+    }
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.get_int("Coins"), 5);
+    EXPECT_EQ(store.get_int("coins"), -7);
+    EXPECT_EQ(store.get_int("COINS", 11), 11);
+    EXPECT_EQ(store.get_int("Max"), INT_MAX);
+    EXPECT_EQ(store.get_int("Min"), INT_MIN);
+    EXPECT_EQ(store.get_float("Vol"), 0.1f);  // exact: a float survives the round trip bit for bit
+    EXPECT_EQ(store.get_float("vol"), -3.5e-7f);
+    EXPECT_EQ(store.get_int(tricky), 9);
+    EXPECT_EQ(store.get_int(""), 3);
+
+    // A key of the other type reads as the default, as an absent one does; a write replaces the type.
+    EXPECT_EQ(store.get_int("Vol", 42), 42);
+    EXPECT_EQ(store.get_float("Coins", 2.5f), 2.5f);
+    EXPECT_TRUE(store.has_key("Vol"));
+    EXPECT_TRUE(store.set_int("Vol", 1));
+    EXPECT_EQ(store.get_int("Vol"), 1);
+    EXPECT_EQ(store.get_float("Vol", 9.0f), 9.0f);
+
+    std::vector<std::string> keys;
+    for (const auto& entry : store.list()) keys.push_back(entry.key);
+    const std::vector<std::string> sorted = {"", "Coins", "Max", "Min", "Vol", "coins", tricky, "vol"};
+    EXPECT_EQ(keys, sorted);
+    EXPECT_TRUE(error_lines().empty());
+}
+
+TEST_F(SettingsStoreTest, AbsentKeysGiveTheDefaultTheReaderPasses) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_FALSE(store.has_key("SelectedLevel"));
+    EXPECT_EQ(store.get_int("SelectedLevel"), 0);
+    EXPECT_EQ(store.get_int("SelectedLevel", 4), 4);
+    EXPECT_EQ(store.get_float("Vol", 1.0f), 1.0f);
+    EXPECT_EQ(store.get_float("Vol"), 0.0f);
+    EXPECT_FALSE(store.find("Vol").has_value());
+    EXPECT_TRUE(store.list().empty());
+}
+
+TEST_F(SettingsStoreTest, DeleteRemovesTheKeyAndDeletingAnAbsentKeyIsHarmless) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    store.set_int("ScreenResolutionWidth", 1280);
+    store.set_int("ScreenResolutionHeight", 720);
+    EXPECT_TRUE(store.delete_key("ScreenResolutionWidth"));
+    EXPECT_FALSE(store.has_key("ScreenResolutionWidth"));
+    EXPECT_EQ(store.get_int("ScreenResolutionWidth", -1), -1);
+    EXPECT_EQ(store.get_int("ScreenResolutionHeight"), 720);
+    EXPECT_TRUE(store.delete_key("ScreenResolutionCounter"));
+    EXPECT_TRUE(store.delete_key("ScreenResolutionWidth"));
+    EXPECT_EQ(store.list().size(), 1u);
+    EXPECT_TRUE(error_lines().empty());
+}
+
+TEST_F(SettingsStoreTest, FlushMovesEveryWriteIntoTheDatabaseFile) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    store.set_int("TotalCoinsEarned", 250);
+    EXPECT_GT(fs::file_size(path_ + "-wal"), 0u);  // committed, in the write-ahead log
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(fs::file_size(path_ + "-wal"), 0u);  // checkpointed into the synced main file
+    EXPECT_EQ(store.get_int("TotalCoinsEarned"), 250);
+}
+
+TEST_F(SettingsStoreTest, AWriteThatReturnedSurvivesAKilledProcess) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        SettingsStore store;
+        const bool ok = store.open(path_) && store.set_int("QuestCompleted", 7) &&
+                        store.set_float("SFXVol", 0.75f);
+        const char signal = ok ? '1' : '0';
+        if (write(ready[1], &signal, 1) != 1) _exit(1);
+        for (;;) pause();  // no flush, no close: the parent kills us here
+    }
+    close(ready[1]);
+    char signal = 0;
+    const ssize_t got = read(ready[0], &signal, 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(signal, '1');
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_GT(fs::file_size(path_ + "-wal"), 0u);  // the writes were never checkpointed
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.get_int("QuestCompleted"), 7);
+    EXPECT_EQ(store.get_float("SFXVol"), 0.75f);
+    EXPECT_TRUE(error_lines().empty());
+}
+
+// A store with enough keys to fill several pages, then its first table page overwritten.
+std::string damaged_database(const std::string& path) {
+    {
+        SettingsStore store;
+        store.open(path);
+        for (int i = 0; i < 2000; ++i) store.set_int("char_unlock" + std::to_string(i), i);
+    }  // closing checkpoints everything into the main file
+    std::string bytes = read_file(path);
+    for (std::size_t i = 4096; i < 8192 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+    return bytes;
+}
+
+TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
+    struct Case {
+        const char* name;
+        std::string (*bytes)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::string&) { return std::string(5000, 'x') + "not a database"; }},
+        {"sqlite header, garbage after",
+         [](const std::string&) { return std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f'); }},
+        {"damaged page", damaged_database},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(fs::path(path_).parent_path(), ignored);
+        fs::create_directories(fs::path(path_).parent_path());
+        const std::string bytes = c.bytes(path_ + ".tmp");
+        fs::remove(path_ + ".tmp", ignored);
+        write_file(path_, bytes);
+        write_file(path_ + "-wal", "stale log");
+        pt::log::clear();
+
+        SettingsStore store;
+        EXPECT_TRUE(store.open(path_));
+        EXPECT_EQ(store.path(), path_);
+
+        // The file and its -wal (and the -shm SQLite may have made), paired under one new name,
+        // untouched.
+        const auto moved = moved_aside();
+        ASSERT_FALSE(moved.empty());
+        const fs::path target = fs::path(path_).parent_path() / moved[0];
+        EXPECT_EQ(read_file(target), bytes);
+        EXPECT_EQ(read_file(target.string() + "-wal"), "stale log");
+        for (const auto& name : moved)
+            EXPECT_TRUE(name == moved[0] || name == moved[0] + "-wal" || name == moved[0] + "-shm")
+                << name;
+        const auto errors = error_lines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(path_ + " is unreadable"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("moved it to " + target.string()), std::string::npos) << errors[0];
+
+        EXPECT_TRUE(store.list().empty());
+        EXPECT_TRUE(store.set_int("TotalCoinsEarned", 30));
+        store.close();
+        ASSERT_TRUE(store.open(path_));
+        EXPECT_EQ(store.get_int("TotalCoinsEarned"), 30);
+        EXPECT_EQ(error_lines().size(), 1u);  // the fresh store opens without complaint
+    }
+}
+
+TEST_F(SettingsStoreTest, WhenNoFileCanBeMadeTheGameGoesOnInMemory) {
+    fs::create_directories(dir_);
+    write_file(dir_ / "blocker", "a file where a directory should be");
+    SettingsStore store;
+    EXPECT_FALSE(store.open((dir_ / "blocker" / "settings.db").string()));
+    EXPECT_EQ(error_lines().size(), 1u);
+    EXPECT_TRUE(store.set_int("Rewardsilver", 1));
+    EXPECT_EQ(store.get_int("Rewardsilver"), 1);
+    EXPECT_TRUE(store.flush());
+}
+
+TEST_F(SettingsStoreTest, ThePlatformPrefsReachTheCurrentStore) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    pt::engine::use_store(&store);
+    pt::prefs::set_int("GoldCollected", 3);
+    pt::prefs::set_float("Vol", 0.5f);
+    EXPECT_EQ(pt::prefs::get_int("GoldCollected"), 3);
+    EXPECT_EQ(pt::prefs::get_float("Vol", 1.0f), 0.5f);
+    EXPECT_TRUE(pt::prefs::has_key("Vol"));
+    pt::prefs::delete_key("Vol");
+    pt::prefs::flush();
+    EXPECT_FALSE(pt::prefs::has_key("Vol"));
+    EXPECT_EQ(store.get_int("GoldCollected"), 3);
+    pt::engine::use_store(nullptr);
+}
+
+TEST(SettingsStoreDefaultPath, LivesUnderTheUsersDataDirectory) {
+    const char* old_data = std::getenv("XDG_DATA_HOME");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_data = old_data ? old_data : "";
+    const std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", "/home/rex", 1);
+    setenv("XDG_DATA_HOME", "/data/rex", 1);
+    EXPECT_EQ(pt::prefs::default_path(), "/data/rex/pawtown/settings.db");
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(pt::prefs::default_path(), "/home/rex/.local/share/pawtown/settings.db");
+    setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+    EXPECT_EQ(pt::prefs::default_path(), "/home/rex/.local/share/pawtown/settings.db");
+    old_data ? setenv("XDG_DATA_HOME", saved_data.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    old_home ? setenv("HOME", saved_home.c_str(), 1) : unsetenv("HOME");
+}
+
+// `pawtown prefs`, run as a separate process.
+class PrefsCommandTest : public SettingsStoreTest {
+protected:
+    struct Result {
+        int code = -1;
+        std::string out;
+        std::string err;
+    };
+
+    Result prefs(std::vector<std::string> args) {
+        args.insert(args.begin(), {PAWTOWN_EXE, "prefs", "--store", path_});
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string out = (dir_ / "out").string();
+        const std::string err = (dir_ / "err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Result result;
+        const int spawned = posix_spawn(&pid, PAWTOWN_EXE, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return result;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
+        result.out = read_file(out);
+        result.err = read_file(err);
+        return result;
+    }
+};
+
+TEST_F(PrefsCommandTest, SetGetListAndDeleteRoundTrip) {
+    EXPECT_EQ(prefs({"set", "Coins", "int", "-42"}).code, 0);
+    EXPECT_EQ(prefs({"set", "coins", "int", "7"}).code, 0);
+    EXPECT_EQ(prefs({"set", "Vol", "float", "0.1"}).code, 0);
+    EXPECT_EQ(prefs({"set", "SFXVol", "float", "1e-3"}).code, 0);
+
+    Result got = prefs({"get", "Coins"});
+    EXPECT_EQ(got.code, 0);
+    EXPECT_EQ(got.out, "-42\n");
+    EXPECT_EQ(prefs({"get", "Vol"}).out, "0.1\n");
+
+    Result listed = prefs({"list"});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.out, "Coins int -42\nSFXVol float 0.001\nVol float 0.1\ncoins int 7\n");
+
+    EXPECT_EQ(prefs({"delete", "Coins"}).code, 0);
+    EXPECT_EQ(prefs({"delete", "Coins"}).code, 0);  // already gone: harmless
+    Result absent = prefs({"get", "Coins"});
+    EXPECT_EQ(absent.code, 1);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_NE(absent.err.find("Coins"), std::string::npos);
+
+    // What the command wrote is the store the game reads.
+    SettingsStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.get_int("coins"), 7);
+    EXPECT_EQ(store.get_float("Vol"), 0.1f);
+    EXPECT_FALSE(store.has_key("Coins"));
+}
+
+TEST_F(PrefsCommandTest, GarbageValuesAreRejectedAndNothingIsWritten) {
+    const std::vector<std::vector<std::string>> rejected = {
+        {"int", "12abc"},  {"int", ""},       {"int", " 5"},      {"int", "1.5"},
+        {"int", "4294967296"}, {"int", "0x10"}, {"float", "abc"}, {"float", "0.5x"},
+        {"float", ""},     {"float", "nan"},  {"float", "inf"},   {"float", "1e99"},
+        {"double", "1"},
+    };
+    for (const auto& row : rejected) {
+        SCOPED_TRACE(row[0] + " '" + row[1] + "'");
+        Result result = prefs({"set", "Key", row[0], row[1]});
+        EXPECT_EQ(result.code, 2);
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_FALSE(fs::exists(path_));  // rejected before the store was even opened
+    EXPECT_EQ(prefs({"get"}).code, 2);
+    EXPECT_EQ(prefs({"fetch", "Key"}).code, 2);
+    EXPECT_EQ(prefs({"set", "Key", "int"}).code, 2);
+}
+
+}  // namespace
