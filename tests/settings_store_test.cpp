@@ -41,7 +41,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 // Each test gets its own directory; the store file sits one level down so open() must create it.
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pt::log::clear();
         std::string pattern = (fs::temp_directory_path() / "pawtown-store-XXXXXX").string();
@@ -103,7 +103,8 @@ TEST_F(SettingsStoreTest, IntsAndFloatsComeBackUnderCaseSensitiveKeysAfterReopen
     EXPECT_EQ(store.get_int(tricky), 9);
     EXPECT_EQ(store.get_int(""), 3);
 
-    // A key of the other type reads as the default, as an absent one does; a write replaces the type.
+    // A key of the other type reads as the default, as an absent one does; a write replaces the
+    // type.
     EXPECT_EQ(store.get_int("Vol", 42), 42);
     EXPECT_EQ(store.get_float("Coins", 2.5f), 2.5f);
     EXPECT_TRUE(store.has_key("Vol"));
@@ -113,7 +114,8 @@ TEST_F(SettingsStoreTest, IntsAndFloatsComeBackUnderCaseSensitiveKeysAfterReopen
 
     std::vector<std::string> keys;
     for (const auto& entry : store.list()) keys.push_back(entry.key);
-    const std::vector<std::string> sorted = {"", "Coins", "Max", "Min", "Vol", "coins", tricky, "vol"};
+    const std::vector<std::string> sorted = {"",    "Coins", "Max",  "Min",
+                                             "Vol", "coins", tricky, "vol"};
     EXPECT_EQ(keys, sorted);
     EXPECT_TRUE(error_lines().empty());
 }
@@ -188,7 +190,8 @@ TEST_F(SettingsStoreTest, AWriteThatReturnedSurvivesAKilledProcess) {
     EXPECT_TRUE(error_lines().empty());
 }
 
-// A store with enough keys to fill several pages, then its first table page overwritten.
+// A store with enough keys to fill several pages, then one leaf page overwritten: reading most
+// keys would still work, only a full check finds it.
 std::string damaged_database(const std::string& path) {
     {
         SettingsStore store;
@@ -196,7 +199,8 @@ std::string damaged_database(const std::string& path) {
         for (int i = 0; i < 2000; ++i) store.set_int("char_unlock" + std::to_string(i), i);
     }  // closing checkpoints everything into the main file
     std::string bytes = read_file(path);
-    for (std::size_t i = 4096; i < 8192 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+    for (std::size_t i = 3 * 4096; i < 4 * 4096 && i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5);
     return bytes;
 }
 
@@ -208,7 +212,9 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
     const Case cases[] = {
         {"garbage", [](const std::string&) { return std::string(5000, 'x') + "not a database"; }},
         {"sqlite header, garbage after",
-         [](const std::string&) { return std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f'); }},
+         [](const std::string&) {
+             return std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f');
+         }},
         {"damaged page", damaged_database},
     };
     for (const Case& c : cases) {
@@ -295,7 +301,7 @@ TEST(SettingsStoreDefaultPath, LivesUnderTheUsersDataDirectory) {
 
 // `pawtown prefs`, run as a separate process.
 class PrefsCommandTest : public SettingsStoreTest {
-protected:
+  protected:
     struct Result {
         int code = -1;
         std::string out;
@@ -311,8 +317,10 @@ protected:
         const std::string err = (dir_ / "err").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         Result result;
         const int spawned = posix_spawn(&pid, PAWTOWN_EXE, &actions, nullptr, argv.data(), environ);
@@ -359,9 +367,9 @@ TEST_F(PrefsCommandTest, SetGetListAndDeleteRoundTrip) {
 
 TEST_F(PrefsCommandTest, GarbageValuesAreRejectedAndNothingIsWritten) {
     const std::vector<std::vector<std::string>> rejected = {
-        {"int", "12abc"},  {"int", ""},       {"int", " 5"},      {"int", "1.5"},
-        {"int", "4294967296"}, {"int", "0x10"}, {"float", "abc"}, {"float", "0.5x"},
-        {"float", ""},     {"float", "nan"},  {"float", "inf"},   {"float", "1e99"},
+        {"int", "12abc"},      {"int", ""},      {"int", " 5"},    {"int", "1.5"},
+        {"int", "4294967296"}, {"int", "0x10"},  {"float", "abc"}, {"float", "0.5x"},
+        {"float", ""},         {"float", "nan"}, {"float", "inf"}, {"float", "1e99"},
         {"double", "1"},
     };
     for (const auto& row : rejected) {

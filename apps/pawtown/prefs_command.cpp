@@ -16,8 +16,10 @@ using pt::engine::SettingsStore;
 using pt::engine::ValueType;
 
 int usage() {
-    std::fputs("usage: pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete KEY\n",
-               stderr);
+    std::fputs(
+        "usage: pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete "
+        "KEY\n",
+        stderr);
     return 2;
 }
 
@@ -89,15 +91,17 @@ int prefs_command(const Args& arguments) {
     if (verb == "get") {
         const auto entry = store.find(args[1]);
         if (!entry) {
-            std::fprintf(stderr, "pawtown prefs: no key \"%s\" in %s\n", args[1].c_str(), path.c_str());
+            std::fprintf(stderr, "pawtown prefs: no key \"%s\" in %s\n", args[1].c_str(),
+                         path.c_str());
             return 1;
         }
         std::printf("%s\n", format(*entry).c_str());
         return 0;
     }
     if (verb == "set") {
-        const bool written = value.type == ValueType::int32 ? store.set_int(args[1], value.int_value)
-                                                             : store.set_float(args[1], value.float_value);
+        const bool written = value.type == ValueType::int32
+                                 ? store.set_int(args[1], value.int_value)
+                                 : store.set_float(args[1], value.float_value);
         return written && store.flush() ? 0 : 1;
     }
     return store.delete_key(args[1]) && store.flush() ? 0 : 1;  // delete: an absent key is fine

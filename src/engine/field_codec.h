@@ -65,3 +65,13 @@ public:
 };
 
 }  // namespace pt
+
+namespace pt {
+
+// The array codec also exposes its element access, so a fault can name the element it hit.
+class ArrayCodecInfo : public FieldCodec {
+public:
+    virtual const codec::ArrayOps& ops() const = 0;
+};
+
+}  // namespace pt

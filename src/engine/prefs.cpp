@@ -15,11 +15,21 @@ int get_int(std::string_view key, int default_value) {
 float get_float(std::string_view key, float default_value) {
     return engine::current_store().get_float(key, default_value);
 }
-void set_int(std::string_view key, int value) { engine::current_store().set_int(key, value); }
-void set_float(std::string_view key, float value) { engine::current_store().set_float(key, value); }
-bool has_key(std::string_view key) { return engine::current_store().has_key(key); }
-void delete_key(std::string_view key) { engine::current_store().delete_key(key); }
-void flush() { engine::current_store().flush(); }
+void set_int(std::string_view key, int value) {
+    engine::current_store().set_int(key, value);
+}
+void set_float(std::string_view key, float value) {
+    engine::current_store().set_float(key, value);
+}
+bool has_key(std::string_view key) {
+    return engine::current_store().has_key(key);
+}
+void delete_key(std::string_view key) {
+    engine::current_store().delete_key(key);
+}
+void flush() {
+    engine::current_store().flush();
+}
 
 std::string default_path() {
     // The XDG base directory rules: an empty or relative $XDG_DATA_HOME is ignored.

@@ -4,10 +4,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -45,7 +43,8 @@ void bind_key(sqlite3_stmt* statement, std::string_view key) {
 
 std::string column_string(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+    return text ? std::string(text,
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
 }
 
@@ -63,7 +62,7 @@ int query_text(sqlite3* db, const char* sql, std::string& result) {
 
 // Makes the file's data, or a directory's entries, durable.
 void fsync_path(const std::string& path, bool directory) {
-    const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -114,7 +113,9 @@ SettingsStore* chosen_store = nullptr;
 
 }  // namespace
 
-const char* type_name(ValueType type) { return type == ValueType::float32 ? "float" : "int"; }
+const char* type_name(ValueType type) {
+    return type == ValueType::float32 ? "float" : "int";
+}
 
 bool SettingsStore::open(const std::string& path) {
     close();
@@ -141,7 +142,8 @@ bool SettingsStore::open(const std::string& path) {
 }
 
 SettingsStore::Attempt SettingsStore::open_file(const std::string& path, std::string& why) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string check;
     std::string mode;
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db_, 2000);
@@ -157,13 +159,15 @@ SettingsStore::Attempt SettingsStore::open_file(const std::string& path, std::st
     }
     if (rc == SQLITE_OK) rc = query_text(db_, "PRAGMA journal_mode = WAL", mode);
     // In WAL mode NORMAL loses nothing committed when the process dies; flush() covers power loss.
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, schema, nullptr, nullptr, nullptr);
     // A database of some other program has a table of this name with other columns.
     if (rc == SQLITE_OK && !prepare_statements()) rc = sqlite3_errcode(db_);
     if (rc == SQLITE_OK) rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (rc == SQLITE_OK) {
-        if (mode != "wal") log::error("settings store: " + path + " is not in WAL mode (" + mode + ")");
+        if (mode != "wal")
+            log::error("settings store: " + path + " is not in WAL mode (" + mode + ")");
         path_ = path;
         return Attempt::ok;
     }
@@ -187,7 +191,8 @@ bool SettingsStore::prepare_statements() {
                SQLITE_OK;
     };
     return prepare("SELECT type, value FROM prefs WHERE key = ?1", select_) &&
-           prepare("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)", upsert_) &&
+           prepare("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)",
+                   upsert_) &&
            prepare("DELETE FROM prefs WHERE key = ?1", delete_) &&
            prepare("SELECT key, type, value FROM prefs ORDER BY key", list_);
 }
@@ -219,7 +224,8 @@ float SettingsStore::get_float(std::string_view key, float default_value) {
     const Reset reset{select_};
     if (sqlite3_step(select_) != SQLITE_ROW || column_string(select_, 0) != "float")
         return default_value;
-    if (sqlite3_column_type(select_, 1) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
+    if (sqlite3_column_type(select_, 1) == SQLITE_NULL)
+        return std::numeric_limits<float>::quiet_NaN();
     return static_cast<float>(sqlite3_column_double(select_, 1));
 }
 
@@ -265,15 +271,16 @@ bool SettingsStore::has_key(std::string_view key) {
 
 // Durability. With synchronous = NORMAL a commit is in the WAL file but not yet fsynced, which
 // survives a crash of the process but not of the machine. A completed checkpoint fsyncs the WAL,
-// copies it into the database file and fsyncs that (SQLite does both syncs at NORMAL), so then every
-// commit is on the disk; TRUNCATE also empties the WAL. If another connection's read keeps the
-// checkpoint from completing, fsyncing the WAL ourselves makes the commits durable there instead
-// (they are replayed from it on the next open). SQLite fsyncs the directory when it creates a WAL
-// but not when it creates the database file, so the directory is fsynced too.
+// copies it into the database file and fsyncs that (SQLite does both syncs at NORMAL), so then
+// every commit is on the disk; TRUNCATE also empties the WAL. If another connection's read keeps
+// the checkpoint from completing, fsyncing the WAL ourselves makes the commits durable there
+// instead (they are replayed from it on the next open). SQLite fsyncs the directory when it creates
+// a WAL but not when it creates the database file, so the directory is fsynced too.
 bool SettingsStore::flush() {
     if (!db_) return false;
     if (path_.empty()) return true;  // in memory: there is no disk to reach
-    const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc == SQLITE_BUSY) {
         fsync_path(path_ + "-wal", false);
     } else if (rc != SQLITE_OK) {
@@ -296,11 +303,14 @@ std::vector<SettingsStore::Entry> SettingsStore::list() {
     std::vector<Entry> entries;
     if (!list_) return entries;
     const Reset reset{list_};
-    while (sqlite3_step(list_) == SQLITE_ROW) entries.push_back(read_entry(list_, column_string(list_, 0), 1));
+    while (sqlite3_step(list_) == SQLITE_ROW)
+        entries.push_back(read_entry(list_, column_string(list_, 0), 1));
     return entries;
 }
 
-void use_store(SettingsStore* store) { chosen_store = store; }
+void use_store(SettingsStore* store) {
+    chosen_store = store;
+}
 
 SettingsStore& current_store() {
     if (chosen_store) return *chosen_store;

@@ -34,7 +34,7 @@ enum class ValueType { int32, float32 };
 const char* type_name(ValueType type);
 
 class SettingsStore {
-public:
+  public:
     struct Entry {
         std::string key;
         ValueType type = ValueType::int32;
@@ -51,7 +51,8 @@ public:
     // opened, is not a database or fails `PRAGMA quick_check` is moved aside to
     // PATH.corrupt-<unix time> (with its -wal and -shm files) with an error line, and a fresh store
     // is created at `path`. If that fails too, an in-memory store is used, with an error line, so
-    // the game goes on. Returns whether the store at `path` is in use (false: in memory).
+    // the game goes on. A file locked by another process is never moved: the in-memory store is
+    // used. Returns whether the store at `path` is in use (false: in memory).
     bool open(const std::string& path);
     void close();
     bool is_open() const { return db_ != nullptr; }
@@ -71,7 +72,7 @@ public:
     // Every key with its type and value, sorted by key (byte order).
     std::vector<Entry> list();
 
-private:
+  private:
     enum class Attempt { ok, unreadable, busy };
     Attempt open_file(const std::string& path, std::string& why);
     void open_memory();

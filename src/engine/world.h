@@ -46,7 +46,9 @@ public:
     void set_parent(Transform& child, Transform* parent, bool keep_world);
 
     // Copies a subtree into a scene (under a parent when given) and activates it.
-    GameObject& copy(const GameObject& original, SceneRecord& scene, Transform* parent);
+    // A placement, when given, is set before the copy's creation calls.
+    GameObject& copy(const GameObject& original, SceneRecord& scene, Transform* parent,
+                     const Vec3* position = nullptr, const Quat* rotation = nullptr);
 
     // Destruction is carried out at the end of the frame in which it is due.
     void destroy(GameObject& object, double due_time);

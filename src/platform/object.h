@@ -190,6 +190,55 @@ GameObject* find_object(std::string_view path);
 
 #include "platform/reflect.h"
 
+namespace pt {
+namespace detail {
+template <class T>
+concept has_reflect = requires(TypeBuilder<T>& b) { T::reflect(b); };
+
+template <class T>
+std::uint32_t moments_of() {
+    std::uint32_t m = 0;
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        if (!std::is_same_v<decltype(&T::start), decltype(&Behaviour::start)>) m |= moment::start;
+        if (!std::is_same_v<decltype(&T::update), decltype(&Behaviour::update)>) m |= moment::update;
+        if (!std::is_same_v<decltype(&T::late_update), decltype(&Behaviour::late_update)>)
+            m |= moment::late_update;
+        if (!std::is_same_v<decltype(&T::fixed_update), decltype(&Behaviour::fixed_update)>)
+            m |= moment::fixed_update;
+        if (!std::is_same_v<decltype(&T::on_trigger_enter), decltype(&Behaviour::on_trigger_enter)> ||
+            !std::is_same_v<decltype(&T::on_trigger_stay), decltype(&Behaviour::on_trigger_stay)> ||
+            !std::is_same_v<decltype(&T::on_trigger_exit), decltype(&Behaviour::on_trigger_exit)>)
+            m |= moment::trigger;
+    }
+    return m;
+}
+}  // namespace detail
+
+// Registers a component type under its name. Called once per type, from its .cpp file.
+template <class T>
+bool register_component(const char* name) {
+    TypeInfo& info = detail::new_type(typeid(T), name);
+    info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.is_behaviour = std::is_base_of_v<Behaviour, T>;
+    info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    info.moments = detail::moments_of<T>();
+    if constexpr (detail::has_reflect<T>) {
+        info.build = [](TypeInfo& i) {
+            TypeBuilder<T> b(i);
+            T::reflect(b);
+        };
+    }
+    return true;
+}
+
+#define PT_COMPONENT_CAT2(a, b) a##b
+#define PT_COMPONENT_CAT(a, b) PT_COMPONENT_CAT2(a, b)
+// Registers a component type under its own class name.
+#define PT_COMPONENT(T) \
+    [[maybe_unused]] static const bool PT_COMPONENT_CAT(pt_registered_, __LINE__) = ::pt::register_component<T>(#T);
+
+}  // namespace pt
+
 template <class T>
 T* pt::GameObject::add_component() {
     return static_cast<T*>(add_component(type_of<T>()));

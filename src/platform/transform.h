@@ -9,6 +9,9 @@
 namespace pt {
 
 class GameObject;
+namespace engine {
+class World;
+}
 
 class Transform {
 public:
@@ -21,7 +24,7 @@ public:
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
-    Vec3 local_euler_angles() const { return euler_angles(local_rotation_); }
+    Vec3 local_euler_angles() const { return pt::euler_angles(local_rotation_); }
     void set_local_position(Vec3 p);
     void set_local_rotation(Quat q);
     void set_local_scale(Vec3 s);
@@ -58,6 +61,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class engine::World;
     void mark_dirty();
 
     GameObject& owner_;

@@ -1,0 +1,84 @@
+#include "engine/engine.h"
+
+#include <cmath>
+
+#include "platform/random.h"
+
+namespace pt::engine {
+namespace {
+
+Engine* g_current = nullptr;
+
+}  // namespace
+
+std::string default_content_root() { return std::string(PAWTOWN_SOURCE_DIR) + "/content"; }
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(g_current) {
+    if (options_.content_root.empty()) options_.content_root = default_content_root();
+    g_current = this;
+    pt::random::seed(options_.seed);
+    world_ = std::make_unique<World>();
+    scheduler_ = std::make_unique<Scheduler>(*world_, time_);
+    scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
+}
+
+Engine::~Engine() {
+    // Routines first: their frames may hold handles into the world.
+    scenes_.reset();
+    scheduler_.reset();
+    world_.reset();
+    g_current = previous_;
+}
+
+Engine& Engine::current() {
+    if (!g_current) {
+        static Engine fallback;  // a game call outside any engine still has somewhere to go
+        return fallback;
+    }
+    return *g_current;
+}
+
+bool Engine::has_current() { return g_current != nullptr; }
+
+void Engine::step(double real_seconds) {
+    if (real_seconds < 0) real_seconds = options_.frame_seconds;
+    // 1. Time.
+    time_.advance(real_seconds);
+    // 2. First-frame calls.
+    world_->run_starts();
+    // 3. Fixed steps, as many whole steps as the scaled time holds.
+    time_.fixed_accumulator += time_.dt;
+    while (time_.fixed_dt > 0 && time_.fixed_accumulator >= time_.fixed_dt) {
+        time_.fixed_accumulator -= time_.fixed_dt;
+        time_.in_fixed_step = true;
+        world_->run_fixed_updates();
+        // The physics step joins here.
+        scheduler_->run_fixed_step();
+        time_.in_fixed_step = false;
+    }
+    // 4. Input.
+    input_.deliver();
+    // 5. Per-frame calls.
+    world_->run_updates();
+    // 6. Due delayed calls and routines.
+    scenes_->poll();
+    scheduler_->run_due();
+    // 7. Tweens advance (none yet).
+    // 8. After-frame calls.
+    world_->run_late_updates();
+    // 10. End of frame.
+    scheduler_->run_end_of_frame();
+    world_->process_destroys(time_.time);
+    scenes_->end_of_frame();
+}
+
+void Engine::run_frames(int frames) {
+    for (int i = 0; i < frames; ++i) step();
+}
+
+void Engine::run_seconds(double seconds) {
+    int frames = static_cast<int>(std::ceil(seconds / options_.frame_seconds - 1e-9));
+    run_frames(frames);
+}
+
+}  // namespace pt::engine

@@ -1,0 +1,25 @@
+#include "engine/input_queue.h"
+
+#include "engine/engine.h"
+#include "platform/ui.h"
+
+namespace pt::engine {
+
+void InputQueue::deliver() {
+    down_.fill(false);
+    for (input::Key k : queued_keys_) down_[static_cast<std::size_t>(k)] = true;
+    queued_keys_.clear();
+    delivering_.clear();
+    delivering_.swap(queued_buttons_);
+    for (const Ref<Button>& b : delivering_)
+        if (Button* button = b.get()) button->press();
+    delivering_.clear();
+}
+
+}  // namespace pt::engine
+
+namespace pt::input {
+
+bool key_down(Key key) { return engine::Engine::current().input().key_down(key); }
+
+}  // namespace pt::input

@@ -1,0 +1,147 @@
+// The game's view of objects, components and behaviours, forwarded to the current world.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "platform/fault.h"
+#include "platform/object.h"
+
+namespace pt {
+
+namespace detail {
+GameObject* find_object(Id id) { return engine::current_world().find_object(id); }
+Component* find_component(Id id) { return engine::current_world().find_component(id); }
+}  // namespace detail
+
+GameObject::~GameObject() = default;
+
+void GameObject::set_active(bool active) { engine::current_world().set_active(*this, active); }
+
+std::string GameObject::path() const {
+    std::string p = name_;
+    for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->game_object().name() + "/" + p;
+    return p;
+}
+
+const std::string& GameObject::scene_name() const {
+    static const std::string none;
+    return scene_ ? scene_->name : none;
+}
+
+Component* GameObject::get_component(std::string_view type_name) const {
+    for (const auto& c : components_)
+        if (c->type().name == type_name) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::add_component(const TypeInfo& type) { return &engine::current_world().add_component(*this, type); }
+
+void Behaviour::set_enabled(bool enabled) { engine::current_world().set_enabled(*this, enabled); }
+
+RoutineId Behaviour::start_routine(Routine routine) {
+    return engine::Engine::current().scheduler().start(*this, std::move(routine));
+}
+
+void Behaviour::stop_routine(RoutineId routine) { engine::Engine::current().scheduler().stop(routine); }
+
+void Behaviour::stop_all_routines() { engine::Engine::current().scheduler().stop_all(*this); }
+
+void Behaviour::invoke(std::string_view operation, double delay) {
+    const OpInfo* op = type().find_op(operation);
+    if (!op) scene_fault(type().name + " has no operation \"" + std::string(operation) + "\" to call later");
+    invoke_op(op, delay);
+}
+
+void Behaviour::invoke_op(const OpInfo* op, double delay) {
+    if (!op) scene_fault(type().name + ": a delayed call names an operation that is not registered");
+    if (op->arg != ArgKind::none) scene_fault(type().name + "." + op->name + " takes an argument and cannot be called later");
+    engine::Engine::current().scheduler().invoke(*this, *op, delay);
+}
+
+void Behaviour::cancel_invoke(std::string_view operation) {
+    std::erase_if(pending_calls_, [&](const PendingCall& p) { return p.op->name == operation; });
+}
+
+void Behaviour::cancel_invoke() { pending_calls_.clear(); }
+
+bool Behaviour::is_invoking(std::string_view operation) const {
+    return std::any_of(pending_calls_.begin(), pending_calls_.end(),
+                       [&](const PendingCall& p) { return p.op->name == operation; });
+}
+
+namespace {
+
+engine::SceneRecord& target_scene(Transform* parent) {
+    engine::World& w = engine::current_world();
+    if (engine::SceneRecord* s = w.active_scene()) return *s;
+    (void)parent;
+    return w.persistent();
+}
+
+}  // namespace
+
+GameObject& create_object(std::string name, Transform* parent) {
+    engine::World& w = engine::current_world();
+    GameObject& o = w.create_object(std::move(name), target_scene(parent), parent);
+    w.activate_new(o);
+    return o;
+}
+
+GameObject& instantiate(const GameObject& original, Transform* parent) {
+    return engine::current_world().copy(original, target_scene(parent), parent);
+}
+
+GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    // Placed before activation, so creation calls already see the position.
+    return engine::current_world().copy(original, target_scene(parent), parent, &position, &rotation);
+}
+
+void destroy(GameObject& object, double delay) {
+    engine::Engine& e = engine::Engine::current();
+    e.world().destroy(object, e.time().time + (delay > 0 ? delay : 0));
+}
+
+void dont_destroy_on_load(GameObject& object) { engine::current_world().make_persistent(object); }
+
+namespace {
+
+GameObject* find_tag_in(GameObject& o, std::string_view tag) {
+    if (!o.active_in_hierarchy()) return nullptr;
+    if (o.compare_tag(tag)) return &o;
+    for (int i = 0; i < o.transform().child_count(); ++i)
+        if (GameObject* hit = find_tag_in(o.transform().child(i).game_object(), tag)) return hit;
+    return nullptr;
+}
+
+GameObject* find_path_in(const std::vector<GameObject*>& roots, std::string_view path) {
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (GameObject* r : roots) {
+        if (r->name() != head) continue;
+        if (slash == std::string_view::npos) return r;
+        std::vector<GameObject*> children;
+        for (int i = 0; i < r->transform().child_count(); ++i) children.push_back(&r->transform().child(i).game_object());
+        if (GameObject* hit = find_path_in(children, path.substr(slash + 1))) return hit;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GameObject* find_with_tag(std::string_view tag) {
+    for (const auto& s : engine::current_world().scenes()) {
+        if (!s->live) continue;
+        for (GameObject* r : s->roots)
+            if (GameObject* hit = find_tag_in(*r, tag)) return hit;
+    }
+    return nullptr;
+}
+
+GameObject* find_object(std::string_view path) {
+    for (const auto& s : engine::current_world().scenes()) {
+        if (!s->live) continue;
+        if (GameObject* hit = find_path_in(s->roots, path)) return hit;
+    }
+    return nullptr;
+}
+
+}  // namespace pt

@@ -1,0 +1,208 @@
+#include "engine/scene_manager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/field_codec.h"
+#include "engine/scene_file.h"
+#include "engine/world.h"
+#include "platform/log.h"
+
+namespace pt::engine {
+
+SceneManager::SceneManager(World& world, std::string content_root)
+    : world_(world),
+      content_root_(std::move(content_root)),
+      templates_(std::make_unique<TemplateStore>(world, content_root_)) {}
+
+SceneManager::~SceneManager() {
+    for (auto& p : pending_)
+        if (p.parsed.valid()) p.parsed.wait();
+}
+
+bool SceneManager::use_flow(std::string_view flow) {
+    if (flow.empty() || flow.find_first_of("/\\.") != std::string_view::npos) {
+        log::error("Unknown flow \"" + std::string(flow) + "\"");
+        return false;
+    }
+    std::string path = content_root_ + "/flows/" + std::string(flow) + ".json";
+    std::ifstream in(path);
+    if (!in) {
+        log::error(path + ": build list not found");
+        return false;
+    }
+    try {
+        nlohmann::json doc = nlohmann::json::parse(in);
+        std::vector<BuildEntry> list;
+        const auto& scenes = doc.at("scenes");
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            list.push_back({scenes[i].at("name").get<std::string>(), scenes[i].at("file").get<std::string>()});
+        }
+        build_list_ = std::move(list);
+        return true;
+    } catch (const std::exception& e) {
+        log::error(path + ": invalid build list: " + e.what());
+        return false;
+    }
+}
+
+int SceneManager::index_of(std::string_view name) const {
+    for (std::size_t i = 0; i < build_list_.size(); ++i)
+        if (build_list_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool SceneManager::check_index(int build_index) const {
+    if (build_index >= 0 && build_index < static_cast<int>(build_list_.size())) return true;
+    log::error("Scene " + std::to_string(build_index) + " is not in the build list (" +
+               std::to_string(build_list_.size()) + " scenes)");
+    return false;
+}
+
+std::string SceneManager::path_of(int build_index) const {
+    return content_root_ + "/" + build_list_[static_cast<std::size_t>(build_index)].file;
+}
+
+void SceneManager::load(int build_index, LoadMode mode) {
+    if (!check_index(build_index)) return;
+    Pending p{Pending::Kind::load};
+    p.build_index = build_index;
+    p.name = build_list_[static_cast<std::size_t>(build_index)].name;
+    p.mode = mode;
+    p.ready = true;
+    pending_.push_back(std::move(p));
+}
+
+void SceneManager::load(std::string_view name, LoadMode mode) {
+    int i = index_of(name);
+    if (i < 0) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the build list");
+        return;
+    }
+    load(i, mode);
+}
+
+AsyncOperation SceneManager::load_async(int build_index, LoadMode mode) {
+    auto state = std::make_shared<detail::AsyncState>();
+    if (!check_index(build_index)) {
+        state->done = true;
+        state->progress = 1;
+        return AsyncOperation(state);
+    }
+    Pending p{Pending::Kind::load};
+    p.build_index = build_index;
+    p.name = build_list_[static_cast<std::size_t>(build_index)].name;
+    p.mode = mode;
+    p.state = state;
+    std::string path = path_of(build_index);
+    p.parsed = std::async(std::launch::async, [path] { return read_scene_file(path); });
+    pending_.push_back(std::move(p));
+    return AsyncOperation(state);
+}
+
+void SceneManager::unload(int build_index) {
+    if (!check_index(build_index)) return;
+    unload(build_list_[static_cast<std::size_t>(build_index)].name);
+}
+
+void SceneManager::unload(std::string_view name) {
+    Pending p{Pending::Kind::unload};
+    p.name = std::string(name);
+    p.ready = true;
+    pending_.push_back(std::move(p));
+}
+
+AsyncOperation SceneManager::unload_async(std::string_view name) {
+    auto state = std::make_shared<detail::AsyncState>();
+    Pending p{Pending::Kind::unload};
+    p.name = std::string(name);
+    p.ready = true;
+    p.state = state;
+    pending_.push_back(std::move(p));
+    return AsyncOperation(state);
+}
+
+void SceneManager::poll() {
+    for (auto& p : pending_) {
+        if (p.ready || !p.parsed.valid()) continue;
+        if (p.parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            p.ready = true;  // objects are created at the end of this frame
+            p.state->progress = 0.9f;
+        } else if (p.state->progress < 0.5f) {
+            p.state->progress += 0.1f;  // still reading: show that it moves
+        }
+    }
+}
+
+void SceneManager::end_of_frame() {
+    if (pending_.empty()) return;
+    // Loads and unloads queued while these take effect wait for the next frame.
+    std::vector<Pending> now;
+    std::vector<Pending> later;
+    for (auto& p : pending_) (p.ready ? now : later).push_back(std::move(p));
+    pending_ = std::move(later);
+    for (auto& p : now) take_effect(p);
+}
+
+void SceneManager::take_effect(Pending& p) {
+    if (p.kind == Pending::Kind::unload) {
+        bool found = false;
+        for (const auto& s : world_.scenes()) {
+            if (s->live && s.get() != &world_.persistent() && s->name == p.name) {
+                world_.remove_scene(*s);
+                found = true;
+                break;
+            }
+        }
+        if (!found) log::error("Cannot unload scene \"" + p.name + "\": it is not loaded");
+    } else {
+        const std::string& file = build_list_[static_cast<std::size_t>(p.build_index)].file;
+        try {
+            nlohmann::json doc = p.parsed.valid() ? p.parsed.get() : read_scene_file(path_of(p.build_index));
+            build(doc, content_root_ + "/" + file, p.name, p.build_index, p.mode);
+        } catch (const LoadError& e) {
+            log::error(e.what());
+        }
+    }
+    if (p.state) {
+        p.state->progress = 1;
+        p.state->done = true;
+    }
+}
+
+SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file, const std::string& name,
+                                 int build_index, LoadMode mode) {
+    SceneRecord& staged = world_.new_scene(name, build_index, false);
+    try {
+        build_objects(world_, staged, doc, file, *templates_);
+    } catch (const LoadError& e) {
+        log::error(e.what());
+        world_.remove_scene(staged);
+        return nullptr;
+    }
+    if (mode == LoadMode::single) {
+        // Replace every loaded scene but the persistent set (and holding areas, never live).
+        std::vector<SceneRecord*> old;
+        for (const auto& s : world_.scenes())
+            if (s->live && s.get() != &world_.persistent()) old.push_back(s.get());
+        for (SceneRecord* s : old) world_.remove_scene(*s);
+    }
+    staged.single = mode == LoadMode::single;
+    world_.make_live(staged);
+    return &staged;
+}
+
+SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name, int build_index) {
+    std::string path = std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
+    if (name.empty()) name = std::filesystem::path(file).stem().string();
+    try {
+        return build(read_scene_file(path), path, name, build_index, mode);
+    } catch (const LoadError& e) {
+        log::error(e.what());
+        return nullptr;
+    }
+}
+
+SceneRecord* SceneManager::active() const { return world_.active_scene(); }
+
+}  // namespace pt::engine

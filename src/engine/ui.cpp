@@ -1,0 +1,20 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+namespace pt {
+
+void Image::set_fill_amount(float amount) { fill_amount_ = std::clamp(amount, 0.0f, 1.0f); }
+
+void Button::press() {
+    if (interactable && is_active_and_enabled()) on_click.invoke();
+}
+
+PT_COMPONENT(Text)
+PT_COMPONENT(Image)
+PT_COMPONENT(Button)
+PT_COMPONENT(Canvas)
+PT_COMPONENT(CanvasGroup)
+PT_COMPONENT(RectTransform)
+
+}  // namespace pt
