@@ -10,7 +10,8 @@ void usage() {
     std::fputs(
         "usage: pawtown run [--flow level|quest] [--seconds N] [--seed N] [--store PATH]\n"
         "       pawtown scenario [--store PATH] FILE...\n"
-        "       pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete KEY\n",
+        "       pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete "
+        "KEY\n",
         stderr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/device.h"
 #include "platform/random.h"
 
 namespace pt::engine {
@@ -11,7 +12,9 @@ Engine* g_current = nullptr;
 
 }  // namespace
 
-std::string default_content_root() { return std::string(PAWTOWN_SOURCE_DIR) + "/content"; }
+std::string default_content_root() {
+    return std::string(PAWTOWN_SOURCE_DIR) + "/content";
+}
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(g_current) {
     if (options_.content_root.empty()) options_.content_root = default_content_root();
@@ -38,7 +41,9 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-bool Engine::has_current() { return g_current != nullptr; }
+bool Engine::has_current() {
+    return g_current != nullptr;
+}
 
 void Engine::step(double real_seconds) {
     if (real_seconds < 0) real_seconds = options_.frame_seconds;
@@ -73,7 +78,7 @@ void Engine::step(double real_seconds) {
 }
 
 void Engine::run_frames(int frames) {
-    for (int i = 0; i < frames; ++i) step();
+    for (int i = 0; i < frames && !pt::device::quit_requested(); ++i) step();
 }
 
 void Engine::run_seconds(double seconds) {

@@ -21,7 +21,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -43,7 +43,7 @@ public:
     SceneManager& scenes() { return *scenes_; }
     const EngineOptions& options() const { return options_; }
 
-private:
+  private:
     EngineOptions options_;
     TimeState time_;
     InputQueue input_;
@@ -53,7 +53,9 @@ private:
     Engine* previous_ = nullptr;
 };
 
-inline World& current_world() { return Engine::current().world(); }
+inline World& current_world() {
+    return Engine::current().world();
+}
 
 // Where content/ lives: the option given to the engine, else the source tree's.
 std::string default_content_root();

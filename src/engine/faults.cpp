@@ -9,7 +9,9 @@
 
 namespace pt {
 
-void scene_fault(std::string detail) { throw SceneFault(std::move(detail)); }
+void scene_fault(std::string detail) {
+    throw SceneFault(std::move(detail));
+}
 
 namespace detail {
 
@@ -38,7 +40,8 @@ std::string field_at(Component& c, const void* address) {
         if (auto* array = dynamic_cast<const ArrayCodecInfo*>(f.codec)) {
             std::size_t n = array->ops().size(at);
             for (std::size_t i = 0; i < n; ++i)
-                if (array->ops().at(at, i) == address) return f.name + "[" + std::to_string(i) + "]";
+                if (array->ops().at(at, i) == address)
+                    return f.name + "[" + std::to_string(i) + "]";
         }
     }
     return {};
@@ -56,7 +59,8 @@ void World::report_fault(Behaviour* b, const char* moment, const std::exception&
     std::string line = fault ? "Scene fault" : "Error";
     if (c) {
         GameObject& o = c->game_object();
-        line += ": scene \"" + o.scene_name() + "\", object \"" + o.path() + "\", component " + c->type().name;
+        line += ": scene \"" + o.scene_name() + "\", object \"" + o.path() + "\", component " +
+                c->type().name;
     }
     if (!field.empty()) line += ", field " + field;
     line += std::string(", during ") + moment + ": " + e.what();

@@ -18,13 +18,13 @@ namespace pt::engine {
 
 // A scene file that is not valid. The loader fills in file, object path and field.
 class LoadError : public std::runtime_error {
-public:
+  public:
     explicit LoadError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Resolves the names a field refers to while a file is loaded.
 class LoadContext {
-public:
+  public:
     virtual ~LoadContext() = default;
     // An object by path from the scene's roots ("Canvas/Panel"), or "template:Name".
     virtual Id resolve_object(const std::string& path) = 0;
@@ -53,7 +53,7 @@ struct CopyContext {
 namespace pt {
 
 class FieldCodec {
-public:
+  public:
     virtual ~FieldCodec() = default;
     // Throws engine::LoadError with a message naming what is wrong with the value.
     virtual void load(void* field, const nlohmann::json& value, engine::LoadContext& ctx) const = 0;
@@ -70,7 +70,7 @@ namespace pt {
 
 // The array codec also exposes its element access, so a fault can name the element it hit.
 class ArrayCodecInfo : public FieldCodec {
-public:
+  public:
     virtual const codec::ArrayOps& ops() const = 0;
 };
 

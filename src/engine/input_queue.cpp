@@ -20,6 +20,8 @@ void InputQueue::deliver() {
 
 namespace pt::input {
 
-bool key_down(Key key) { return engine::Engine::current().input().key_down(key); }
+bool key_down(Key key) {
+    return engine::Engine::current().input().key_down(key);
+}
 
 }  // namespace pt::input

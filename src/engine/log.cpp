@@ -21,22 +21,32 @@ void write(Level level, std::string_view text) {
     s.lines.push_back(Line{level, std::string(text)});
     if (!s.echo) return;
     std::FILE* out = level == Level::error ? stderr : stdout;
-    std::fprintf(out, "%s%.*s\n", level == Level::error ? "error: " : "", static_cast<int>(text.size()),
-                 text.data());
+    std::fprintf(out, "%s%.*s\n", level == Level::error ? "error: " : "",
+                 static_cast<int>(text.size()), text.data());
     std::fflush(out);
 }
 
 }  // namespace
 
-void info(std::string_view text) { write(Level::info, text); }
-void error(std::string_view text) { write(Level::error, text); }
-const std::vector<Line>& lines() { return state().lines; }
+void info(std::string_view text) {
+    write(Level::info, text);
+}
+void error(std::string_view text) {
+    write(Level::error, text);
+}
+const std::vector<Line>& lines() {
+    return state().lines;
+}
 std::size_t count(std::string_view text) {
     const auto& l = state().lines;
     return static_cast<std::size_t>(
         std::count_if(l.begin(), l.end(), [&](const Line& line) { return line.text == text; }));
 }
-void clear() { state().lines.clear(); }
-void set_echo(bool on) { state().echo = on; }
+void clear() {
+    state().lines.clear();
+}
+void set_echo(bool on) {
+    state().echo = on;
+}
 
 }  // namespace pt::log

@@ -1,24 +1,32 @@
 // The game's view of objects, components and behaviours, forwarded to the current world.
+#include "platform/object.h"
+
 #include <algorithm>
 
 #include "engine/engine.h"
 #include "platform/fault.h"
-#include "platform/object.h"
 
 namespace pt {
 
 namespace detail {
-GameObject* find_object(Id id) { return engine::current_world().find_object(id); }
-Component* find_component(Id id) { return engine::current_world().find_component(id); }
+GameObject* find_object(Id id) {
+    return engine::current_world().find_object(id);
+}
+Component* find_component(Id id) {
+    return engine::current_world().find_component(id);
+}
 }  // namespace detail
 
 GameObject::~GameObject() = default;
 
-void GameObject::set_active(bool active) { engine::current_world().set_active(*this, active); }
+void GameObject::set_active(bool active) {
+    engine::current_world().set_active(*this, active);
+}
 
 std::string GameObject::path() const {
     std::string p = name_;
-    for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->game_object().name() + "/" + p;
+    for (const Transform* t = transform_.parent(); t; t = t->parent())
+        p = t->game_object().name() + "/" + p;
     return p;
 }
 
@@ -33,27 +41,39 @@ Component* GameObject::get_component(std::string_view type_name) const {
     return nullptr;
 }
 
-Component* GameObject::add_component(const TypeInfo& type) { return &engine::current_world().add_component(*this, type); }
+Component* GameObject::add_component(const TypeInfo& type) {
+    return &engine::current_world().add_component(*this, type);
+}
 
-void Behaviour::set_enabled(bool enabled) { engine::current_world().set_enabled(*this, enabled); }
+void Behaviour::set_enabled(bool enabled) {
+    engine::current_world().set_enabled(*this, enabled);
+}
 
 RoutineId Behaviour::start_routine(Routine routine) {
     return engine::Engine::current().scheduler().start(*this, std::move(routine));
 }
 
-void Behaviour::stop_routine(RoutineId routine) { engine::Engine::current().scheduler().stop(routine); }
+void Behaviour::stop_routine(RoutineId routine) {
+    engine::Engine::current().scheduler().stop(routine);
+}
 
-void Behaviour::stop_all_routines() { engine::Engine::current().scheduler().stop_all(*this); }
+void Behaviour::stop_all_routines() {
+    engine::Engine::current().scheduler().stop_all(*this);
+}
 
 void Behaviour::invoke(std::string_view operation, double delay) {
     const OpInfo* op = type().find_op(operation);
-    if (!op) scene_fault(type().name + " has no operation \"" + std::string(operation) + "\" to call later");
+    if (!op)
+        scene_fault(type().name + " has no operation \"" + std::string(operation) +
+                    "\" to call later");
     invoke_op(op, delay);
 }
 
 void Behaviour::invoke_op(const OpInfo* op, double delay) {
-    if (!op) scene_fault(type().name + ": a delayed call names an operation that is not registered");
-    if (op->arg != ArgKind::none) scene_fault(type().name + "." + op->name + " takes an argument and cannot be called later");
+    if (!op)
+        scene_fault(type().name + ": a delayed call names an operation that is not registered");
+    if (op->arg != ArgKind::none)
+        scene_fault(type().name + "." + op->name + " takes an argument and cannot be called later");
     engine::Engine::current().scheduler().invoke(*this, *op, delay);
 }
 
@@ -61,7 +81,9 @@ void Behaviour::cancel_invoke(std::string_view operation) {
     std::erase_if(pending_calls_, [&](const PendingCall& p) { return p.op->name == operation; });
 }
 
-void Behaviour::cancel_invoke() { pending_calls_.clear(); }
+void Behaviour::cancel_invoke() {
+    pending_calls_.clear();
+}
 
 bool Behaviour::is_invoking(std::string_view operation) const {
     return std::any_of(pending_calls_.begin(), pending_calls_.end(),
@@ -90,9 +112,11 @@ GameObject& instantiate(const GameObject& original, Transform* parent) {
     return engine::current_world().copy(original, target_scene(parent), parent);
 }
 
-GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        Transform* parent) {
     // Placed before activation, so creation calls already see the position.
-    return engine::current_world().copy(original, target_scene(parent), parent, &position, &rotation);
+    return engine::current_world().copy(original, target_scene(parent), parent, &position,
+                                        &rotation);
 }
 
 void destroy(GameObject& object, double delay) {
@@ -100,7 +124,9 @@ void destroy(GameObject& object, double delay) {
     e.world().destroy(object, e.time().time + (delay > 0 ? delay : 0));
 }
 
-void dont_destroy_on_load(GameObject& object) { engine::current_world().make_persistent(object); }
+void dont_destroy_on_load(GameObject& object) {
+    engine::current_world().make_persistent(object);
+}
 
 namespace {
 
@@ -119,7 +145,8 @@ GameObject* find_path_in(const std::vector<GameObject*>& roots, std::string_view
         if (r->name() != head) continue;
         if (slash == std::string_view::npos) return r;
         std::vector<GameObject*> children;
-        for (int i = 0; i < r->transform().child_count(); ++i) children.push_back(&r->transform().child(i).game_object());
+        for (int i = 0; i < r->transform().child_count(); ++i)
+            children.push_back(&r->transform().child(i).game_object());
         if (GameObject* hit = find_path_in(children, path.substr(slash + 1))) return hit;
     }
     return nullptr;

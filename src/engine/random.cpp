@@ -12,9 +12,13 @@ std::mt19937& engine() {
 
 }  // namespace
 
-void seed(std::uint32_t s) { engine().seed(s); }
+void seed(std::uint32_t s) {
+    engine().seed(s);
+}
 
-float value() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine()); }
+float value() {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine());
+}
 
 float range(float min, float max) {
     if (max < min) std::swap(min, max);

@@ -4,8 +4,12 @@
 
 namespace pt {
 
-bool AsyncOperation::done() const { return !state_ || state_->done; }
-float AsyncOperation::progress() const { return state_ ? state_->progress : 1.0f; }
+bool AsyncOperation::done() const {
+    return !state_ || state_->done;
+}
+float AsyncOperation::progress() const {
+    return state_ ? state_->progress : 1.0f;
+}
 
 namespace detail {
 
@@ -22,22 +26,37 @@ void schedule_async_wait(const AsyncOperation& op, RoutineId routine, std::corou
 namespace scenes {
 namespace {
 
-engine::SceneManager& manager() { return engine::Engine::current().scenes(); }
+engine::SceneManager& manager() {
+    return engine::Engine::current().scenes();
+}
 
 }  // namespace
 
-void load(int build_index, LoadMode mode) { manager().load(build_index, mode); }
-void load(std::string_view name, LoadMode mode) { manager().load(name, mode); }
-AsyncOperation load_async(int build_index, LoadMode mode) { return manager().load_async(build_index, mode); }
+void load(int build_index, LoadMode mode) {
+    manager().load(build_index, mode);
+}
+void load(std::string_view name, LoadMode mode) {
+    manager().load(name, mode);
+}
+AsyncOperation load_async(int build_index, LoadMode mode) {
+    return manager().load_async(build_index, mode);
+}
 AsyncOperation load_async(std::string_view name, LoadMode mode) {
     return manager().load_async(manager().index_of(name), mode);
 }
-void unload(int build_index) { manager().unload(build_index); }
-void unload(std::string_view name) { manager().unload(name); }
-AsyncOperation unload_async(std::string_view name) { return manager().unload_async(name); }
+void unload(int build_index) {
+    manager().unload(build_index);
+}
+void unload(std::string_view name) {
+    manager().unload(name);
+}
+AsyncOperation unload_async(std::string_view name) {
+    return manager().unload_async(name);
+}
 AsyncOperation unload_async(int build_index) {
     const auto& list = manager().build_list();
-    if (build_index < 0 || build_index >= static_cast<int>(list.size())) return manager().unload_async("");
+    if (build_index < 0 || build_index >= static_cast<int>(list.size()))
+        return manager().unload_async("");
     return manager().unload_async(list[static_cast<std::size_t>(build_index)].name);
 }
 
@@ -57,7 +76,9 @@ bool is_loaded(std::string_view name) {
     return false;
 }
 
-int build_count() { return static_cast<int>(manager().build_list().size()); }
+int build_count() {
+    return static_cast<int>(manager().build_list().size());
+}
 
 }  // namespace scenes
 }  // namespace pt

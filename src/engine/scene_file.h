@@ -18,7 +18,7 @@ nlohmann::json read_scene_file(const std::string& path);
 // component is created first, then every field is read, so references may point forward.
 // No creation or activation call is made. Throws LoadError naming file, object path and field;
 // the caller then removes the scene, so an invalid file loads nothing.
-void build_objects(World& world, SceneRecord& scene, const nlohmann::json& doc, const std::string& file,
-                   TemplateStore& templates);
+void build_objects(World& world, SceneRecord& scene, const nlohmann::json& doc,
+                   const std::string& file, TemplateStore& templates);
 
 }  // namespace pt::engine

@@ -36,7 +36,8 @@ bool SceneManager::use_flow(std::string_view flow) {
         std::vector<BuildEntry> list;
         const auto& scenes = doc.at("scenes");
         for (std::size_t i = 0; i < scenes.size(); ++i) {
-            list.push_back({scenes[i].at("name").get<std::string>(), scenes[i].at("file").get<std::string>()});
+            list.push_back(
+                {scenes[i].at("name").get<std::string>(), scenes[i].at("file").get<std::string>()});
         }
         build_list_ = std::move(list);
         return true;
@@ -65,7 +66,8 @@ std::string SceneManager::path_of(int build_index) const {
 
 void SceneManager::load(int build_index, LoadMode mode) {
     if (!check_index(build_index)) return;
-    Pending p{Pending::Kind::load};
+    Pending p;
+    p.kind = Pending::Kind::load;
     p.build_index = build_index;
     p.name = build_list_[static_cast<std::size_t>(build_index)].name;
     p.mode = mode;
@@ -89,7 +91,8 @@ AsyncOperation SceneManager::load_async(int build_index, LoadMode mode) {
         state->progress = 1;
         return AsyncOperation(state);
     }
-    Pending p{Pending::Kind::load};
+    Pending p;
+    p.kind = Pending::Kind::load;
     p.build_index = build_index;
     p.name = build_list_[static_cast<std::size_t>(build_index)].name;
     p.mode = mode;
@@ -106,7 +109,8 @@ void SceneManager::unload(int build_index) {
 }
 
 void SceneManager::unload(std::string_view name) {
-    Pending p{Pending::Kind::unload};
+    Pending p;
+    p.kind = Pending::Kind::unload;
     p.name = std::string(name);
     p.ready = true;
     pending_.push_back(std::move(p));
@@ -114,7 +118,8 @@ void SceneManager::unload(std::string_view name) {
 
 AsyncOperation SceneManager::unload_async(std::string_view name) {
     auto state = std::make_shared<detail::AsyncState>();
-    Pending p{Pending::Kind::unload};
+    Pending p;
+    p.kind = Pending::Kind::unload;
     p.name = std::string(name);
     p.ready = true;
     p.state = state;
@@ -125,12 +130,14 @@ AsyncOperation SceneManager::unload_async(std::string_view name) {
 void SceneManager::poll() {
     for (auto& p : pending_) {
         if (p.ready || !p.parsed.valid()) continue;
-        if (p.parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            p.ready = true;  // objects are created at the end of this frame
-            p.state->progress = 0.9f;
-        } else if (p.state->progress < 0.5f) {
-            p.state->progress += 0.1f;  // still reading: show that it moves
+        ++p.polls;
+        if (p.polls < async_frames) {
+            p.state->progress = 0.9f * static_cast<float>(p.polls) / async_frames;
+            continue;
         }
+        p.parsed.wait();
+        p.ready = true;  // objects are created at the end of this frame
+        p.state->progress = 0.9f;
     }
 }
 
@@ -158,7 +165,8 @@ void SceneManager::take_effect(Pending& p) {
     } else {
         const std::string& file = build_list_[static_cast<std::size_t>(p.build_index)].file;
         try {
-            nlohmann::json doc = p.parsed.valid() ? p.parsed.get() : read_scene_file(path_of(p.build_index));
+            nlohmann::json doc =
+                p.parsed.valid() ? p.parsed.get() : read_scene_file(path_of(p.build_index));
             build(doc, content_root_ + "/" + file, p.name, p.build_index, p.mode);
         } catch (const LoadError& e) {
             log::error(e.what());
@@ -170,8 +178,8 @@ void SceneManager::take_effect(Pending& p) {
     }
 }
 
-SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file, const std::string& name,
-                                 int build_index, LoadMode mode) {
+SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file,
+                                 const std::string& name, int build_index, LoadMode mode) {
     SceneRecord& staged = world_.new_scene(name, build_index, false);
     try {
         build_objects(world_, staged, doc, file, *templates_);
@@ -192,8 +200,10 @@ SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& f
     return &staged;
 }
 
-SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name, int build_index) {
-    std::string path = std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
+SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name,
+                                         int build_index) {
+    std::string path =
+        std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
     if (name.empty()) name = std::filesystem::path(file).stem().string();
     try {
         return build(read_scene_file(path), path, name, build_index, mode);
@@ -203,6 +213,8 @@ SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode,
     }
 }
 
-SceneRecord* SceneManager::active() const { return world_.active_scene(); }
+SceneRecord* SceneManager::active() const {
+    return world_.active_scene();
+}
 
 }  // namespace pt::engine

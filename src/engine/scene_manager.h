@@ -35,7 +35,7 @@ struct AsyncState {
 namespace pt::engine {
 
 class SceneManager {
-public:
+  public:
     SceneManager(World& world, std::string content_root);
     ~SceneManager();
 
@@ -68,16 +68,21 @@ public:
     SceneRecord* active() const;
     TemplateStore& templates() { return *templates_; }
 
-private:
+  private:
     struct Pending {
-        enum class Kind { load, unload } kind;
+        enum class Kind { load, unload } kind = Kind::load;
         int build_index = -1;
         std::string name;
         LoadMode mode = LoadMode::single;
         std::shared_ptr<detail::AsyncState> state;  // for asynchronous ones
         std::future<nlohmann::json> parsed;         // read and parsed on a worker thread
         bool ready = false;                         // may take effect at the end of this frame
+        int polls = 0;                              // frames seen while reading
     };
+
+    // An asynchronous load takes effect after this many frames, however fast the worker reads
+    // (it is waited for then if need be), so that headless runs are the same every time.
+    static constexpr int async_frames = 3;
 
     void take_effect(Pending& p);
     SceneRecord* build(const nlohmann::json& doc, const std::string& file, const std::string& name,

@@ -20,7 +20,8 @@ RoutineId Scheduler::start(Behaviour& owner, Routine routine) {
     if (!h) return {};
     if (!owner.game_object().active_in_hierarchy()) {
         // A routine of an inactive object would end at once; say so, as a designer would want.
-        log::error("Routine not started: object \"" + owner.game_object().path() + "\" is inactive");
+        log::error("Routine not started: object \"" + owner.game_object().path() +
+                   "\" is inactive");
         h.destroy();
         return {};
     }
@@ -82,8 +83,9 @@ void Scheduler::finish(std::uint32_t index) {
     --live_routines_;
     if (owner) {
         auto& list = owner->routines_;
-        auto it = std::find_if(list.begin(), list.end(),
-                               [&](RoutineId r) { return r.index == id.index && r.generation == id.generation; });
+        auto it = std::find_if(list.begin(), list.end(), [&](RoutineId r) {
+            return r.index == id.index && r.generation == id.generation;
+        });
         if (it != list.end()) list.erase(it);
     }
     h.destroy();
@@ -112,7 +114,8 @@ void Scheduler::resume(RoutineId id, std::coroutine_handle<> h) {
     }
 }
 
-void Scheduler::wait(detail::WaitKind kind, double seconds, RoutineId id, std::coroutine_handle<> h) {
+void Scheduler::wait(detail::WaitKind kind, double seconds, RoutineId id,
+                     std::coroutine_handle<> h) {
     if (seconds < 0) seconds = 0;
     switch (kind) {
         case detail::WaitKind::scaled:
@@ -133,7 +136,8 @@ void Scheduler::wait(detail::WaitKind kind, double seconds, RoutineId id, std::c
     }
 }
 
-void Scheduler::wait_async(std::shared_ptr<detail::AsyncState> op, RoutineId id, std::coroutine_handle<> h) {
+void Scheduler::wait_async(std::shared_ptr<detail::AsyncState> op, RoutineId id,
+                           std::coroutine_handle<> h) {
     async_.push_back({std::move(op), id, h});
 }
 
@@ -148,7 +152,8 @@ void Scheduler::call_delayed(const Timed& e) {
     auto* b = static_cast<Behaviour*>(world_.find_component(e.behaviour));
     if (!b) return;  // destroyed: its delayed calls ended with it
     auto& pending = b->pending_calls_;
-    auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p.seq == e.seq; });
+    auto it =
+        std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p.seq == e.seq; });
     if (it == pending.end()) return;  // cancelled
     pending.erase(it);
     world_.guarded(b, e.op->name.c_str(), [&] { e.op->call(*b, Value{}); });
@@ -171,7 +176,8 @@ void Scheduler::run_timed(TimedQueue& queue, double now) {
     }
 }
 
-void Scheduler::run_parked(std::vector<Parked>& list, std::vector<Parked>& scratch, bool same_frame_ok) {
+void Scheduler::run_parked(std::vector<Parked>& list, std::vector<Parked>& scratch,
+                           bool same_frame_ok) {
     scratch.clear();
     scratch.swap(list);  // waits made while these run go to the fresh list
     for (const Parked& p : scratch) {
@@ -202,8 +208,12 @@ void Scheduler::run_due() {
     }
 }
 
-void Scheduler::run_fixed_step() { run_parked(fixed_, scratch_, true); }
+void Scheduler::run_fixed_step() {
+    run_parked(fixed_, scratch_, true);
+}
 
-void Scheduler::run_end_of_frame() { run_parked(end_of_frame_, scratch_, true); }
+void Scheduler::run_end_of_frame() {
+    run_parked(end_of_frame_, scratch_, true);
+}
 
 }  // namespace pt::engine

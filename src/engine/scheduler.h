@@ -19,7 +19,7 @@ class World;
 struct TimeState;
 
 class Scheduler {
-public:
+  public:
     Scheduler(World& world, TimeState& time);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -33,7 +33,8 @@ public:
     void stop_all(Behaviour& owner);
 
     void wait(detail::WaitKind kind, double seconds, RoutineId id, std::coroutine_handle<> h);
-    void wait_async(std::shared_ptr<detail::AsyncState> op, RoutineId id, std::coroutine_handle<> h);
+    void wait_async(std::shared_ptr<detail::AsyncState> op, RoutineId id,
+                    std::coroutine_handle<> h);
 
     // A delayed call of an operation after a scaled delay.
     void invoke(Behaviour& target, const OpInfo& op, double delay);
@@ -49,7 +50,7 @@ public:
     std::size_t routine_count() const { return live_routines_; }
     std::size_t timed_count() const { return scaled_.size() + real_.size(); }
 
-private:
+  private:
     struct RoutineSlot {
         Routine::Handle root;
         Behaviour* owner = nullptr;

@@ -13,13 +13,13 @@ class World;
 struct SceneRecord;
 
 class TemplateStore {
-public:
+  public:
     TemplateStore(World& world, std::string content_root);
     // The root object of a template, loading it on first use. Throws LoadError when the
     // template file is missing or invalid.
     Id find(const std::string& name);
 
-private:
+  private:
     World& world_;
     std::string content_root_;
     SceneRecord* holding_ = nullptr;

@@ -5,18 +5,38 @@
 namespace pt::time {
 namespace {
 
-engine::TimeState& t() { return engine::Engine::current().time(); }
+engine::TimeState& t() {
+    return engine::Engine::current().time();
+}
 
 }  // namespace
 
-float delta() { return t().in_fixed_step ? t().fixed_dt : t().dt; }
-float unscaled_delta() { return t().unscaled_dt; }
-float scale() { return t().scale; }
-void set_scale(float s) { t().scale = s < 0 ? 0 : s; }
-double since_start() { return t().time; }
-double real_since_start() { return t().real_time; }
-std::int64_t frame_count() { return t().frame; }
-float fixed_delta() { return t().fixed_dt; }
-void set_fixed_delta(float seconds) { t().fixed_dt = seconds > 0.0001f ? seconds : 0.0001f; }
+float delta() {
+    return t().in_fixed_step ? t().fixed_dt : t().dt;
+}
+float unscaled_delta() {
+    return t().unscaled_dt;
+}
+float scale() {
+    return t().scale;
+}
+void set_scale(float s) {
+    t().scale = s < 0 ? 0 : s;
+}
+double since_start() {
+    return t().time;
+}
+double real_since_start() {
+    return t().real_time;
+}
+std::int64_t frame_count() {
+    return t().frame;
+}
+float fixed_delta() {
+    return t().fixed_dt;
+}
+void set_fixed_delta(float seconds) {
+    t().fixed_dt = seconds > 0.0001f ? seconds : 0.0001f;
+}
 
 }  // namespace pt::time

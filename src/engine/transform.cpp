@@ -40,7 +40,9 @@ const Mat4& Transform::local_to_world() const {
     return world_;
 }
 
-Vec3 Transform::position() const { return Vec3(local_to_world()[3]); }
+Vec3 Transform::position() const {
+    return Vec3(local_to_world()[3]);
+}
 
 Quat Transform::rotation() const {
     Quat q = local_rotation_;
@@ -68,7 +70,9 @@ void Transform::set_rotation(Quat q) {
     mark_dirty();
 }
 
-Vec3 Transform::transform_point(Vec3 local) const { return Vec3(local_to_world() * Vec4(local, 1.0f)); }
+Vec3 Transform::transform_point(Vec3 local) const {
+    return Vec3(local_to_world() * Vec4(local, 1.0f));
+}
 
 Vec3 Transform::inverse_transform_point(Vec3 world) const {
     return Vec3(glm::inverse(local_to_world()) * Vec4(world, 1.0f));

@@ -4,7 +4,9 @@
 
 namespace pt {
 
-void Image::set_fill_amount(float amount) { fill_amount_ = std::clamp(amount, 0.0f, 1.0f); }
+void Image::set_fill_amount(float amount) {
+    fill_amount_ = std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Button::press() {
     if (interactable && is_active_and_enabled()) on_click.invoke();

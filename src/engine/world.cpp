@@ -89,7 +89,8 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
     for (const FieldInfo& f : type.fields) f.codec->label(f.address(&c), c.id_, f.name.c_str());
     if (type.is_behaviour) {
         auto* b = static_cast<Behaviour*>(&c);
-        if (type.moments & (moment::start | moment::update | moment::late_update | moment::fixed_update))
+        if (type.moments &
+            (moment::start | moment::update | moment::late_update | moment::fixed_update))
             pending_start_.push_back(b);
         if (type.moments & moment::update) updates_.push_back(b);
         if (type.moments & moment::late_update) late_updates_.push_back(b);
@@ -97,13 +98,16 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
         if (object.active_in_hierarchy_) {
             b->awoken_ = true;
             guarded(b, "creation", [b] { b->awake(); });
-            if (b->enabled_ && object.active_in_hierarchy_) guarded(b, "activation", [b] { b->on_enable(); });
+            if (b->enabled_ && object.active_in_hierarchy_)
+                guarded(b, "activation", [b] { b->on_enable(); });
         }
     }
     return c;
 }
 
-void World::activate_new(GameObject& object) { update_activation(object); }
+void World::activate_new(GameObject& object) {
+    update_activation(object);
+}
 
 void World::set_active(GameObject& object, bool active) {
     if (object.active_self_ == active) return;
@@ -115,7 +119,8 @@ void World::set_active(GameObject& object, bool active) {
 // every flag first, then, object by object in depth-first order, each behaviour's calls.
 void World::update_activation(GameObject& root) {
     Transform* parent = root.transform_.parent_;
-    bool parent_active = parent ? parent->game_object().active_in_hierarchy_ : (root.scene_ && root.scene_->live);
+    bool parent_active =
+        parent ? parent->game_object().active_in_hierarchy_ : (root.scene_ && root.scene_->live);
     std::vector<GameObject*> changed;
     collect_changes(root, parent_active, changed);
     for (GameObject* o : changed) {
@@ -147,7 +152,8 @@ void World::notify_activation(GameObject& object, bool became_active) {
                 b->awoken_ = true;
                 guarded(b, "creation", [b] { b->awake(); });
             }
-            if (b->enabled_ && object.active_in_hierarchy_) guarded(b, "activation", [b] { b->on_enable(); });
+            if (b->enabled_ && object.active_in_hierarchy_)
+                guarded(b, "activation", [b] { b->on_enable(); });
         } else {
             if (b->enabled_ && b->awoken_) guarded(b, "deactivation", [b] { b->on_disable(); });
             Engine::current().scheduler().stop_all(*b);
@@ -203,7 +209,8 @@ void World::set_parent(Transform& child, Transform* parent, bool keep_world) {
         child.set_position(pos);
         child.set_rotation(rot);
         Vec3 parent_scale = parent ? parent->lossy_scale() : Vec3(1);
-        child.set_local_scale(scale / glm::max(glm::abs(parent_scale), Vec3(1e-6f)) * glm::sign(parent_scale));
+        child.set_local_scale(scale / glm::max(glm::abs(parent_scale), Vec3(1e-6f)) *
+                              glm::sign(parent_scale));
     }
     update_activation(object);
 }
@@ -231,8 +238,8 @@ struct CopyJob {
 
 }  // namespace
 
-GameObject& World::copy(const GameObject& original, SceneRecord& scene, Transform* parent, const Vec3* position,
-                        const Quat* rotation) {
+GameObject& World::copy(const GameObject& original, SceneRecord& scene, Transform* parent,
+                        const Vec3* position, const Quat* rotation) {
     CopyContext map;
     std::vector<CopyJob> jobs;
     // First every object and component, so that references anywhere in the copy can be remapped.
@@ -261,7 +268,8 @@ GameObject& World::copy(const GameObject& original, SceneRecord& scene, Transfor
         for (const auto& c : job.source->components_) {
             Component& dc = add_component(*job.copy, *c->type_);
             map.components[CopyContext::key(c->id_)] = dc.id_;
-            if (auto* sb = dynamic_cast<Behaviour*>(c.get())) static_cast<Behaviour&>(dc).enabled_ = sb->enabled_;
+            if (auto* sb = dynamic_cast<Behaviour*>(c.get()))
+                static_cast<Behaviour&>(dc).enabled_ = sb->enabled_;
         }
     }
     for (auto& job : jobs) {
@@ -366,7 +374,9 @@ void World::remove_from(std::vector<Behaviour*>& list, Behaviour* b, bool& dirty
 }
 
 void World::compact() {
-    auto squeeze = [](std::vector<Behaviour*>& v) { v.erase(std::remove(v.begin(), v.end(), nullptr), v.end()); };
+    auto squeeze = [](std::vector<Behaviour*>& v) {
+        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+    };
     squeeze(pending_start_);
     squeeze(updates_);
     squeeze(late_updates_);
@@ -408,7 +418,8 @@ void World::make_persistent(GameObject& object) {
     detach(*root);
     root->scene_ = persistent_;
     persistent_->roots.push_back(root);
-    std::vector<Transform*> stack(root->transform_.children_.begin(), root->transform_.children_.end());
+    std::vector<Transform*> stack(root->transform_.children_.begin(),
+                                  root->transform_.children_.end());
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -430,7 +441,8 @@ void World::run_starts() {
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = pending_start_[i];
         if (!b) continue;
-        if (b->enabled_ && b->game_object().active_in_hierarchy_ && !b->game_object().destroy_pending_) {
+        if (b->enabled_ && b->game_object().active_in_hierarchy_ &&
+            !b->game_object().destroy_pending_) {
             b->started_ = true;
             pending_start_[i] = nullptr;
             if (b->type().moments & moment::start) guarded(b, "first frame", [b] { b->start(); });

@@ -25,7 +25,7 @@ struct SceneRecord {
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -83,7 +83,7 @@ public:
 
     std::size_t object_count() const { return live_objects_; }
 
-private:
+  private:
     struct ObjectSlot {
         std::unique_ptr<GameObject> object;
         std::uint32_t generation = 1;
@@ -96,7 +96,9 @@ private:
         double due;
         std::uint64_t seq;
         Id object;
-        bool operator>(const PendingDestroy& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+        bool operator>(const PendingDestroy& o) const {
+            return due != o.due ? due > o.due : seq > o.seq;
+        }
     };
 
     Id allocate_object(std::unique_ptr<GameObject> object);

@@ -9,17 +9,17 @@
 namespace pt {
 
 class Asset {
-public:
+  public:
     explicit Asset(std::string name) : name_(std::move(name)) {}
     virtual ~Asset() = default;
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 
 class Sprite : public Asset {
-public:
+  public:
     using Asset::Asset;
 };
 

@@ -16,7 +16,7 @@ namespace detail {
 
 template <class T>
 class EditorArray {
-public:
+  public:
     EditorArray() = default;
     EditorArray(std::initializer_list<T> items) : items_(items) {}
 
@@ -49,7 +49,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     std::size_t checked(long long i) const {
         if (!in_range(i)) detail::index_fault(owner_, field_, i, items_.size());
         return static_cast<std::size_t>(i);

@@ -19,14 +19,14 @@ struct BoundCall {
 };
 
 class EventHook {
-public:
+  public:
     void invoke() const;
     void add(BoundCall call) { calls_.push_back(std::move(call)); }
     void clear() { calls_.clear(); }
     const std::vector<BoundCall>& calls() const { return calls_; }
     std::vector<BoundCall>& calls() { return calls_; }
 
-private:
+  private:
     std::vector<BoundCall> calls_;
 };
 

@@ -11,8 +11,9 @@
 namespace pt {
 
 class SceneFault : public std::exception {
-public:
-    SceneFault(std::string detail, Id owner = {}, std::string field = {}, const void* address = nullptr)
+  public:
+    SceneFault(std::string detail, Id owner = {}, std::string field = {},
+               const void* address = nullptr)
         : detail_(std::move(detail)), owner_(owner), field_(std::move(field)), address_(address) {}
     const char* what() const noexcept override { return detail_.c_str(); }
     const std::string& detail() const { return detail_; }
@@ -23,7 +24,7 @@ public:
     // Where the faulty handle lives, so the engine can find its field.
     const void* address() const { return address_; }
 
-private:
+  private:
     std::string detail_;
     Id owner_;
     std::string field_;

@@ -28,14 +28,14 @@ Component* find_component(Id id);
 // Ref<GameObject> or Ref<SomeComponent>. Store these, never raw pointers, across calls.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : id_(target ? target->id() : Id{}) {}
     Ref(T& target) : id_(target.id()) {}
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    Ref(const Ref<U>& other) : id_(other.id()) {}
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
+        : id_(other.id()) {}
 
     static Ref from_id(Id id) {
         Ref r;
@@ -64,7 +64,7 @@ public:
     void reset() { id_ = {}; }
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
 
-private:
+  private:
     Id id_;
 };
 

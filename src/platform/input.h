@@ -8,6 +8,8 @@ enum class Key { escape, space, enter };
 // True during the frame in which the key went down.
 bool key_down(Key key);
 // The device back key: Escape.
-inline bool back_key_down() { return key_down(Key::escape); }
+inline bool back_key_down() {
+    return key_down(Key::escape);
+}
 
 }  // namespace pt::input

@@ -27,7 +27,7 @@ struct SceneRecord;
 }  // namespace engine
 
 class GameObject {
-public:
+  public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -72,7 +72,8 @@ public:
         if (!include_inactive && !active_in_hierarchy_) return nullptr;
         if (T* t = get_component<T>()) return t;
         for (Transform* c : transform_.children_)
-            if (T* t = c->game_object().template get_component_in_children<T>(include_inactive)) return t;
+            if (T* t = c->game_object().template get_component_in_children<T>(include_inactive))
+                return t;
         return nullptr;
     }
     Component* get_component(std::string_view type_name) const;
@@ -82,7 +83,7 @@ public:
     T* add_component();
     Component* add_component(const TypeInfo& type);
 
-private:
+  private:
     friend class engine::World;
     friend class Transform;
     explicit GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
@@ -100,7 +101,7 @@ private:
 };
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -115,7 +116,7 @@ public:
         return owner_->get_component<T>();
     }
 
-private:
+  private:
     friend class engine::World;
     Id id_;
     GameObject* owner_ = nullptr;
@@ -123,20 +124,20 @@ private:
 };
 
 class Behaviour : public Component {
-public:
+  public:
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
     bool is_active_and_enabled() const { return enabled_ && game_object().active_in_hierarchy(); }
 
     // Moments. Override the ones a behaviour needs; only those are visited.
-    virtual void awake() {}        // creation: once, the first time its object is active
-    virtual void on_enable() {}    // activation: object active and behaviour enabled
-    virtual void start() {}        // first frame
-    virtual void update() {}       // every frame
-    virtual void late_update() {}  // after every frame's updates
+    virtual void awake() {}         // creation: once, the first time its object is active
+    virtual void on_enable() {}     // activation: object active and behaviour enabled
+    virtual void start() {}         // first frame
+    virtual void update() {}        // every frame
+    virtual void late_update() {}   // after every frame's updates
     virtual void fixed_update() {}  // every fixed step
-    virtual void on_disable() {}   // deactivation or disabling
-    virtual void on_destroy() {}   // destruction
+    virtual void on_disable() {}    // deactivation or disabling
+    virtual void on_destroy() {}    // destruction
     virtual void on_trigger_enter(Collider&) {}
     virtual void on_trigger_stay(Collider&) {}
     virtual void on_trigger_exit(Collider&) {}
@@ -155,7 +156,7 @@ public:
     void cancel_invoke();
     bool is_invoking(std::string_view operation) const;
 
-private:
+  private:
     friend class engine::World;
     friend class engine::Scheduler;
     void invoke_op(const struct OpInfo* op, double delay);
@@ -176,7 +177,8 @@ GameObject& create_object(std::string name, Transform* parent = nullptr);
 // Copies an object with its subtree, components and fields. References inside the copy are
 // remapped to the copies; references outside keep their target.
 GameObject& instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        Transform* parent = nullptr);
 // Destroys at the end of the frame in which the scaled delay has passed.
 void destroy(GameObject& object, double delay = 0);
 // Marks an object (its root) to survive scene changes.
@@ -193,19 +195,23 @@ GameObject* find_object(std::string_view path);
 namespace pt {
 namespace detail {
 template <class T>
-concept has_reflect = requires(TypeBuilder<T>& b) { T::reflect(b); };
+concept has_reflect = requires(TypeBuilder<T>& b) {
+    T::reflect(b);
+};
 
 template <class T>
 std::uint32_t moments_of() {
     std::uint32_t m = 0;
     if constexpr (std::is_base_of_v<Behaviour, T>) {
         if (!std::is_same_v<decltype(&T::start), decltype(&Behaviour::start)>) m |= moment::start;
-        if (!std::is_same_v<decltype(&T::update), decltype(&Behaviour::update)>) m |= moment::update;
+        if (!std::is_same_v<decltype(&T::update), decltype(&Behaviour::update)>)
+            m |= moment::update;
         if (!std::is_same_v<decltype(&T::late_update), decltype(&Behaviour::late_update)>)
             m |= moment::late_update;
         if (!std::is_same_v<decltype(&T::fixed_update), decltype(&Behaviour::fixed_update)>)
             m |= moment::fixed_update;
-        if (!std::is_same_v<decltype(&T::on_trigger_enter), decltype(&Behaviour::on_trigger_enter)> ||
+        if (!std::is_same_v<decltype(&T::on_trigger_enter),
+                            decltype(&Behaviour::on_trigger_enter)> ||
             !std::is_same_v<decltype(&T::on_trigger_stay), decltype(&Behaviour::on_trigger_stay)> ||
             !std::is_same_v<decltype(&T::on_trigger_exit), decltype(&Behaviour::on_trigger_exit)>)
             m |= moment::trigger;
@@ -234,8 +240,9 @@ bool register_component(const char* name) {
 #define PT_COMPONENT_CAT2(a, b) a##b
 #define PT_COMPONENT_CAT(a, b) PT_COMPONENT_CAT2(a, b)
 // Registers a component type under its own class name.
-#define PT_COMPONENT(T) \
-    [[maybe_unused]] static const bool PT_COMPONENT_CAT(pt_registered_, __LINE__) = ::pt::register_component<T>(#T);
+#define PT_COMPONENT(T)                                                             \
+    [[maybe_unused]] static const bool PT_COMPONENT_CAT(pt_registered_, __LINE__) = \
+        ::pt::register_component<T>(#T);
 
 }  // namespace pt
 

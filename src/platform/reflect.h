@@ -41,7 +41,8 @@ class Asset;
 class EventHook;
 
 // The argument of an operation called by name: none, int, float, bool, text, object or asset.
-using Value = std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>, const Asset*>;
+using Value =
+    std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>, const Asset*>;
 enum class ArgKind { none, integer, real, boolean, text, object, asset };
 
 // Type-erased load, save and copy of one kind of field; implemented by the engine.
@@ -93,6 +94,7 @@ struct TypeInfo {
         return nullptr;
     }
     template <class M>
+    requires std::is_member_function_pointer_v<M>
     const OpInfo* find_op(M member) const {
         static_assert(sizeof(M) <= 16);
         std::array<unsigned char, 16> bytes{};
@@ -130,10 +132,10 @@ const TypeInfo& type_of() {
 
 // Enumerations used as fields list their names once; values are 0, 1, 2, ... in order.
 //   enum class Tags { Player, Animal };  PT_ENUM_NAMES(Tags, "Player", "Animal")
-#define PT_ENUM_NAMES(E, ...)                                        \
-    inline const std::vector<std::string>& pt_enum_names(E) {       \
-        static const std::vector<std::string> names{__VA_ARGS__};   \
-        return names;                                                \
+#define PT_ENUM_NAMES(E, ...)                                     \
+    inline const std::vector<std::string>& pt_enum_names(E) {     \
+        static const std::vector<std::string> names{__VA_ARGS__}; \
+        return names;                                             \
     }
 
 template <class E>
@@ -187,7 +189,9 @@ struct is_array<EditorArray<T>> : std::true_type {
     using element = T;
 };
 template <class T>
-concept record_type = requires(RecordBuilder<T>& b) { T::reflect(b); };
+concept record_type = requires(RecordBuilder<T>& b) {
+    T::reflect(b);
+};
 
 template <class A>
 const std::type_info& asset_type() {
@@ -200,22 +204,33 @@ const RecordInfo* record_info();
 
 template <class M>
 const FieldCodec* codec_for() {
-    if constexpr (std::is_same_v<M, int>) return codec::integer();
-    else if constexpr (std::is_same_v<M, float>) return codec::real();
-    else if constexpr (std::is_same_v<M, bool>) return codec::boolean();
-    else if constexpr (std::is_same_v<M, std::string>) return codec::text();
-    else if constexpr (std::is_same_v<M, Vec2>) return codec::vec2();
-    else if constexpr (std::is_same_v<M, Vec3>) return codec::vec3();
-    else if constexpr (std::is_same_v<M, Quat>) return codec::quat();
-    else if constexpr (std::is_same_v<M, Color>) return codec::color();
+    if constexpr (std::is_same_v<M, int>)
+        return codec::integer();
+    else if constexpr (std::is_same_v<M, float>)
+        return codec::real();
+    else if constexpr (std::is_same_v<M, bool>)
+        return codec::boolean();
+    else if constexpr (std::is_same_v<M, std::string>)
+        return codec::text();
+    else if constexpr (std::is_same_v<M, Vec2>)
+        return codec::vec2();
+    else if constexpr (std::is_same_v<M, Vec3>)
+        return codec::vec3();
+    else if constexpr (std::is_same_v<M, Quat>)
+        return codec::quat();
+    else if constexpr (std::is_same_v<M, Color>)
+        return codec::color();
     else if constexpr (std::is_enum_v<M>) {
         static_assert(sizeof(M) == sizeof(int));
         return codec::enumeration(&pt_enum_names(M{}));
-    } else if constexpr (std::is_same_v<M, EventHook>) return codec::event_hook();
+    } else if constexpr (std::is_same_v<M, EventHook>)
+        return codec::event_hook();
     else if constexpr (detail::is_ref<M>::value) {
         using T = typename detail::is_ref<M>::target;
-        if constexpr (std::is_same_v<T, GameObject>) return codec::object_ref();
-        else return codec::component_ref(&type_of<T>);
+        if constexpr (std::is_same_v<T, GameObject>)
+            return codec::object_ref();
+        else
+            return codec::component_ref(&type_of<T>);
     } else if constexpr (std::is_pointer_v<M> &&
                          std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<M>>>) {
         return codec::asset(typeid(std::remove_cv_t<std::remove_pointer_t<M>>));
@@ -268,7 +283,7 @@ struct ArgTraits<GameObject*> {
     static GameObject* get(const Value& v) { return std::get<Ref<GameObject>>(v).get(); }
 };
 template <class A>
-    requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 struct ArgTraits<const A*> {
     static constexpr ArgKind kind = ArgKind::asset;
     static const A* get(const Value& v) { return static_cast<const A*>(std::get<const Asset*>(v)); }
@@ -277,22 +292,21 @@ struct ArgTraits<const A*> {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& field(std::string name, M C::*member) {
-        info_.fields.push_back(FieldInfo{std::move(name), codec_for<M>(), [member](void* p) -> void* {
-                                             T* t = static_cast<T*>(static_cast<Component*>(p));
-                                             return &(t->*member);
-                                         }});
+    requires std::is_base_of_v<C, T> TypeBuilder& field(std::string name, M C::*member) {
+        info_.fields.push_back(
+            FieldInfo{std::move(name), codec_for<M>(), [member](void* p) -> void* {
+                          T* t = static_cast<T*>(static_cast<Component*>(p));
+                          return &(t->*member);
+                      }});
         return *this;
     }
 
     template <class R, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& op(std::string name, R (C::*fn)()) {
+    requires std::is_base_of_v<C, T> TypeBuilder& op(std::string name, R (C::*fn)()) {
         OpInfo o;
         o.name = std::move(name);
         o.call = [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); };
@@ -302,14 +316,14 @@ public:
     }
 
     template <class R, class C, class A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& op(std::string name, R (C::*fn)(A)) {
+    requires std::is_base_of_v<C, T> TypeBuilder& op(std::string name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         using Traits = detail::ArgTraits<Arg>;
         OpInfo o;
         o.name = std::move(name);
         o.arg = Traits::kind;
-        if constexpr (Traits::kind == ArgKind::asset) o.asset_type = &typeid(std::remove_cv_t<std::remove_pointer_t<Arg>>);
+        if constexpr (Traits::kind == ArgKind::asset)
+            o.asset_type = &typeid(std::remove_cv_t<std::remove_pointer_t<Arg>>);
         o.call = [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(Traits::get(v)); };
         remember(o, fn);
         info_.ops.push_back(std::move(o));
@@ -318,15 +332,14 @@ public:
 
     // Takes over the fields and operations of a registered base type.
     template <class Base>
-        requires std::is_base_of_v<Base, T>
-    TypeBuilder& inherit() {
+    requires std::is_base_of_v<Base, T> TypeBuilder& inherit() {
         const TypeInfo& b = type_of<Base>();
         info_.fields.insert(info_.fields.end(), b.fields.begin(), b.fields.end());
         info_.ops.insert(info_.ops.end(), b.ops.begin(), b.ops.end());
         return *this;
     }
 
-private:
+  private:
     template <class F>
     static void remember(OpInfo& o, F fn) {
         static_assert(sizeof(F) <= 16);
@@ -340,9 +353,9 @@ struct RecordBuilder {
     RecordInfo& info;
     template <class M>
     RecordBuilder& field(std::string name, M R::*member) {
-        info.fields.push_back(FieldInfo{std::move(name), codec_for<M>(), [member](void* p) -> void* {
-                                            return &(static_cast<R*>(p)->*member);
-                                        }});
+        info.fields.push_back(
+            FieldInfo{std::move(name), codec_for<M>(),
+                      [member](void* p) -> void* { return &(static_cast<R*>(p)->*member); }});
         return *this;
     }
 };

@@ -30,7 +30,7 @@ struct RoutineId {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -41,7 +41,7 @@ public:
     };
 
     struct promise_type {
-        RoutineId root;                      // the routine this frame runs as part of
+        RoutineId root;                        // the routine this frame runs as part of
         std::coroutine_handle<> continuation;  // the routine awaiting this one, if any
         std::exception_ptr error;
 
@@ -86,7 +86,7 @@ public:
         return h;
     }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -111,13 +111,23 @@ struct Wait {
 };
 
 // Seconds of scaled game time (stretched by the time scale). A wait of 0 resumes next frame.
-inline Wait wait_seconds(double s) { return {detail::WaitKind::scaled, s}; }
+inline Wait wait_seconds(double s) {
+    return {detail::WaitKind::scaled, s};
+}
 // Seconds of real time, unaffected by the time scale.
-inline Wait wait_real_seconds(double s) { return {detail::WaitKind::real, s}; }
-inline Wait next_frame() { return {detail::WaitKind::next_frame, 0}; }
+inline Wait wait_real_seconds(double s) {
+    return {detail::WaitKind::real, s};
+}
+inline Wait next_frame() {
+    return {detail::WaitKind::next_frame, 0};
+}
 // After every behaviour's after-frame call and the tweens, before destroys take effect.
-inline Wait end_of_frame() { return {detail::WaitKind::end_of_frame, 0}; }
-inline Wait next_fixed_step() { return {detail::WaitKind::fixed_step, 0}; }
+inline Wait end_of_frame() {
+    return {detail::WaitKind::end_of_frame, 0};
+}
+inline Wait next_fixed_step() {
+    return {detail::WaitKind::fixed_step, 0};
+}
 
 }  // namespace pt
 

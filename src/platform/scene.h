@@ -20,7 +20,7 @@ struct AsyncState;
 // Handle of an asynchronous load or unload: progress from 0 to 1, then done.
 // A routine may co_await it.
 class AsyncOperation {
-public:
+  public:
     AsyncOperation() = default;
     explicit AsyncOperation(std::shared_ptr<detail::AsyncState> s) : state_(std::move(s)) {}
     bool done() const;
@@ -34,7 +34,7 @@ public:
     }
     void await_resume() const {}
 
-private:
+  private:
     std::shared_ptr<detail::AsyncState> state_;
 };
 

@@ -16,7 +16,8 @@ bool has_key(std::string_view key);
 void delete_key(std::string_view key);
 void flush();
 
-// The default location: $XDG_DATA_HOME/pawtown/settings.db, else ~/.local/share/pawtown/settings.db.
+// The default location: $XDG_DATA_HOME/pawtown/settings.db, else
+// ~/.local/share/pawtown/settings.db.
 std::string default_path();
 
 }  // namespace pt::prefs

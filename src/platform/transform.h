@@ -14,7 +14,7 @@ class World;
 }
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -46,7 +46,9 @@ public:
     Vec3 transform_point(Vec3 local) const;
     Vec3 inverse_transform_point(Vec3 world) const;
     void translate(Vec3 world_delta) { set_position(position() + world_delta); }
-    void rotate(Vec3 local_euler_degrees) { set_local_rotation(local_rotation_ * euler(local_euler_degrees)); }
+    void rotate(Vec3 local_euler_degrees) {
+        set_local_rotation(local_rotation_ * euler(local_euler_degrees));
+    }
     // Turns so that forward points at the target, with world up as up.
     void look_at(Vec3 target);
 
@@ -59,7 +61,7 @@ public:
     int sibling_index() const;
     Transform& root();
 
-private:
+  private:
     friend class GameObject;
     friend class engine::World;
     void mark_dirty();

@@ -12,35 +12,44 @@
 namespace pt {
 
 class Text : public Behaviour {
-public:
+  public:
     std::string text;
     Color color = Color::white();
-    static void reflect(TypeBuilder<Text>& t) { t.field("text", &Text::text).field("color", &Text::color); }
+    // An operation, so that a button's click hook can change a text.
+    void set_text(const std::string& value) { text = value; }
+    static void reflect(TypeBuilder<Text>& t) {
+        t.field("text", &Text::text).field("color", &Text::color).op("set_text", &Text::set_text);
+    }
 };
 
 class Image : public Behaviour {
-public:
+  public:
     const Sprite* sprite = nullptr;
     Color color = Color::white();
     float fill_amount() const { return fill_amount_; }
     // Clamped to 0..1.
     void set_fill_amount(float amount);
     static void reflect(TypeBuilder<Image>& t) {
-        t.field("sprite", &Image::sprite).field("color", &Image::color).field("fill_amount", &Image::fill_amount_);
+        t.field("sprite", &Image::sprite)
+            .field("color", &Image::color)
+            .field("fill_amount", &Image::fill_amount_)
+            .op("set_fill_amount", &Image::set_fill_amount);
     }
 
-private:
+  private:
     float fill_amount_ = 1.0f;
 };
 
 class Button : public Behaviour {
-public:
+  public:
     bool interactable = true;
     EventHook on_click;
     // What a press does: the click hook, when the button is interactable, enabled and active.
     void press();
     static void reflect(TypeBuilder<Button>& t) {
-        t.field("interactable", &Button::interactable).field("on_click", &Button::on_click).op("press", &Button::press);
+        t.field("interactable", &Button::interactable)
+            .field("on_click", &Button::on_click)
+            .op("press", &Button::press);
     }
 };
 
@@ -48,7 +57,7 @@ enum class RenderMode { overlay, camera };
 PT_ENUM_NAMES(RenderMode, "overlay", "camera")
 
 class Canvas : public Behaviour {
-public:
+  public:
     RenderMode render_mode = RenderMode::overlay;
     Ref<GameObject> camera;  // the camera that draws it in camera mode
     static void reflect(TypeBuilder<Canvas>& t) {
@@ -57,7 +66,7 @@ public:
 };
 
 class CanvasGroup : public Behaviour {
-public:
+  public:
     float alpha = 1.0f;
     bool interactable = true;
     static void reflect(TypeBuilder<CanvasGroup>& t) {
@@ -68,7 +77,7 @@ public:
 // The rectangle of an interface element inside its parent. Local scale and rotation are the
 // object's transform.
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
     Vec2 anchored_position{0, 0};

@@ -1,0 +1,219 @@
+// The commands of scenario scripts that do something: load scenes, write settings, advance
+// time, queue input, move, call and set.
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/field_codec.h"
+#include "engine/field_error.h"
+#include "engine/settings_store.h"
+#include "platform/log.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "scenario_commands.h"
+
+namespace pt::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// What went wrong, as the engine logged it since `mark` (its last error line).
+std::string logged_error_since(std::size_t mark) {
+    const auto& lines = log::lines();
+    for (std::size_t i = lines.size(); i > mark; --i)
+        if (lines[i - 1].level == log::Level::error) return lines[i - 1].text;
+    return "no error line in the log";
+}
+
+void run_flow(Context& c, const Words& a) {
+    engine::SceneManager& scenes = c.engine.scenes();
+    const std::size_t mark = log::lines().size();
+    if (!scenes.use_flow(a[0])) fail("cannot use flow " + in_quotes(a[0]) + ": " + logged_error_since(mark));
+    if (scenes.build_list().empty()) fail("flow " + in_quotes(a[0]) + " has no scenes");
+    // Boot: scene 0 is there before the first frame, as in `pawtown run`.
+    scenes.load(0, LoadMode::single);
+    scenes.end_of_frame();
+    const engine::SceneRecord* active = scenes.active();
+    if (!active || active->build_index != 0)
+        fail("scene 0 of flow " + in_quotes(a[0]) + " did not load: " + logged_error_since(mark));
+}
+
+// Next to the scenario first, so a scenario can bring its own fixtures; then the content root.
+std::string scene_path(const Context& c, const std::string& file) {
+    std::error_code ec;
+    if (fs::path(file).is_absolute()) return file;
+    const fs::path beside = c.folder / file;
+    if (fs::is_regular_file(beside, ec)) return beside.string();
+    const fs::path in_content = fs::path(c.engine.scenes().content_root()) / file;
+    if (fs::is_regular_file(in_content, ec)) return in_content.string();
+    fail("no scene file " + in_quotes(file) + " beside the scenario (" + c.folder.string() +
+         ") or in the content folder (" + c.engine.scenes().content_root() + ")");
+}
+
+void run_load(Context& c, const Words& a) {
+    const std::size_t mark = log::lines().size();
+    if (!c.engine.scenes().load_file_now(scene_path(c, a[0]), LoadMode::single))
+        fail("cannot load " + in_quotes(a[0]) + ": " + logged_error_since(mark));
+}
+
+void check_set_key(const Words& a) {
+    if (a[1] == "int") int_arg(a[2], "the value");
+    else if (a[1] == "float") float_arg(a[2], "the value");
+    else fail("the type is int or float, not " + in_quotes(a[1]));
+}
+
+void run_set_key(Context& c, const Words& a) {
+    const bool written = a[1] == "int" ? c.store.set_int(a[0], int_arg(a[2], "the value"))
+                                       : c.store.set_float(a[0], float_arg(a[2], "the value"));
+    if (!written) fail("cannot write key " + in_quotes(a[0]) + ": " + logged_error_since(0));
+}
+
+void run_delete_key(Context& c, const Words& a) {
+    if (!c.store.delete_key(a[0]))
+        fail("cannot delete key " + in_quotes(a[0]) + ": " + logged_error_since(0));
+}
+
+void check_frames(const Words& a) { count_arg(a[0], "the number of frames"); }
+void run_frames(Context& c, const Words& a) {
+    const int frames = count_arg(a[0], "the number of frames");
+    c.engine.run_frames(frames);
+    if (frames > 0) c.input_queued = false;
+}
+
+void check_seconds(const Words& a) { non_negative_arg(a[0], "the seconds"); }
+void run_seconds(Context& c, const Words& a) {
+    const float seconds = non_negative_arg(a[0], "the seconds");
+    c.engine.run_seconds(seconds);
+    if (seconds > 0) c.input_queued = false;
+}
+
+void run_press(Context& c, const Words& a) {
+    auto& button = static_cast<Button&>(component_of(object_at(a[0]), type_of<Button>()));
+    c.engine.input().press_button(Ref<Button>(button));
+    c.input_queued = true;
+}
+
+void run_back(Context& c, const Words&) {
+    c.engine.input().press_key(input::Key::escape);
+    c.input_queued = true;
+}
+
+void check_move(const Words& a) {
+    for (std::size_t i = 1; i < 4; ++i) float_arg(a[i], "a coordinate");
+}
+void run_move(Context&, const Words& a) {
+    const Vec3 to(float_arg(a[1], "x"), float_arg(a[2], "y"), float_arg(a[3], "z"));
+    object_at(a[0]).transform().set_position(to);
+}
+
+// The argument of an operation, converted as the operation takes it.
+Value call_arg(const OpInfo& op, const std::string& word) {
+    switch (op.arg) {
+        case ArgKind::none: return {};
+        case ArgKind::integer: return int_arg(word, "the argument");
+        case ArgKind::real: return float_arg(word, "the argument");
+        case ArgKind::boolean:
+            if (word != "true" && word != "false")
+                fail("the argument must be true or false, not " + in_quotes(word));
+            return word == "true";
+        case ArgKind::text: return word;
+        case ArgKind::object: return Ref<GameObject>(object_at(word));
+        case ArgKind::asset: {
+            const Asset* asset = op.asset_type ? find_asset(*op.asset_type, word) : nullptr;
+            if (!asset) fail("no asset " + in_quotes(word) + " of the kind " + op.name + " takes");
+            return asset;
+        }
+    }
+    return {};
+}
+
+const OpInfo& op_of(const TypeInfo& type, const Words& a) {
+    const OpInfo* op = type.find_op(a[2]);
+    if (!op) fail(type.name + " has no operation " + in_quotes(a[2]));
+    const std::string name = type.name + "." + op->name;
+    if (op->arg == ArgKind::none && a.size() == 4) fail(name + " takes no argument");
+    if (op->arg != ArgKind::none && a.size() == 3) fail(name + " needs an argument");
+    return *op;
+}
+
+void run_call(Context& c, const Words& a) {
+    const TypeInfo& type = type_named(a[1]);
+    Component& component = component_of(object_at(a[0]), type);
+    const OpInfo& op = op_of(type, a);
+    const Value arg = call_arg(op, a.size() == 4 ? a[3] : std::string());
+    // A fault in the operation is a scene fault like any other: logged, and the run goes on.
+    c.engine.world().guarded(dynamic_cast<Behaviour*>(&component), "call",
+                             [&] { op.call(component, arg); });
+}
+
+// Names in a value set from a script refer to what is loaded now.
+class LiveContext final : public engine::LoadContext {
+public:
+    Id resolve_object(const std::string& path) override { return live(path).id(); }
+    Id resolve_component(const std::string& path, const TypeInfo& type) override {
+        for (const auto& c : live(path).components())
+            if (&c->type() == &type || (type.is_instance && type.is_instance(*c))) return c->id();
+        throw engine::FieldError("object " + in_quotes(path) + " has no " + type.name);
+    }
+    const Asset* resolve_asset(const std::type_info& kind, const std::string& name) override {
+        const Asset* asset = find_asset(kind, name);
+        if (!asset) throw engine::FieldError("no asset " + in_quotes(name));
+        return asset;
+    }
+
+private:
+    static GameObject& live(const std::string& path) {
+        GameObject* object = find_object(path);
+        if (!object) throw engine::FieldError("no object " + in_quotes(path) + " in the loaded scenes");
+        return *object;
+    }
+};
+
+void run_set(Context&, const Words& a) {
+    const TypeInfo& type = type_named(a[1]);
+    Component& component = component_of(object_at(a[0]), type);
+    const FieldInfo& field = field_of(type, a[2]);
+    void* address = field.address(static_cast<void*>(&component));
+    LiveContext names;
+    try {
+        field.codec->load(address, field_value(field, a[3]), names);
+    } catch (const engine::LoadError& e) {
+        fail("cannot set " + type.name + "." + field.name + " to " + a[3] + ": " + e.what());
+    }
+    // As after a scene load: arrays learn their owner, so an index fault names the field.
+    field.codec->label(address, component.id(), field.name.c_str());
+}
+
+void run_activate(Context&, const Words& a) { object_at(a[0]).set_active(true); }
+void run_deactivate(Context&, const Words& a) { object_at(a[0]).set_active(false); }
+
+void check_time_scale(const Words& a) { non_negative_arg(a[0], "the time scale"); }
+void run_time_scale(Context&, const Words& a) {
+    time::set_scale(non_negative_arg(a[0], "the time scale"));
+}
+
+void run_log(Context&, const Words& a) { log::info(a[0]); }
+
+const Command actions[] = {
+    {"flow", "flow NAME", 1, 1, nullptr, run_flow},
+    {"load", "load FILE", 1, 1, nullptr, run_load},
+    {"set-key", "set-key KEY int|float VALUE", 3, 3, check_set_key, run_set_key},
+    {"delete-key", "delete-key KEY", 1, 1, nullptr, run_delete_key},
+    {"frames", "frames N", 1, 1, check_frames, run_frames},
+    {"seconds", "seconds S", 1, 1, check_seconds, run_seconds},
+    {"press", "press PATH", 1, 1, nullptr, run_press},
+    {"back", "back", 0, 0, nullptr, run_back},
+    {"move", "move PATH X Y Z", 4, 4, check_move, run_move},
+    {"call", "call PATH COMPONENT OPERATION [ARGUMENT]", 3, 4, nullptr, run_call},
+    {"set", "set PATH COMPONENT FIELD VALUE", 4, 4, nullptr, run_set},
+    {"activate", "activate PATH", 1, 1, nullptr, run_activate},
+    {"deactivate", "deactivate PATH", 1, 1, nullptr, run_deactivate},
+    {"time-scale", "time-scale X", 1, 1, check_time_scale, run_time_scale},
+    {"log", "log TEXT", 1, 1, nullptr, run_log},
+};
+
+}  // namespace
+
+std::span<const Command> action_commands() { return actions; }
+
+}  // namespace pt::scenario

@@ -1,0 +1,140 @@
+#include "scenario_commands.h"
+
+#include "engine/field_codec.h"
+#include "platform/object.h"
+#include "platform/reflect.h"
+
+namespace pt::scenario {
+namespace {
+
+// "expect" takes the kind of expectation as part of its name: "expect text".
+struct Named {
+    std::string name;
+    std::size_t first_arg;
+};
+
+Named name_of(const Words& words) {
+    if (words[0] == "expect" && words.size() > 1) return {"expect " + words[1], 2};
+    return {words[0], 1};
+}
+
+std::string known_names(std::span<const Command> commands, std::size_t skip) {
+    std::string out;
+    for (const Command& c : commands) out += (out.empty() ? "" : ", ") + std::string(c.name + skip);
+    return out;
+}
+
+const Command* find_command(const std::string& name) {
+    for (auto table : {action_commands(), expectation_commands()})
+        for (const Command& c : table)
+            if (name == c.name) return &c;
+    return nullptr;
+}
+
+[[noreturn]] void unknown(const Words& words) {
+    static const std::size_t skip = std::string("expect ").size();
+    if (words[0] == "expect")
+        fail("unknown expectation " + in_quotes(words.size() > 1 ? words[1] : "") + " (known: " +
+             known_names(expectation_commands(), skip) + ")");
+    fail("unknown command " + in_quotes(words[0]) + " (known: " + known_names(action_commands(), 0) +
+         ", expect)");
+}
+
+// The command of a step and its arguments; fails on an unknown command or a wrong count.
+const Command& command_of(const Step& step, Words& args) {
+    const Named named = name_of(step.words);
+    const Command* command = find_command(named.name);
+    if (!command) unknown(step.words);
+    args.assign(step.words.begin() + static_cast<std::ptrdiff_t>(named.first_arg),
+                step.words.end());
+    if (args.size() < command->min_args || args.size() > command->max_args)
+        fail("wrong number of arguments: " + std::to_string(args.size()) + " given, usage: " +
+             command->usage);
+    return *command;
+}
+
+bool is_of(const Component& c, const TypeInfo& type) {
+    return &c.type() == &type || (type.is_instance && type.is_instance(c));
+}
+
+template <class T>
+std::string names_of(const std::vector<T>& items) {
+    std::string out;
+    for (const T& item : items) out += (out.empty() ? "" : ", ") + item.name;
+    return out.empty() ? "none" : out;
+}
+
+}  // namespace
+
+void fail(const std::string& message) { throw StepFailure(message); }
+
+void check_step(const Step& step) {
+    Words args;
+    const Command& command = command_of(step, args);
+    if (command.check) command.check(args);
+}
+
+void run_step(Context& context, const Step& step) {
+    Words args;
+    command_of(step, args).run(context, args);
+}
+
+GameObject& object_at(const std::string& path) {
+    GameObject* object = pt::find_object(path);
+    if (!object) fail("no object " + in_quotes(path) + " in the loaded scenes");
+    return *object;
+}
+
+const TypeInfo& type_named(const std::string& name) {
+    const TypeInfo* type = pt::find_type(name);
+    if (!type) fail("unknown component type " + in_quotes(name));
+    return *type;
+}
+
+Component& component_of(GameObject& object, const TypeInfo& type) {
+    for (const auto& c : object.components())
+        if (is_of(*c, type)) return *c;
+    fail("object " + in_quotes(object.path()) + " has no " + type.name);
+}
+
+const FieldInfo& field_of(const TypeInfo& type, const std::string& name) {
+    const FieldInfo* field = type.find_field(name);
+    if (!field)
+        fail(type.name + " has no field " + in_quotes(name) + " (its fields: " + names_of(type.fields) +
+             ")");
+    return *field;
+}
+
+int int_arg(const std::string& word, const char* what) {
+    auto value = parse_int(word);
+    if (!value) fail(std::string(what) + " must be a whole number, not " + in_quotes(word));
+    return *value;
+}
+
+float float_arg(const std::string& word, const char* what) {
+    auto value = parse_float(word);
+    if (!value) fail(std::string(what) + " must be a finite number, not " + in_quotes(word));
+    return *value;
+}
+
+int count_arg(const std::string& word, const char* what) {
+    auto value = parse_int(word);
+    if (!value || *value < 0)
+        fail(std::string(what) + " must be a whole number, 0 or more, not " + in_quotes(word));
+    return *value;
+}
+
+float non_negative_arg(const std::string& word, const char* what) {
+    auto value = parse_float(word);
+    if (!value || *value < 0)
+        fail(std::string(what) + " must be a finite number, 0 or more, not " + in_quotes(word));
+    return *value;
+}
+
+nlohmann::json field_value(const FieldInfo& field, const std::string& word) {
+    if (std::string_view(field.codec->kind()) == "text") return word;
+    nlohmann::json value = nlohmann::json::parse(word, nullptr, false);
+    return value.is_discarded() ? nlohmann::json(word) : value;
+}
+
+}  // namespace pt::scenario

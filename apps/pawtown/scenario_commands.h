@@ -1,0 +1,77 @@
+// The commands of scenario scripts: what each one takes, how its words are checked before the
+// script runs, and what it does in the engine. Actions live in scenario_actions.cpp,
+// expectations in scenario_expectations.cpp; docs/scenarios.md is the designer's reference.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scenario_script.h"
+
+namespace pt {
+class Component;
+class GameObject;
+struct FieldInfo;
+struct TypeInfo;
+namespace engine {
+class Engine;
+class SettingsStore;
+}  // namespace engine
+}  // namespace pt
+
+namespace pt::scenario {
+
+// Why a step cannot run, or what an expectation found instead: "expected ..., actual ...".
+class StepFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void fail(const std::string& message);
+
+// What the commands of one scenario file work on.
+struct Context {
+    engine::Engine& engine;
+    engine::SettingsStore& store;
+    std::filesystem::path folder;  // the scenario file's folder, for `load`
+    bool input_queued = false;     // a press or key waits for the next frame
+};
+
+using Words = std::vector<std::string>;  // a command's arguments, its name left out
+
+struct Command {
+    const char* name;   // "frames", "expect text"
+    const char* usage;  // "frames N", shown when the arguments are wrong
+    std::size_t min_args, max_args;
+    void (*check)(const Words&);  // before the script runs; throws StepFailure; may be null
+    void (*run)(Context&, const Words&);
+};
+
+std::span<const Command> action_commands();
+std::span<const Command> expectation_commands();
+
+// Checks a step's command, number of arguments and the numbers among them.
+void check_step(const Step& step);
+// Runs a checked step; throws StepFailure.
+void run_step(Context& context, const Step& step);
+
+// Lookups shared by actions and expectations; each fails the step with a clear message.
+GameObject& object_at(const std::string& path);
+const TypeInfo& type_named(const std::string& name);
+Component& component_of(GameObject& object, const TypeInfo& type);
+const FieldInfo& field_of(const TypeInfo& type, const std::string& name);
+int int_arg(const std::string& word, const char* what);
+float float_arg(const std::string& word, const char* what);
+int count_arg(const std::string& word, const char* what);        // 0 or more
+float non_negative_arg(const std::string& word, const char* what);  // finite, 0 or more
+
+// A field value as written after `set` and `expect field`: for a text field the word itself;
+// otherwise the word read as JSON (5, 1.5, true, [1,2,3], null) when it reads, else the word as
+// a JSON string (enumeration names, object paths and asset names need no quotes).
+nlohmann::json field_value(const FieldInfo& field, const std::string& word);
+
+}  // namespace pt::scenario

@@ -1,0 +1,151 @@
+#include "scenario_runner.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "engine/device_backend.h"
+#include "engine/engine.h"
+#include "engine/settings_store.h"
+#include "platform/log.h"
+#include "scenario_commands.h"
+#include "scenario_script.h"
+
+namespace pt::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t log_tail = 10;
+
+// A settings store of its own for one file, in a temporary folder removed afterwards.
+class TempStore {
+public:
+    TempStore() {
+        std::string pattern = (fs::temp_directory_path() / "pawtown-scenario-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder_ = pattern;
+        store_.open((folder_ / "settings.db").string());
+    }
+    ~TempStore() {
+        store_.close();
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    TempStore(const TempStore&) = delete;
+    TempStore& operator=(const TempStore&) = delete;
+    // Whether the store is ready (the temporary folder could be made).
+    bool ready() const { return store_.is_open(); }
+    engine::SettingsStore& store() { return store_; }
+
+private:
+    fs::path folder_;
+    engine::SettingsStore store_;
+};
+
+void report(std::ostream& err, const std::string& file, int line, const std::string& message) {
+    err << file;
+    if (line > 0) err << ':' << line;
+    err << ": " << message << '\n';
+}
+
+// The end of the debug log, which usually tells why a step did not do what it should.
+void report_log_tail(std::ostream& err) {
+    const auto& lines = log::lines();
+    if (lines.empty()) return;
+    const std::size_t first = lines.size() > log_tail ? lines.size() - log_tail : 0;
+    err << "  last log lines:\n";
+    for (std::size_t i = first; i < lines.size(); ++i)
+        err << "    " << (lines[i].level == log::Level::error ? "error: " : "") << lines[i].text
+            << '\n';
+}
+
+// Every command known, every count and number right, before anything runs.
+bool check_script(const Script& script, std::ostream& err) {
+    bool good = true;
+    for (const Step& step : script.steps) {
+        try {
+            check_step(step);
+        } catch (const StepFailure& f) {
+            report(err, script.file, step.line, f.what());
+            good = false;
+        }
+    }
+    return good;
+}
+
+// A press waits for the next frame; an expectation right after it sees nothing yet.
+std::string with_hint(const Context& c, const Step& step, std::string message) {
+    if (c.input_queued && step.words[0] == "expect")
+        message += " (a press or key is still queued: it is delivered by the next frame)";
+    return message;
+}
+
+bool run_steps(const Script& script, Context& c, std::ostream& err) {
+    for (const Step& step : script.steps) {
+        std::optional<std::string> failure;
+        try {
+            run_step(c, step);
+        } catch (const StepFailure& f) {
+            failure = with_hint(c, step, f.what());
+        } catch (const std::exception& e) {
+            failure = std::string("unexpected error: ") + e.what();
+        }
+        if (failure) {
+            report(err, script.file, step.line, *failure);
+            report_log_tail(err);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool run_in_engine(const Script& script, const RunOptions& options,
+                   engine::SettingsStore& store, std::ostream& err) {
+    engine::EngineOptions engine_options;
+    engine_options.seed = options.seed;
+    engine_options.content_root = options.content_root;
+    engine::Engine engine(engine_options);
+    Context context{engine, store, fs::path(script.file).parent_path(), false};
+    if (context.folder.empty()) context.folder = ".";
+    return run_steps(script, context, err);
+}
+
+}  // namespace
+
+bool run_scenario_file(const std::string& file, const RunOptions& options, std::ostream& err) {
+    Script script;
+    const std::vector<Fault> faults = read_script(file, script);
+    for (const Fault& f : faults) report(err, file, f.line, f.message);
+    if (!faults.empty() || !check_script(script, err)) return false;
+
+    log::clear();
+    engine::clear_quit_request();  // a quit asked for by an earlier file ends that file only
+    std::unique_ptr<TempStore> own;
+    if (!options.shared_store) {
+        own = std::make_unique<TempStore>();
+        if (!own->ready()) {
+            report(err, file, 0, "cannot make a temporary settings store");
+            return false;
+        }
+    }
+    engine::SettingsStore& store = own ? own->store() : *options.shared_store;
+    engine::use_store(&store);
+    const bool passed = run_in_engine(script, options, store, err);
+    engine::use_store(nullptr);
+    return passed;
+}
+
+int run_scenario_files(const std::vector<std::string>& files, const RunOptions& options,
+                       std::ostream& out, std::ostream& err) {
+    int failed = 0;
+    for (const std::string& file : files)
+        if (!run_scenario_file(file, options, err)) ++failed;
+    err.flush();
+    out << files.size() - static_cast<std::size_t>(failed) << " passed, " << failed << " failed\n";
+    return failed;
+}
+
+}  // namespace pt::scenario

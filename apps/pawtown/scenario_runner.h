@@ -1,0 +1,36 @@
+// The scenario runner: plays scripts of commands and expectations against the engine, so a
+// designer or tester can check behaviour without writing C++ (docs/scenarios.md).
+//
+// Each file runs in a fresh engine (fixed frame length, seeded random source) with a fresh
+// settings store in a temporary file unless a store is shared, so runs are deterministic and
+// never touch the player's own store. A file stops at its first failure; the other files still
+// run.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pt::engine {
+class SettingsStore;
+}
+
+namespace pt::scenario {
+
+struct RunOptions {
+    std::uint32_t seed = 1;
+    std::string content_root;                       // empty: the engine's default
+    engine::SettingsStore* shared_store = nullptr;  // kept across the files of a run when given
+};
+
+// Runs one file. Every failure goes to `err` as "FILE:LINE: message", followed by the last lines
+// of the debug log. Returns whether the file passed.
+bool run_scenario_file(const std::string& file, const RunOptions& options, std::ostream& err);
+
+// Runs every file in order, then writes "N passed, M failed" on a line of its own to `out`.
+// Returns the number of files that failed.
+int run_scenario_files(const std::vector<std::string>& files, const RunOptions& options,
+                       std::ostream& out, std::ostream& err);
+
+}  // namespace pt::scenario

@@ -1,0 +1,195 @@
+#include "engine/assets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "engine/content_name.h"
+#include "engine/engine.h"
+#include "engine/field_codec.h"
+#include "engine/scene_file.h"
+#include "platform/log.h"
+
+namespace pt::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+using Factory = std::unique_ptr<Asset> (*)(const std::string& name, const json& entry);
+
+// A kind whose entries carry nothing but a name.
+template <class A>
+std::unique_ptr<Asset> named_only(const std::string& name, const json& entry) {
+    if (entry.is_object() && entry.size() != 1)
+        throw std::invalid_argument("an entry of this kind has only a \"name\"");
+    return std::make_unique<A>(name);
+}
+
+struct Kind {
+    const char* key;  // in asset files
+    const std::type_info* type;
+    Factory make;
+};
+
+// One line per kind of asset.
+const Kind kinds[] = {
+    {"sprites", &typeid(Sprite), named_only<Sprite>},
+};
+
+const Kind* kind_of(std::string_view key) {
+    for (const Kind& k : kinds)
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+std::string known_kinds() {
+    std::string out;
+    for (const Kind& k : kinds) out += (out.empty() ? "" : ", ") + std::string(k.key);
+    return out;
+}
+
+}  // namespace
+
+const char* AssetRegistry::kind_name(const std::type_info& kind) {
+    for (const Kind& k : kinds)
+        if (*k.type == kind) return k.key;
+    return nullptr;
+}
+
+void AssetRegistry::load_folder(const std::string& folder) {
+    read_folder(folder, true);
+    chosen_ = true;
+}
+
+void AssetRegistry::read_folder(const std::string& folder, bool folder_required) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder, ec)) {
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                files.push_back(entry.path());
+        if (ec) throw LoadError(folder + ": cannot list the folder: " + ec.message());
+    } else if (folder_required) {
+        throw LoadError(folder + ": no such folder");
+    }
+    std::sort(files.begin(), files.end());
+
+    // Everything is read into a fresh table first, so a bad file changes nothing.
+    decltype(assets_) fresh;
+    std::map<std::pair<std::type_index, std::string>, std::string> defined_in;
+    for (const fs::path& file : files) {
+        const std::string path = file.string();
+        json doc = read_scene_file(path);  // the same JSON rules as scene files
+        if (!doc.is_object())
+            throw LoadError(path + ": expected {\"" + kinds[0].key + "\": [...]}");
+        for (const auto& [key, list] : doc.items()) {
+            const Kind* kind = kind_of(key);
+            if (!kind)
+                throw LoadError(path + ": unknown asset kind \"" + key +
+                                "\" (known: " + known_kinds() + ")");
+            if (!list.is_array()) throw LoadError(path + ": \"" + key + "\" is a list [...]");
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const json& entry = list[i];
+                const std::string where = path + ": " + key + "[" + std::to_string(i) + "]";
+                const json* name = &entry;
+                if (entry.is_object()) {
+                    auto it = entry.find("name");
+                    name = it == entry.end() ? nullptr : &*it;
+                }
+                if (!name || !name->is_string())
+                    throw LoadError(where + ": expected a name or {\"name\": ...}");
+                const std::string n = name->get<std::string>();
+                // Names of later kinds become file names; keep every kind to the same rule.
+                if (auto problem = content_name_problem(n); !problem.empty())
+                    throw LoadError(where + ": bad name \"" + n + "\": " + problem);
+                std::pair<std::type_index, std::string> slot{std::type_index(*kind->type), n};
+                if (auto it = defined_in.find(slot); it != defined_in.end())
+                    throw LoadError(where + ": \"" + n + "\" is already defined in " + it->second);
+                std::unique_ptr<Asset> asset;
+                try {
+                    asset = kind->make(n, entry);
+                } catch (const std::exception& e) {
+                    throw LoadError(where + ": " + e.what());
+                }
+                // Asset fields are read as `const Asset*`; a kind must have Asset as its only
+                // base so that the two pointers agree.
+                if (dynamic_cast<const void*>(asset.get()) !=
+                    static_cast<const void*>(asset.get())) {
+                    std::fprintf(stderr,
+                                 "pawtown: asset kind \"%s\" must derive from Asset alone\n",
+                                 kind->key);
+                    std::abort();
+                }
+                defined_in.emplace(slot, path);
+                fresh.emplace(std::move(slot), std::move(asset));
+            }
+        }
+    }
+    assets_ = std::move(fresh);
+    folder_ = folder;
+}
+
+const Asset* AssetRegistry::find(const std::type_info& kind, std::string_view name) const {
+    auto it = assets_.find(
+        std::pair<std::type_index, std::string>(std::type_index(kind), std::string(name)));
+    return it == assets_.end() ? nullptr : it->second.get();
+}
+
+void AssetRegistry::clear() {
+    assets_.clear();
+    folder_.clear();
+    chosen_ = false;
+    attempted_ = false;
+    failure_.clear();
+}
+
+AssetRegistry& asset_registry() {
+    static AssetRegistry registry;
+    return registry;
+}
+
+const AssetRegistry& loaded_assets() {
+    AssetRegistry& r = asset_registry();
+    if (r.chosen_) return r;
+    // The running engine's content, so that a game started on other content finds its assets.
+    const std::string root =
+        Engine::has_current() ? Engine::current().options().content_root : default_content_root();
+    const std::string folder = root + "/assets";
+    if (!r.attempted_ || r.folder_ != folder) {
+        r.assets_.clear();
+        r.folder_ = folder;
+        r.attempted_ = true;
+        r.failure_.clear();
+        try {
+            r.read_folder(folder, false);
+        } catch (const LoadError& e) {
+            r.failure_ = e.what();
+        }
+    }
+    if (!r.failure_.empty()) throw LoadError(r.failure_);
+    return r;
+}
+
+}  // namespace pt::engine
+
+namespace pt {
+
+const Asset* find_asset(const std::type_info& kind, std::string_view name) {
+    try {
+        return engine::loaded_assets().find(kind, name);
+    } catch (const engine::LoadError& e) {
+        // Said once per broken folder; after that the game simply finds no assets.
+        static std::string reported;
+        if (reported != e.what()) {
+            reported = e.what();
+            log::error(e.what());
+        }
+        return nullptr;
+    }
+}
+
+}  // namespace pt

@@ -1,0 +1,41 @@
+#include "platform/event_hook.h"
+
+#include "engine/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+
+namespace pt {
+
+void EventHook::invoke() const {
+    // The list as it stands now: an operation may rewire this hook, or destroy the component
+    // that owns it, while the hook is running.
+    const std::vector<BoundCall> calls = calls_;
+    engine::World& world = engine::current_world();
+    for (const BoundCall& call : calls) {
+        // Calls are wired from scene files, which always name both; one built in code may not.
+        if (!call.type || !call.op) {
+            log::info("Event hook call without a component type or operation");
+            continue;
+        }
+        GameObject* target = call.target.get();
+        if (!target) {
+            log::info("Event hook target missing: " + call.type->name + "." + call.op->name);
+            continue;
+        }
+        Component* component = nullptr;
+        for (const auto& c : target->components())
+            if (&c->type() == call.type || (call.type->is_instance && call.type->is_instance(*c))) {
+                component = c.get();
+                break;
+            }
+        if (!component) {
+            log::info("Event hook target has no " + call.type->name + ": " + target->path());
+            continue;
+        }
+        const OpInfo* op = call.op;
+        world.guarded(dynamic_cast<Behaviour*>(component), "event hook",
+                      [&] { op->call(*component, call.arg); });
+    }
+}
+
+}  // namespace pt

@@ -1,0 +1,326 @@
+// The engine's moments, routines, delayed calls, time and destruction, on objects made in code.
+#include <gmock/gmock.h>
+
+#include "platform/editor_array.h"
+#include "platform/time.h"
+#include "test_support.h"
+
+using ::testing::ElementsAre;
+using namespace pt;
+using pt::testing::events;
+
+namespace {
+
+class MomentProbe : public Behaviour {
+  public:
+    std::string n() const { return game_object().name(); }
+    void awake() override { events().push_back(n() + ".create"); }
+    void on_enable() override { events().push_back(n() + ".activate"); }
+    void start() override { events().push_back(n() + ".first"); }
+    void on_disable() override { events().push_back(n() + ".deactivate"); }
+    void on_destroy() override { events().push_back(n() + ".destroy"); }
+};
+PT_COMPONENT(MomentProbe)
+
+class Ticker : public Behaviour {
+  public:
+    int ticks = 0;
+    int frames_seen = 0;
+    EditorArray<int> values;
+    int index = 0;
+    void update() override { ++frames_seen; }
+    void Ping() { events().push_back(game_object().name() + ".Ping"); }
+    void Pong() { events().push_back(game_object().name() + ".Pong"); }
+    void ReadValue() {
+        events().push_back("before");
+        events().push_back(std::to_string(values[index]));
+        events().push_back("after");
+    }
+    Routine Count() {
+        for (;;) {
+            ++ticks;
+            co_await next_frame();
+        }
+    }
+    Routine Mark(std::string label, double seconds) {
+        co_await wait_seconds(seconds);
+        events().push_back(label);
+    }
+    static void reflect(TypeBuilder<Ticker>& t) {
+        t.field("values", &Ticker::values)
+            .op("Ping", &Ticker::Ping)
+            .op("Pong", &Ticker::Pong)
+            .op("ReadValue", &Ticker::ReadValue);
+    }
+};
+PT_COMPONENT(Ticker)
+
+class MomentsTest : public pt::testing::EngineTest {};
+
+TEST_F(MomentsTest,
+       ActivationRunsCreationThenActivationPerBehaviourAndFirstFrameNextInCreationOrder) {
+    GameObject& root = object("Root", nullptr, false);
+    GameObject& a = object("A", &root);
+    GameObject& b = object("B", &root);
+    // Behaviours created in the order B, Root, A.
+    b.add_component<MomentProbe>();
+    root.add_component<MomentProbe>();
+    a.add_component<MomentProbe>();
+    EXPECT_TRUE(events().empty()) << "nothing is called while the object is inactive";
+
+    root.set_active(true);
+    EXPECT_THAT(events(), ElementsAre("Root.create", "Root.activate", "A.create", "A.activate",
+                                      "B.create", "B.activate"));
+    events().clear();
+    frames(1);
+    EXPECT_THAT(events(), ElementsAre("B.first", "Root.first", "A.first"));
+
+    events().clear();
+    root.set_active(false);
+    root.set_active(true);
+    frames(1);
+    EXPECT_THAT(events(), ElementsAre("Root.deactivate", "A.deactivate", "B.deactivate",
+                                      "Root.activate", "A.activate", "B.activate"))
+        << "creation and first frame happen once in a behaviour's life";
+}
+
+TEST_F(MomentsTest, DisabledBehaviourIsCreatedButNotActivatedOrStartedUntilEnabled) {
+    GameObject& o = object("O", nullptr, false);
+    auto* p = o.add_component<MomentProbe>();
+    p->set_enabled(false);
+    o.set_active(true);
+    frames(2);
+    EXPECT_THAT(events(), ElementsAre("O.create"));
+    p->set_enabled(true);
+    frames(1);
+    EXPECT_THAT(events(), ElementsAre("O.create", "O.activate", "O.first"));
+}
+
+TEST_F(MomentsTest, RoutineRunsAtOnceUpToItsFirstWait) {
+    auto* t = object("O").add_component<Ticker>();
+    t->start_routine(t->Count());
+    EXPECT_EQ(t->ticks, 1);
+    frames(3);
+    EXPECT_EQ(t->ticks, 4);
+}
+
+TEST_F(MomentsTest, RoutinesEndWithDeactivationAndDestructionButNotWithDisabling) {
+    GameObject& o = object("O");
+    auto* t = o.add_component<Ticker>();
+    t->start_routine(t->Count());
+    t->set_enabled(false);
+    frames(2);
+    EXPECT_EQ(t->ticks, 3) << "a disabled behaviour keeps its routines";
+    EXPECT_EQ(t->frames_seen, 0) << "but loses its per-frame calls";
+
+    o.set_active(false);
+    o.set_active(true);
+    frames(2);
+    EXPECT_EQ(t->ticks, 3) << "deactivation ended the routine for good";
+
+    t->start_routine(t->Count());
+    destroy(o);
+    frames(2);
+    EXPECT_EQ(engine_.scheduler().routine_count(), 0u);
+}
+
+TEST_F(MomentsTest, DelayedCallsSurviveDeactivationAndEndWithDestruction) {
+    GameObject& a = object("A");
+    GameObject& b = object("B");
+    a.add_component<Ticker>()->invoke("Ping", 0.1);
+    b.add_component<Ticker>()->invoke(&Ticker::Ping, 0.1);
+    a.set_active(false);
+    destroy(b);
+    engine_.run_seconds(0.5);
+    EXPECT_THAT(events(), ElementsAre("A.Ping"));
+}
+
+TEST_F(MomentsTest, EqualDueTimesRunInSchedulingOrderAndShorterDelaysFirst) {
+    auto* t = object("T").add_component<Ticker>();
+    t->invoke("Ping", 0.5);
+    t->start_routine(t->Mark("routine", 0.5));
+    t->invoke("Pong", 0.5);
+    t->start_routine(t->Mark("short", 0.25));
+    engine_.run_seconds(1);
+    EXPECT_THAT(events(), ElementsAre("short", "T.Ping", "routine", "T.Pong"));
+}
+
+TEST_F(MomentsTest, CancelledDelayedCallDoesNotRun) {
+    auto* t = object("T").add_component<Ticker>();
+    t->invoke("Ping", 0.1);
+    t->invoke("Pong", 0.1);
+    EXPECT_TRUE(t->is_invoking("Ping"));
+    t->cancel_invoke("Ping");
+    engine_.run_seconds(0.5);
+    EXPECT_THAT(events(), ElementsAre("T.Pong"));
+    EXPECT_FALSE(t->is_invoking("Pong"));
+}
+
+class ZeroWaiter : public Behaviour {
+  public:
+    std::int64_t started = -1, resumed = -1;
+    bool begun = false;
+    void update() override {
+        if (begun) return;
+        begun = true;
+        start_routine(Wait0());
+        invoke("Call", 0);
+    }
+    Routine Wait0() {
+        started = time::frame_count();
+        co_await wait_seconds(0);
+        resumed = time::frame_count();
+    }
+    std::int64_t called = -1;
+    void Call() { called = time::frame_count(); }
+    static void reflect(TypeBuilder<ZeroWaiter>& t) { t.op("Call", &ZeroWaiter::Call); }
+};
+PT_COMPONENT(ZeroWaiter)
+
+TEST_F(MomentsTest, WaitOfZeroAndDelayOfZeroRunInTheNextFrame) {
+    auto* z = object("Z").add_component<ZeroWaiter>();
+    frames(3);
+    ASSERT_GE(z->started, 1);
+    EXPECT_EQ(z->resumed, z->started + 1);
+    EXPECT_EQ(z->called, z->started + 1);
+}
+
+class Waiter : public Behaviour {
+  public:
+    double done_scaled = -1, done_real = -1;
+    Routine Scaled() {
+        co_await wait_seconds(1);
+        done_scaled = time::real_since_start();
+    }
+    Routine Real() {
+        co_await wait_real_seconds(1);
+        done_real = time::real_since_start();
+    }
+};
+PT_COMPONENT(Waiter)
+
+TEST_F(MomentsTest, PauseAtOneHundredthStretchesScaledWaitsHundredfoldButNotRealWaits) {
+    auto* w = object("W").add_component<Waiter>();
+    time::set_scale(0.01f);
+    w->start_routine(w->Scaled());
+    w->start_routine(w->Real());
+    engine_.run_seconds(120);
+    EXPECT_NEAR(w->done_real, 1.0, 1.0 / 30);
+    EXPECT_NEAR(w->done_scaled, 100.0, 0.1);
+}
+
+TEST_F(MomentsTest, FrameTimesFollowScaleAndCap) {
+    time::set_scale(0.5f);
+    engine_.step(1.0);  // a long frame is capped at a third of a second
+    EXPECT_FLOAT_EQ(time::unscaled_delta(), 1.0f);
+    EXPECT_FLOAT_EQ(time::delta(), 0.5f / 3.0f);
+    EXPECT_NEAR(time::since_start(), 0.5 / 3.0, 1e-6);
+    EXPECT_NEAR(time::real_since_start(), 1.0, 1e-6);
+    EXPECT_EQ(time::frame_count(), 1);
+}
+
+class FixedCounter : public Behaviour {
+  public:
+    int steps = 0;
+    float seen_delta = 0;
+    void fixed_update() override {
+        ++steps;
+        seen_delta = time::delta();
+    }
+};
+PT_COMPONENT(FixedCounter)
+
+TEST_F(MomentsTest, FixedStepsComeFromScaledTime) {
+    auto* f = object("F").add_component<FixedCounter>();
+    frames(1);  // first frame: the behaviour starts before its first fixed step
+    int before = f->steps;
+    engine_.run_seconds(1);
+    EXPECT_EQ(f->steps - before, 50);
+    EXPECT_FLOAT_EQ(f->seen_delta, 0.02f);
+    time::set_scale(0.01f);
+    before = f->steps;
+    engine_.run_seconds(10);
+    EXPECT_EQ(f->steps - before, 5) << "a hundred times less often";
+}
+
+TEST_F(MomentsTest, DestroyHappensAtTheEndOfTheFrameAndHandlesReadEmptyAfter) {
+    GameObject& o = object("O");
+    object("Child", &o).add_component<MomentProbe>();
+    auto* p = o.add_component<MomentProbe>();
+    Ref<GameObject> handle(o);
+    Ref<MomentProbe> probe(p);
+    events().clear();
+    destroy(o);
+    EXPECT_TRUE(handle) << "still there until the end of the frame";
+    frames(1);
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(probe.get(), nullptr);
+    EXPECT_THAT(events(), ElementsAre("Child.first", "O.first", "O.deactivate", "Child.deactivate",
+                                      "O.destroy", "Child.destroy"));
+}
+
+TEST_F(MomentsTest, DelayedDestroyWaitsScaledSeconds) {
+    Ref<GameObject> h(object("O"));
+    destroy(*h, 0.5);
+    engine_.run_seconds(0.45);
+    EXPECT_TRUE(h);
+    engine_.run_seconds(0.1);
+    EXPECT_FALSE(h);
+}
+
+TEST_F(MomentsTest, IndexOutsideAnEditorArrayIsAFaultNamingTheFieldAndTheGameGoesOn) {
+    GameObject& parent = object("Level");
+    auto* t = object("Counter", &parent).add_component<Ticker>();
+    t->values = {7, 8};
+    t->index = 5;
+    t->invoke("ReadValue", 0);
+    frames(2);
+    t->index = 1;
+    t->invoke("ReadValue", 0);
+    frames(2);
+    EXPECT_THAT(events(), ElementsAre("before", "before", "8", "after"));
+    EXPECT_EQ(log::count("Scene fault: scene \"Test\", object \"Level/Counter\", component Ticker, "
+                         "field values[5], "
+                         "during ReadValue: index outside the array (size 2)"),
+              1u);
+}
+
+class RefHolder : public Behaviour {
+  public:
+    Ref<GameObject> target;
+    void update() override { target->set_active(false); }
+    static void reflect(TypeBuilder<RefHolder>& t) { t.field("target", &RefHolder::target); }
+};
+PT_COMPONENT(RefHolder)
+
+TEST_F(MomentsTest, EmptyRequiredReferenceIsAFaultNamingTheField) {
+    object("Holder").add_component<RefHolder>();
+    frames(3);
+    EXPECT_EQ(log::count("Scene fault: scene \"Test\", object \"Holder\", component RefHolder, "
+                         "field target, during "
+                         "frame: required reference is empty or destroyed"),
+              3u);
+}
+
+TEST_F(MomentsTest, CopyRemapsReferencesInsideAndKeepsThoseOutside) {
+    GameObject& outside = object("Outside");
+    GameObject& original = object("Original");
+    GameObject& inner = object("Inner", &original);
+    auto* h = original.add_component<RefHolder>();
+    h->target = inner;
+    auto* h2 = inner.add_component<RefHolder>();
+    h2->target = outside;
+    h->set_enabled(false);
+    h2->set_enabled(false);
+
+    GameObject& copy = instantiate(original);
+    auto* ch = copy.get_component<RefHolder>();
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->target.get(), &copy.transform().child(0).game_object());
+    EXPECT_EQ(copy.transform().child(0).game_object().get_component<RefHolder>()->target.get(),
+              &outside);
+    EXPECT_FALSE(ch->enabled()) << "the enabled flag is copied too";
+}
+
+}  // namespace

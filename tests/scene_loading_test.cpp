@@ -1,0 +1,162 @@
+// Scene loading as the game sees it: build lists, single and additive loads, unloads,
+// asynchronous loads, persistent objects, and the order of calls on a load.
+#include <gmock/gmock.h>
+
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "test_support.h"
+
+using ::testing::ElementsAre;
+using namespace pt;
+using pt::testing::events;
+
+namespace {
+
+class SceneProbe : public Behaviour {
+  public:
+    std::string n() const { return game_object().name(); }
+    void awake() override { events().push_back(n() + ".create"); }
+    void on_enable() override { events().push_back(n() + ".activate"); }
+    void start() override { events().push_back(n() + ".first"); }
+    void on_destroy() override { events().push_back(n() + ".destroy"); }
+};
+PT_COMPONENT(SceneProbe)
+
+class Loader : public Behaviour {
+  public:
+    std::vector<float> seen;
+    bool finished = false;
+    Routine Load(std::string name) {
+        AsyncOperation op = scenes::load_async(name, LoadMode::additive);
+        while (!op.done()) {
+            seen.push_back(op.progress());
+            co_await next_frame();
+        }
+        seen.push_back(op.progress());
+        finished = true;
+    }
+    Routine Await(std::string name) {
+        co_await scenes::load_async(name, LoadMode::additive);
+        finished = true;
+    }
+};
+PT_COMPONENT(Loader)
+
+std::string scene_with(const std::string& root, const std::string& child) {
+    return R"({"objects": [{"name": ")" + root +
+           R"(", "components": [{"type": "SceneProbe"}], "children": [{"name": ")" + child +
+           R"(", "components": [{"type": "SceneProbe"}]}]}]})";
+}
+
+class SceneLoadingTest : public pt::testing::EngineTest {
+  protected:
+    SceneLoadingTest() {
+        write_content("scenes/a.json", scene_with("A", "A1"));
+        write_content("scenes/b.json", scene_with("B", "B1"));
+        write_content("scenes/c.json", scene_with("C", "C1"));
+        write_content("flows/test.json", R"({"scenes": [
+            {"name": "First", "file": "scenes/a.json"},
+            {"name": "Second", "file": "scenes/b.json"},
+            {"name": "Extra", "file": "scenes/c.json"}]})");
+        EXPECT_TRUE(engine_.scenes().use_flow("test"));
+        engine_.world().remove_scene(*scene_);  // start with nothing loaded
+        engine_.scenes().load(0, LoadMode::single);
+        engine_.scenes().end_of_frame();
+        events().clear();
+    }
+};
+
+TEST_F(SceneLoadingTest, LoadRunsEveryCreationAndActivationBeforeAnyFirstFrame) {
+    scenes::load("Second");
+    EXPECT_EQ(scenes::active_name(), "First")
+        << "an immediate load takes effect at the end of the frame";
+    frames(2);
+    EXPECT_EQ(scenes::active_name(), "Second");
+    EXPECT_EQ(scenes::active_index(), 1);
+    EXPECT_THAT(events(),
+                ElementsAre("A.first", "A1.first", "A.destroy", "A1.destroy", "B.create",
+                            "B.activate", "B1.create", "B1.activate", "B.first", "B1.first"));
+}
+
+TEST_F(SceneLoadingTest, PersistentObjectsSurviveASingleLoad) {
+    Ref<GameObject> child(find_object("A/A1"));
+    dont_destroy_on_load(*child);  // marks its whole root
+    scenes::load(1);
+    frames(1);
+    EXPECT_TRUE(child);
+    EXPECT_EQ(child->scene_name(), "DontDestroyOnLoad");
+    EXPECT_EQ(find_object("A/A1"), child.get());
+    EXPECT_NE(find_object("B/B1"), nullptr);
+    EXPECT_EQ(scenes::active_name(), "Second");
+    EXPECT_THAT(events(), ElementsAre("A.first", "A1.first", "B.create", "B.activate", "B1.create",
+                                      "B1.activate"));
+}
+
+TEST_F(SceneLoadingTest, AdditiveLoadKeepsTheActiveSceneAndUnloadRemovesOnlyItsObjects) {
+    scenes::load("Extra", LoadMode::additive);
+    frames(1);
+    EXPECT_TRUE(scenes::is_loaded("Extra"));
+    EXPECT_EQ(scenes::active_name(), "First");
+    EXPECT_NE(find_object("A/A1"), nullptr);
+    EXPECT_NE(find_object("C/C1"), nullptr);
+    scenes::unload("Extra");
+    frames(1);
+    EXPECT_FALSE(scenes::is_loaded("Extra"));
+    EXPECT_EQ(find_object("C"), nullptr);
+    EXPECT_NE(find_object("A"), nullptr);
+}
+
+TEST_F(SceneLoadingTest, AsynchronousLoadReportsProgressThenDone) {
+    GameObject& host = engine_.world().create_object("Host", *engine_.world().active_scene());
+    engine_.world().activate_new(host);
+    auto* loader = host.add_component<Loader>();
+    loader->start_routine(loader->Load("Extra"));
+    for (int i = 0; i < 300 && !loader->finished; ++i) frames(1);
+    ASSERT_TRUE(loader->finished);
+    ASSERT_GE(loader->seen.size(), 2u);
+    EXPECT_FLOAT_EQ(loader->seen.front(), 0.0f);
+    EXPECT_FLOAT_EQ(loader->seen.back(), 1.0f);
+    for (std::size_t i = 1; i < loader->seen.size(); ++i)
+        EXPECT_GE(loader->seen[i], loader->seen[i - 1]);
+    for (std::size_t i = 0; i + 1 < loader->seen.size(); ++i) EXPECT_LT(loader->seen[i], 1.0f);
+    EXPECT_NE(find_object("C/C1"), nullptr);
+}
+
+TEST_F(SceneLoadingTest, RoutineAwaitingAnAsynchronousLoadResumesWhenItIsDone) {
+    GameObject& host = engine_.world().create_object("Host", *engine_.world().active_scene());
+    engine_.world().activate_new(host);
+    auto* loader = host.add_component<Loader>();
+    loader->start_routine(loader->Await("Extra"));
+    int waited = 0;
+    for (; waited < 300 && !loader->finished; ++waited) {
+        frames(1);
+        if (loader->finished)
+            EXPECT_NE(find_object("C"), nullptr) << "resumed before the scene was there";
+    }
+    EXPECT_TRUE(loader->finished);
+    EXPECT_EQ(waited, 4)
+        << "three frames of reading, the objects at the end of the third, resumed in the fourth";
+}
+
+TEST_F(SceneLoadingTest, UnknownScenesAreReportedAndChangeNothing) {
+    scenes::load(7);
+    scenes::load("Nowhere");
+    scenes::unload("Extra");
+    frames(1);
+    EXPECT_EQ(scenes::active_name(), "First");
+    EXPECT_EQ(log::count("Scene 7 is not in the build list (3 scenes)"), 1u);
+    EXPECT_EQ(log::count("Scene \"Nowhere\" is not in the build list"), 1u);
+    EXPECT_EQ(log::count("Cannot unload scene \"Extra\": it is not loaded"), 1u);
+}
+
+TEST_F(SceneLoadingTest, InvalidSceneFileLeavesTheCurrentSceneInPlace) {
+    write_content("scenes/b.json",
+                  R"({"objects": [{"name": "B", "components": [{"type": "NoSuchThing"}]}]})");
+    scenes::load("Second");
+    frames(1);
+    EXPECT_EQ(scenes::active_name(), "First");
+    EXPECT_NE(find_object("A"), nullptr);
+    EXPECT_EQ(find_object("B"), nullptr);
+}
+
+}  // namespace
