@@ -80,9 +80,17 @@ void run_frames(Context& c, const Words& a) {
     if (frames > 0) c.input_queued = false;
 }
 
-void check_seconds(const Words& a) { non_negative_arg(a[0], "the seconds"); }
+// About eleven days of play: far more than a scenario needs, and the frame count fits an int.
+constexpr float max_seconds = 1e6f;
+float seconds_arg(const std::string& word) {
+    const float seconds = non_negative_arg(word, "the seconds");
+    if (seconds > max_seconds) fail("the seconds must be at most 1000000, not " + word);
+    return seconds;
+}
+
+void check_seconds(const Words& a) { seconds_arg(a[0]); }
 void run_seconds(Context& c, const Words& a) {
-    const float seconds = non_negative_arg(a[0], "the seconds");
+    const float seconds = seconds_arg(a[0]);
     c.engine.run_seconds(seconds);
     if (seconds > 0) c.input_queued = false;
 }
@@ -129,7 +137,12 @@ Value call_arg(const OpInfo& op, const std::string& word) {
 
 const OpInfo& op_of(const TypeInfo& type, const Words& a) {
     const OpInfo* op = type.find_op(a[2]);
-    if (!op) fail(type.name + " has no operation " + in_quotes(a[2]));
+    if (!op) {
+        std::string known;
+        for (const OpInfo& o : type.ops) known += (known.empty() ? "" : ", ") + o.name;
+        fail(type.name + " has no operation " + in_quotes(a[2]) + " (its operations: " +
+             (known.empty() ? "none" : known) + ")");
+    }
     const std::string name = type.name + "." + op->name;
     if (op->arg == ArgKind::none && a.size() == 4) fail(name + " takes no argument");
     if (op->arg != ArgKind::none && a.size() == 3) fail(name + " needs an argument");
@@ -187,10 +200,16 @@ void run_set(Context&, const Words& a) {
 void run_activate(Context&, const Words& a) { object_at(a[0]).set_active(true); }
 void run_deactivate(Context&, const Words& a) { object_at(a[0]).set_active(false); }
 
-void check_time_scale(const Words& a) { non_negative_arg(a[0], "the time scale"); }
-void run_time_scale(Context&, const Words& a) {
-    time::set_scale(non_negative_arg(a[0], "the time scale"));
+// Beyond a hundredfold a frame holds thousands of fixed steps and a run crawls.
+constexpr float max_time_scale = 100;
+float time_scale_arg(const std::string& word) {
+    const float scale = non_negative_arg(word, "the time scale");
+    if (scale > max_time_scale) fail("the time scale goes from 0 to 100, not " + word);
+    return scale;
 }
+
+void check_time_scale(const Words& a) { time_scale_arg(a[0]); }
+void run_time_scale(Context&, const Words& a) { time::set_scale(time_scale_arg(a[0])); }
 
 void run_log(Context&, const Words& a) { log::info(a[0]); }
 

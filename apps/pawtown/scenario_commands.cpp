@@ -33,9 +33,9 @@ const Command* find_command(const std::string& name) {
 
 [[noreturn]] void unknown(const Words& words) {
     static const std::size_t skip = std::string("expect ").size();
-    if (words[0] == "expect")
-        fail("unknown expectation " + in_quotes(words.size() > 1 ? words[1] : "") + " (known: " +
-             known_names(expectation_commands(), skip) + ")");
+    const std::string known = " (known: " + known_names(expectation_commands(), skip) + ")";
+    if (words[0] == "expect" && words.size() == 1) fail("expect what?" + known);
+    if (words[0] == "expect") fail("unknown expectation " + in_quotes(words[1]) + known);
     fail("unknown command " + in_quotes(words[0]) + " (known: " + known_names(action_commands(), 0) +
          ", expect)");
 }
@@ -132,9 +132,23 @@ float non_negative_arg(const std::string& word, const char* what) {
 }
 
 nlohmann::json field_value(const FieldInfo& field, const std::string& word) {
+    using nlohmann::json;
     if (std::string_view(field.codec->kind()) == "text") return word;
-    nlohmann::json value = nlohmann::json::parse(word, nullptr, false);
-    return value.is_discarded() ? nlohmann::json(word) : value;
+    // Copying and printing a value recurse; a value nested without end would overflow the stack.
+    constexpr int max_depth = 32;
+    struct TooDeep {};
+    const auto depth_check = [](int depth, json::parse_event_t, json&) {
+        if (depth > max_depth) throw TooDeep{};
+        return true;
+    };
+    json value;
+    try {
+        value = json::parse(word, depth_check, false);
+    } catch (const TooDeep&) {
+        fail("the value nests deeper than " + std::to_string(max_depth) + " levels");
+    }
+    if (value.is_discarded()) return json(word);
+    return value;
 }
 
 }  // namespace pt::scenario

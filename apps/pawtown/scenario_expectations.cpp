@@ -56,6 +56,21 @@ void run_fill(Context&, const Words& a) {
                  shown(image.fill_amount()));
 }
 
+std::string shown_vec(Vec3 v) {
+    return "(" + shown(v.x) + ", " + shown(v.y) + ", " + shown(v.z) + ")";
+}
+
+void check_position(const Words& a) {
+    for (std::size_t i = 1; i < 4; ++i) float_arg(a[i], "a coordinate");
+}
+// World positions come out of matrix products: equal within a thousandth.
+void run_position(Context&, const Words& a) {
+    const Vec3 expected(float_arg(a[1], "x"), float_arg(a[2], "y"), float_arg(a[3], "z"));
+    const Vec3 actual = object_at(a[0]).transform().position();
+    if (glm::length(actual - expected) > 0.001f)
+        mismatch("position of " + in_quotes(a[0]) + " " + shown_vec(expected), shown_vec(actual));
+}
+
 // Equal as saved values: whole numbers exactly, other numbers within the float tolerance.
 bool same(const json& a, const json& b) {
     if (a.is_number() && b.is_number()) {
@@ -154,6 +169,7 @@ const Command expectations[] = {
     {"expect inactive", "expect inactive PATH", 1, 1, nullptr, run_inactive},
     {"expect text", "expect text PATH TEXT", 2, 2, nullptr, run_text},
     {"expect fill", "expect fill PATH AMOUNT [TOLERANCE]", 2, 3, check_fill, run_fill},
+    {"expect position", "expect position PATH X Y Z", 4, 4, check_position, run_position},
     {"expect field", "expect field PATH COMPONENT FIELD VALUE", 4, 4, nullptr, run_field},
     {"expect key", "expect key KEY VALUE", 2, 2, check_key, run_key},
     {"expect no-key", "expect no-key KEY", 1, 1, nullptr, run_no_key},

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "platform/device.h"
 #include "platform/log.h"
 #include "scenario_commands.h"
 #include "scenario_script.h"
@@ -63,23 +65,23 @@ void report_log_tail(std::ostream& err) {
 }
 
 // Every command known, every count and number right, before anything runs.
-bool check_script(const Script& script, std::ostream& err) {
-    bool good = true;
+void check_script(const Script& script, std::vector<Fault>& faults) {
     for (const Step& step : script.steps) {
         try {
             check_step(step);
         } catch (const StepFailure& f) {
-            report(err, script.file, step.line, f.what());
-            good = false;
+            faults.push_back(Fault{step.line, f.what()});
         }
     }
-    return good;
 }
 
-// A press waits for the next frame; an expectation right after it sees nothing yet.
+// Why an expectation may see less than the script meant: a press waits for the next frame,
+// and once the game asks to quit no frame runs.
 std::string with_hint(const Context& c, const Step& step, std::string message) {
-    if (c.input_queued && step.words[0] == "expect")
+    if (step.words[0] != "expect") return message;
+    if (c.input_queued)
         message += " (a press or key is still queued: it is delivered by the next frame)";
+    if (device::quit_requested()) message += " (the game asked to quit: frames no longer run)";
     return message;
 }
 
@@ -108,8 +110,8 @@ bool run_in_engine(const Script& script, const RunOptions& options,
     engine_options.seed = options.seed;
     engine_options.content_root = options.content_root;
     engine::Engine engine(engine_options);
-    Context context{engine, store, fs::path(script.file).parent_path(), false};
-    if (context.folder.empty()) context.folder = ".";
+    std::error_code ec;
+    Context context{engine, store, fs::absolute(script.file, ec).parent_path(), false};
     return run_steps(script, context, err);
 }
 
@@ -117,9 +119,12 @@ bool run_in_engine(const Script& script, const RunOptions& options,
 
 bool run_scenario_file(const std::string& file, const RunOptions& options, std::ostream& err) {
     Script script;
-    const std::vector<Fault> faults = read_script(file, script);
+    std::vector<Fault> faults = read_script(file, script);
+    check_script(script, faults);  // the lines that did read, so that all show at once
+    std::stable_sort(faults.begin(), faults.end(),
+                     [](const Fault& a, const Fault& b) { return a.line < b.line; });
     for (const Fault& f : faults) report(err, file, f.line, f.message);
-    if (!faults.empty() || !check_script(script, err)) return false;
+    if (!faults.empty()) return false;
 
     log::clear();
     engine::clear_quit_request();  // a quit asked for by an earlier file ends that file only

@@ -57,7 +57,7 @@ inline World& current_world() {
     return Engine::current().world();
 }
 
-// Where content/ lives: the option given to the engine, else the source tree's.
+// The source tree's content/ folder: where an engine looks when its options name none.
 std::string default_content_root();
 
 }  // namespace pt::engine

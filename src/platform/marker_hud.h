@@ -1,0 +1,27 @@
+// The navigation-marker HUD: draws on-screen markers for a player seen through a camera.
+#pragma once
+
+#include "platform/object.h"
+
+namespace pt {
+
+class Camera;
+
+class MarkerHud : public Behaviour {
+public:
+    Ref<Camera> player_camera;
+    Ref<GameObject> player;
+
+    // The live HUD: the most recently created one that still exists.
+    static MarkerHud* instance();
+    void set_player_camera(Camera* camera) { player_camera = camera; }
+    void set_player(GameObject* object) { player = object; }
+
+    void awake() override;
+    static void reflect(TypeBuilder<MarkerHud>& t);
+
+private:
+    static Ref<MarkerHud>& current();
+};
+
+}  // namespace pt
