@@ -22,6 +22,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(
     pt::random::seed(options_.seed);
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, time_);
+    physics_ = std::make_unique<PhysicsWorld>(*world_);
     scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
 }
 
@@ -30,6 +31,7 @@ Engine::~Engine() {
     scenes_.reset();
     scheduler_.reset();
     world_.reset();
+    physics_.reset();  // after the world: colliders leave it as they go
     g_current = previous_;
 }
 
@@ -51,13 +53,17 @@ void Engine::step(double real_seconds) {
     time_.advance(real_seconds);
     // 2. First-frame calls.
     world_->run_starts();
-    // 3. Fixed steps, as many whole steps as the scaled time holds.
+    // 3. Fixed steps, as many whole steps as the scaled time holds, but no more than a third of a
+    // second's worth: a huge time scale slows physics down instead of stalling the frame.
     time_.fixed_accumulator += time_.dt;
+    const int most_steps = static_cast<int>(std::ceil(TimeState::max_dt / time_.fixed_dt));
+    if (time_.fixed_accumulator > most_steps * static_cast<double>(time_.fixed_dt))
+        time_.fixed_accumulator = most_steps * static_cast<double>(time_.fixed_dt);
     while (time_.fixed_dt > 0 && time_.fixed_accumulator >= time_.fixed_dt) {
         time_.fixed_accumulator -= time_.fixed_dt;
         time_.in_fixed_step = true;
         world_->run_fixed_updates();
-        // The physics step joins here.
+        physics_->step();
         scheduler_->run_fixed_step();
         time_.in_fixed_step = false;
     }
@@ -77,13 +83,15 @@ void Engine::step(double real_seconds) {
     scenes_->end_of_frame();
 }
 
-void Engine::run_frames(int frames) {
-    for (int i = 0; i < frames && !pt::device::quit_requested(); ++i) step();
+void Engine::run_frames(std::int64_t frames) {
+    for (std::int64_t i = 0; i < frames && !pt::device::quit_requested(); ++i) step();
 }
 
 void Engine::run_seconds(double seconds) {
-    int frames = static_cast<int>(std::ceil(seconds / options_.frame_seconds - 1e-9));
-    run_frames(frames);
+    double frames = std::ceil(seconds / options_.frame_seconds - 1e-9);
+    if (!(frames > 0)) return;  // also NaN
+    constexpr double most = 9.0e15;  // far beyond any run, and still exact in a double
+    run_frames(static_cast<std::int64_t>(frames < most ? frames : most));
 }
 
 }  // namespace pt::engine

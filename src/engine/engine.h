@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/input_queue.h"
+#include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
 #include "engine/time_state.h"
@@ -32,7 +33,7 @@ class Engine {
 
     // One frame, with the given real duration (the fixed frame length when negative).
     void step(double real_seconds = -1);
-    void run_frames(int frames);
+    void run_frames(std::int64_t frames);
     // Runs whole frames until at least this much real (unscaled) time has passed.
     void run_seconds(double seconds);
 
@@ -41,6 +42,7 @@ class Engine {
     TimeState& time() { return time_; }
     InputQueue& input() { return input_; }
     SceneManager& scenes() { return *scenes_; }
+    PhysicsWorld& physics() { return *physics_; }
     const EngineOptions& options() const { return options_; }
 
   private:
@@ -50,6 +52,7 @@ class Engine {
     std::unique_ptr<World> world_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<PhysicsWorld> physics_;
     Engine* previous_ = nullptr;
 };
 

@@ -1,12 +1,34 @@
 #include "platform/event_hook.h"
 
+#include <string>
+
 #include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
 
 namespace pt {
 
+namespace {
+
+// Hooks may call operations that invoke hooks (a button pressing another button). A chain that
+// comes back on itself would never end, so it is cut at this depth.
+constexpr int max_nesting = 16;
+int nesting = 0;
+
+struct Nested {
+    Nested() { ++nesting; }
+    ~Nested() { --nesting; }
+};
+
+}  // namespace
+
 void EventHook::invoke() const {
+    if (nesting >= max_nesting) {
+        log::error("Event hook nested more than " + std::to_string(max_nesting) +
+                   " deep (a hook that calls itself?); call skipped");
+        return;
+    }
+    Nested guard;
     // The list as it stands now: an operation may rewire this hook, or destroy the component
     // that owns it, while the hook is running.
     const std::vector<BoundCall> calls = calls_;

@@ -234,7 +234,9 @@ class Builder final : public LoadContext {
 
     void add_component(GameObject& object, const json& node, const std::string& path,
                        std::size_t index) {
-        const std::string place = "#" + std::to_string(index);
+        // Built in two steps: g++ 12 at -O2 misreads "#" + std::to_string(i) as an overlapping copy.
+        std::string place = std::to_string(index);
+        place.insert(place.begin(), '#');
         if (!node.is_object())
             fail(path, place, {},
                  "expected {\"type\": ..., \"fields\": {...}}, found " + shown(node));
@@ -333,6 +335,10 @@ class Builder final : public LoadContext {
 
 }  // namespace
 
+namespace {
+struct TooDeep {};
+}  // namespace
+
 json read_scene_file(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
@@ -346,7 +352,11 @@ json read_scene_file(const std::string& path) {
 
     // The parser keeps the last of two equal keys; a designer would lose the first silently.
     std::vector<std::set<std::string>> open_objects;
-    auto check_keys = [&](int, json::parse_event_t event, json& parsed) {
+    // Deeper than any real scene: refused before the tree exists, since printing or freeing a
+    // value nested hundreds of thousands deep would exhaust the stack.
+    constexpr int max_depth = 128;
+    auto check_keys = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth > max_depth) throw TooDeep{};
         switch (event) {
             case json::parse_event_t::object_start:
                 open_objects.emplace_back();
@@ -371,6 +381,8 @@ json read_scene_file(const std::string& path) {
                         line_and_column(text, e.byte) + "): " + parse_reason(e.what()));
     } catch (const DuplicateKey& d) {
         throw LoadError(path + ": the key \"" + d.key + "\" appears twice in one object");
+    } catch (const TooDeep&) {
+        throw LoadError(path + ": nested more than " + std::to_string(max_depth) + " levels deep");
     }
 }
 
