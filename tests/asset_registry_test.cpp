@@ -51,7 +51,9 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
     const Case cases[] = {
         {"malformed", R"({"sprites": ["a",]})", "not valid JSON at byte"},
         {"not_an_object", R"(["a"])", "expected {\"sprites\""},
-        {"unknown_kind", R"({"sprits": ["a"]})", "unknown asset kind \"sprits\" (known: sprites)"},
+        {"unknown_kind", R"({"sprits": ["a"]})",
+         "unknown asset kind \"sprits\" (known: sprites, textures, clips, timelines, controllers, "
+         "materials)"},
         {"not_a_list", R"({"sprites": "a"})", "\"sprites\" is a list"},
         {"entry_not_a_name", R"({"sprites": ["a", 7]})", "sprites[1]: expected a name"},
         {"entry_without_name", R"({"sprites": [{"nme": "a"}]})", "sprites[0]: expected a name"},
@@ -61,6 +63,22 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
         {"empty_name", R"({"sprites": [""]})", "bad name \"\""},
         {"twice_in_one_file", R"({"sprites": ["coin", "coin"]})", "\"coin\" is already defined in"},
         {"twice_across_files", R"({"sprites": ["coin"]})", "\"coin\" is already defined in"},
+        {"clip_without_length", R"({"clips": ["bark"]})", "clips[0]: needs \"length\""},
+        {"clip_misspelt_key", R"({"clips": [{"name": "bark", "lenght": 1}]})",
+         "clips[0]: unknown key \"lenght\" (an entry of this kind has \"name\", \"length\")"},
+        {"clip_negative_length", R"({"clips": [{"name": "bark", "length": -1}]})",
+         "\"length\" is a number of seconds from 0 up, found -1"},
+        {"timeline_duration_text", R"({"timelines": [{"name": "fade", "duration": "1s"}]})",
+         "timelines[0]: \"duration\" is a number of seconds, found \"1s\""},
+        {"controller_without_states", R"({"controllers": [{"name": "dog", "states": []}]})",
+         "controllers[0]: \"states\" is a list of at least one state name"},
+        {"controller_state_twice",
+         R"({"controllers": [{"name": "dog", "states": ["Idle", "Idle"]}]})",
+         "controllers[0]: states[1]: \"Idle\" is listed twice"},
+        {"material_float_text", R"({"materials": [{"name": "sky", "floats": {"_Rotation": "x"}}]})",
+         "materials[0]: floats \"_Rotation\": expected a number"},
+        {"material_keyword_number", R"({"materials": [{"name": "sky", "keywords": [3]}]})",
+         "materials[0]: keywords[0]: expected a keyword name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

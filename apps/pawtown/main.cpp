@@ -9,7 +9,7 @@ namespace {
 void usage() {
     std::fputs(
         "usage: pawtown run [--flow level|quest] [--seconds N] [--seed N] [--store PATH]\n"
-        "       pawtown scenario [--store PATH] FILE...\n"
+        "       pawtown scenario [--store PATH] [--seed N] [--content DIR] FILE...\n"
         "       pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete "
         "KEY\n",
         stderr);

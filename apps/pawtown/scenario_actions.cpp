@@ -15,7 +15,6 @@ namespace pt::scenario {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 // What went wrong, as the engine logged it since `mark` (its last error line).
 std::string logged_error_since(std::size_t mark) {
@@ -28,7 +27,8 @@ std::string logged_error_since(std::size_t mark) {
 void run_flow(Context& c, const Words& a) {
     engine::SceneManager& scenes = c.engine.scenes();
     const std::size_t mark = log::lines().size();
-    if (!scenes.use_flow(a[0])) fail("cannot use flow " + in_quotes(a[0]) + ": " + logged_error_since(mark));
+    if (!scenes.use_flow(a[0]))
+        fail("cannot use flow " + in_quotes(a[0]) + ": " + logged_error_since(mark));
     if (scenes.build_list().empty()) fail("flow " + in_quotes(a[0]) + " has no scenes");
     // Boot: scene 0 is there before the first frame, as in `pawtown run`.
     scenes.load(0, LoadMode::single);
@@ -57,9 +57,12 @@ void run_load(Context& c, const Words& a) {
 }
 
 void check_set_key(const Words& a) {
-    if (a[1] == "int") int_arg(a[2], "the value");
-    else if (a[1] == "float") float_arg(a[2], "the value");
-    else fail("the type is int or float, not " + in_quotes(a[1]));
+    if (a[1] == "int")
+        int_arg(a[2], "the value");
+    else if (a[1] == "float")
+        float_arg(a[2], "the value");
+    else
+        fail("the type is int or float, not " + in_quotes(a[1]));
 }
 
 void run_set_key(Context& c, const Words& a) {
@@ -73,7 +76,9 @@ void run_delete_key(Context& c, const Words& a) {
         fail("cannot delete key " + in_quotes(a[0]) + ": " + logged_error_since(0));
 }
 
-void check_frames(const Words& a) { count_arg(a[0], "the number of frames"); }
+void check_frames(const Words& a) {
+    count_arg(a[0], "the number of frames");
+}
 void run_frames(Context& c, const Words& a) {
     const int frames = count_arg(a[0], "the number of frames");
     c.engine.run_frames(frames);
@@ -88,7 +93,9 @@ float seconds_arg(const std::string& word) {
     return seconds;
 }
 
-void check_seconds(const Words& a) { seconds_arg(a[0]); }
+void check_seconds(const Words& a) {
+    seconds_arg(a[0]);
+}
 void run_seconds(Context& c, const Words& a) {
     const float seconds = seconds_arg(a[0]);
     c.engine.run_seconds(seconds);
@@ -117,15 +124,20 @@ void run_move(Context&, const Words& a) {
 // The argument of an operation, converted as the operation takes it.
 Value call_arg(const OpInfo& op, const std::string& word) {
     switch (op.arg) {
-        case ArgKind::none: return {};
-        case ArgKind::integer: return int_arg(word, "the argument");
-        case ArgKind::real: return float_arg(word, "the argument");
+        case ArgKind::none:
+            return {};
+        case ArgKind::integer:
+            return int_arg(word, "the argument");
+        case ArgKind::real:
+            return float_arg(word, "the argument");
         case ArgKind::boolean:
             if (word != "true" && word != "false")
                 fail("the argument must be true or false, not " + in_quotes(word));
             return word == "true";
-        case ArgKind::text: return word;
-        case ArgKind::object: return Ref<GameObject>(object_at(word));
+        case ArgKind::text:
+            return word;
+        case ArgKind::object:
+            return Ref<GameObject>(object_at(word));
         case ArgKind::asset: {
             const Asset* asset = op.asset_type ? find_asset(*op.asset_type, word) : nullptr;
             if (!asset) fail("no asset " + in_quotes(word) + " of the kind " + op.name + " takes");
@@ -140,8 +152,8 @@ const OpInfo& op_of(const TypeInfo& type, const Words& a) {
     if (!op) {
         std::string known;
         for (const OpInfo& o : type.ops) known += (known.empty() ? "" : ", ") + o.name;
-        fail(type.name + " has no operation " + in_quotes(a[2]) + " (its operations: " +
-             (known.empty() ? "none" : known) + ")");
+        fail(type.name + " has no operation " + in_quotes(a[2]) +
+             " (its operations: " + (known.empty() ? "none" : known) + ")");
     }
     const std::string name = type.name + "." + op->name;
     if (op->arg == ArgKind::none && a.size() == 4) fail(name + " takes no argument");
@@ -161,7 +173,7 @@ void run_call(Context& c, const Words& a) {
 
 // Names in a value set from a script refer to what is loaded now.
 class LiveContext final : public engine::LoadContext {
-public:
+  public:
     Id resolve_object(const std::string& path) override { return live(path).id(); }
     Id resolve_component(const std::string& path, const TypeInfo& type) override {
         for (const auto& c : live(path).components())
@@ -174,10 +186,11 @@ public:
         return asset;
     }
 
-private:
+  private:
     static GameObject& live(const std::string& path) {
         GameObject* object = find_object(path);
-        if (!object) throw engine::FieldError("no object " + in_quotes(path) + " in the loaded scenes");
+        if (!object)
+            throw engine::FieldError("no object " + in_quotes(path) + " in the loaded scenes");
         return *object;
     }
 };
@@ -197,8 +210,12 @@ void run_set(Context&, const Words& a) {
     field.codec->label(address, component.id(), field.name.c_str());
 }
 
-void run_activate(Context&, const Words& a) { object_at(a[0]).set_active(true); }
-void run_deactivate(Context&, const Words& a) { object_at(a[0]).set_active(false); }
+void run_activate(Context&, const Words& a) {
+    object_at(a[0]).set_active(true);
+}
+void run_deactivate(Context&, const Words& a) {
+    object_at(a[0]).set_active(false);
+}
 
 // Beyond a hundredfold a frame holds thousands of fixed steps and a run crawls.
 constexpr float max_time_scale = 100;
@@ -208,10 +225,16 @@ float time_scale_arg(const std::string& word) {
     return scale;
 }
 
-void check_time_scale(const Words& a) { time_scale_arg(a[0]); }
-void run_time_scale(Context&, const Words& a) { time::set_scale(time_scale_arg(a[0])); }
+void check_time_scale(const Words& a) {
+    time_scale_arg(a[0]);
+}
+void run_time_scale(Context&, const Words& a) {
+    time::set_scale(time_scale_arg(a[0]));
+}
 
-void run_log(Context&, const Words& a) { log::info(a[0]); }
+void run_log(Context&, const Words& a) {
+    log::info(a[0]);
+}
 
 const Command actions[] = {
     {"flow", "flow NAME", 1, 1, nullptr, run_flow},
@@ -233,6 +256,8 @@ const Command actions[] = {
 
 }  // namespace
 
-std::span<const Command> action_commands() { return actions; }
+std::span<const Command> action_commands() {
+    return actions;
+}
 
 }  // namespace pt::scenario

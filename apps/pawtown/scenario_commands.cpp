@@ -36,8 +36,8 @@ const Command* find_command(const std::string& name) {
     const std::string known = " (known: " + known_names(expectation_commands(), skip) + ")";
     if (words[0] == "expect" && words.size() == 1) fail("expect what?" + known);
     if (words[0] == "expect") fail("unknown expectation " + in_quotes(words[1]) + known);
-    fail("unknown command " + in_quotes(words[0]) + " (known: " + known_names(action_commands(), 0) +
-         ", expect)");
+    fail("unknown command " + in_quotes(words[0]) +
+         " (known: " + known_names(action_commands(), 0) + ", expect)");
 }
 
 // The command of a step and its arguments; fails on an unknown command or a wrong count.
@@ -48,8 +48,8 @@ const Command& command_of(const Step& step, Words& args) {
     args.assign(step.words.begin() + static_cast<std::ptrdiff_t>(named.first_arg),
                 step.words.end());
     if (args.size() < command->min_args || args.size() > command->max_args)
-        fail("wrong number of arguments: " + std::to_string(args.size()) + " given, usage: " +
-             command->usage);
+        fail("wrong number of arguments: " + std::to_string(args.size()) +
+             " given, usage: " + command->usage);
     return *command;
 }
 
@@ -66,7 +66,9 @@ std::string names_of(const std::vector<T>& items) {
 
 }  // namespace
 
-void fail(const std::string& message) { throw StepFailure(message); }
+void fail(const std::string& message) {
+    throw StepFailure(message);
+}
 
 void check_step(const Step& step) {
     Words args;
@@ -100,8 +102,8 @@ Component& component_of(GameObject& object, const TypeInfo& type) {
 const FieldInfo& field_of(const TypeInfo& type, const std::string& name) {
     const FieldInfo* field = type.find_field(name);
     if (!field)
-        fail(type.name + " has no field " + in_quotes(name) + " (its fields: " + names_of(type.fields) +
-             ")");
+        fail(type.name + " has no field " + in_quotes(name) +
+             " (its fields: " + names_of(type.fields) + ")");
     return *field;
 }
 

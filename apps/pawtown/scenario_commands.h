@@ -28,7 +28,7 @@ namespace pt::scenario {
 
 // Why a step cannot run, or what an expectation found instead: "expected ..., actual ...".
 class StepFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 [[noreturn]] void fail(const std::string& message);
@@ -66,7 +66,7 @@ Component& component_of(GameObject& object, const TypeInfo& type);
 const FieldInfo& field_of(const TypeInfo& type, const std::string& name);
 int int_arg(const std::string& word, const char* what);
 float float_arg(const std::string& word, const char* what);
-int count_arg(const std::string& word, const char* what);        // 0 or more
+int count_arg(const std::string& word, const char* what);           // 0 or more
 float non_negative_arg(const std::string& word, const char* what);  // finite, 0 or more
 
 // A field value as written after `set` and `expect field`: for a text field the word itself;

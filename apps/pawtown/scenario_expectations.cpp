@@ -35,12 +35,17 @@ void expect_activity(const Words& a, bool active) {
     if (object.active_in_hierarchy() != active)
         mismatch(in_quotes(a[0]) + (active ? " active" : " inactive"), activity(object));
 }
-void run_active(Context&, const Words& a) { expect_activity(a, true); }
-void run_inactive(Context&, const Words& a) { expect_activity(a, false); }
+void run_active(Context&, const Words& a) {
+    expect_activity(a, true);
+}
+void run_inactive(Context&, const Words& a) {
+    expect_activity(a, false);
+}
 
 void run_text(Context&, const Words& a) {
     const auto& text = static_cast<const Text&>(component_of(object_at(a[0]), type_of<Text>()));
-    if (text.text != a[1]) mismatch("text of " + in_quotes(a[0]) + " " + in_quotes(a[1]), in_quotes(text.text));
+    if (text.text != a[1])
+        mismatch("text of " + in_quotes(a[0]) + " " + in_quotes(a[1]), in_quotes(text.text));
 }
 
 void check_fill(const Words& a) {
@@ -52,7 +57,8 @@ void run_fill(Context&, const Words& a) {
     const float expected = float_arg(a[1], "the fill amount");
     const float tolerance = a.size() == 3 ? non_negative_arg(a[2], "the tolerance") : 0.001f;
     if (std::fabs(image.fill_amount() - expected) > tolerance)
-        mismatch("fill of " + in_quotes(a[0]) + " " + shown(expected) + " (within " + shown(tolerance) + ")",
+        mismatch("fill of " + in_quotes(a[0]) + " " + shown(expected) + " (within " +
+                     shown(tolerance) + ")",
                  shown(image.fill_amount()));
 }
 
@@ -114,10 +120,13 @@ bool key_matches(const engine::SettingsStore::Entry& e, const std::string& word)
         auto value = parse_int(word);
         return value && *value == e.int_value;
     }
-    return std::fabs(double(e.float_value) - double(float_arg(word, "the value"))) <= float_tolerance;
+    return std::fabs(double(e.float_value) - double(float_arg(word, "the value"))) <=
+           float_tolerance;
 }
 
-void check_key(const Words& a) { float_arg(a[1], "the value"); }
+void check_key(const Words& a) {
+    float_arg(a[1], "the value");
+}
 void run_key(Context& c, const Words& a) {
     const auto entry = c.store.find(a[0]);
     const std::string expected = "key " + in_quotes(a[0]) + " " + a[1];
@@ -126,10 +135,13 @@ void run_key(Context& c, const Words& a) {
 }
 
 void run_no_key(Context& c, const Words& a) {
-    if (const auto entry = c.store.find(a[0])) mismatch("no key " + in_quotes(a[0]), stored(*entry));
+    if (const auto entry = c.store.find(a[0]))
+        mismatch("no key " + in_quotes(a[0]), stored(*entry));
 }
 
-std::string times(std::size_t n) { return std::to_string(n) + (n == 1 ? " time" : " times"); }
+std::string times(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " time" : " times");
+}
 
 void check_log(const Words& a) {
     if (a.size() == 1) return;
@@ -151,7 +163,9 @@ void run_no_log(Context&, const Words& a) {
         mismatch("no log line " + in_quotes(a[0]), times(seen));
 }
 
-void check_time_scale(const Words& a) { float_arg(a[0], "the time scale"); }
+void check_time_scale(const Words& a) {
+    float_arg(a[0], "the time scale");
+}
 void run_time_scale(Context&, const Words& a) {
     const float expected = float_arg(a[0], "the time scale");
     if (std::fabs(double(time::scale()) - double(expected)) > float_tolerance)
@@ -181,6 +195,8 @@ const Command expectations[] = {
 
 }  // namespace
 
-std::span<const Command> expectation_commands() { return expectations; }
+std::span<const Command> expectation_commands() {
+    return expectations;
+}
 
 }  // namespace pt::scenario

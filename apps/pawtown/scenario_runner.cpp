@@ -24,7 +24,7 @@ constexpr std::size_t log_tail = 10;
 
 // A settings store of its own for one file, in a temporary folder removed afterwards.
 class TempStore {
-public:
+  public:
     TempStore() {
         std::string pattern = (fs::temp_directory_path() / "pawtown-scenario-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return;
@@ -42,7 +42,7 @@ public:
     bool ready() const { return store_.is_open(); }
     engine::SettingsStore& store() { return store_; }
 
-private:
+  private:
     fs::path folder_;
     engine::SettingsStore store_;
 };
@@ -104,8 +104,18 @@ bool run_steps(const Script& script, Context& c, std::ostream& err) {
     return true;
 }
 
-bool run_in_engine(const Script& script, const RunOptions& options,
-                   engine::SettingsStore& store, std::ostream& err) {
+// The store the game's prefs reach while a file runs, and the default one again afterwards.
+class StoreInUse {
+  public:
+    explicit StoreInUse(engine::SettingsStore& store) { engine::use_store(&store); }
+    ~StoreInUse() { engine::use_store(nullptr); }
+    StoreInUse(const StoreInUse&) = delete;
+    StoreInUse& operator=(const StoreInUse&) = delete;
+};
+
+bool run_in_engine(const Script& script, const RunOptions& options, engine::SettingsStore& store,
+                   std::ostream& err) {
+    const StoreInUse in_use(store);
     engine::EngineOptions engine_options;
     engine_options.seed = options.seed;
     engine_options.content_root = options.content_root;
@@ -137,10 +147,12 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
         }
     }
     engine::SettingsStore& store = own ? own->store() : *options.shared_store;
-    engine::use_store(&store);
-    const bool passed = run_in_engine(script, options, store, err);
-    engine::use_store(nullptr);
-    return passed;
+    try {
+        return run_in_engine(script, options, store, err);
+    } catch (const std::exception& e) {  // from setting the engine up or taking it down
+        report(err, file, 0, std::string("unexpected error: ") + e.what());
+        return false;
+    }
 }
 
 int run_scenario_files(const std::vector<std::string>& files, const RunOptions& options,

@@ -9,7 +9,9 @@
 namespace pt::scenario {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::size_t skip_blanks(std::string_view line, std::size_t i) {
     while (i < line.size() && is_blank(line[i])) ++i;
@@ -107,8 +109,8 @@ std::optional<float> parse_float(std::string_view word) {
 
 std::string in_quotes(std::string_view text) {
     // Invalid UTF-8 is shown replaced rather than refused: the message must always come out.
-    return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                  nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string shown(float value) {

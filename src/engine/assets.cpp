@@ -1,9 +1,11 @@
 #include "engine/assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -11,7 +13,11 @@
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/render.h"
+#include "platform/timeline.h"
 
 namespace pt::engine {
 namespace {
@@ -29,6 +35,99 @@ std::unique_ptr<Asset> named_only(const std::string& name, const json& entry) {
     return std::make_unique<A>(name);
 }
 
+// A misspelt key would otherwise leave its value at a default without a word.
+void only_keys(const json& entry, std::initializer_list<const char*> allowed) {
+    if (!entry.is_object()) return;
+    for (const auto& [key, value] : entry.items()) {
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) !=
+            allowed.end())
+            continue;
+        std::string list;
+        for (const char* a : allowed)
+            list += (list.empty() ? "\"" : ", \"") + std::string(a) + "\"";
+        throw std::invalid_argument("unknown key \"" + key + "\" (an entry of this kind has " +
+                                    list + ")");
+    }
+}
+
+const json& required(const json& entry, const char* key, const char* what) {
+    auto it = entry.is_object() ? entry.find(key) : entry.end();
+    if (!entry.is_object() || it == entry.end())
+        throw std::invalid_argument(std::string("needs \"") + key + "\": " + what);
+    return *it;
+}
+
+// Seconds: a number from 0 up, that a float can hold.
+float seconds(const json& value, const char* key) {
+    if (!value.is_number())
+        throw std::invalid_argument(std::string("\"") + key + "\" is a number of seconds, found " +
+                                    value.dump());
+    const double d = value.get<double>();
+    if (!(d >= 0) || !std::isfinite(static_cast<float>(d)))
+        throw std::invalid_argument(std::string("\"") + key +
+                                    "\" is a number of seconds from 0 up, found " + value.dump());
+    return static_cast<float>(d);
+}
+
+std::unique_ptr<Asset> make_clip(const std::string& name, const json& entry) {
+    only_keys(entry, {"name", "length"});
+    const json& length = required(entry, "length", "the clip's length in seconds");
+    return std::make_unique<AudioClip>(name, seconds(length, "length"));
+}
+
+std::unique_ptr<Asset> make_timeline(const std::string& name, const json& entry) {
+    only_keys(entry, {"name", "duration"});
+    const json& duration = required(entry, "duration", "the timeline's length in seconds");
+    return std::make_unique<TimelineAsset>(name, seconds(duration, "duration"));
+}
+
+std::unique_ptr<Asset> make_controller(const std::string& name, const json& entry) {
+    only_keys(entry, {"name", "states"});
+    const json& list = required(entry, "states", "a list of state names, the default first");
+    if (!list.is_array() || list.empty())
+        throw std::invalid_argument(
+            "\"states\" is a list of at least one state name, the default first");
+    std::vector<std::string> states;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& s = list[i];
+        const std::string where = "states[" + std::to_string(i) + "]";
+        if (!s.is_string() || s.get<std::string>().empty())
+            throw std::invalid_argument(where + ": expected a state name, found " + s.dump());
+        std::string state = s.get<std::string>();
+        if (std::find(states.begin(), states.end(), state) != states.end())
+            throw std::invalid_argument(where + ": \"" + state + "\" is listed twice");
+        states.push_back(std::move(state));
+    }
+    return std::make_unique<AnimatorController>(name, std::move(states));
+}
+
+std::unique_ptr<Asset> make_material(const std::string& name, const json& entry) {
+    only_keys(entry, {"name", "floats", "keywords"});
+    auto material = std::make_unique<Material>(name);
+    if (!entry.is_object()) return material;
+    if (auto it = entry.find("floats"); it != entry.end()) {
+        if (!it->is_object())
+            throw std::invalid_argument("\"floats\" is an object of property name -> number");
+        for (const auto& [property, value] : it->items()) {
+            if (!value.is_number() || !std::isfinite(value.get<float>()))
+                throw std::invalid_argument("floats \"" + property +
+                                            "\": expected a number, found " + value.dump());
+            material->set_float(property, value.get<float>());
+        }
+    }
+    if (auto it = entry.find("keywords"); it != entry.end()) {
+        if (!it->is_array()) throw std::invalid_argument("\"keywords\" is a list of keyword names");
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const json& k = (*it)[i];
+            if (!k.is_string() || k.get<std::string>().empty())
+                throw std::invalid_argument("keywords[" + std::to_string(i) +
+                                            "]: expected a keyword name, found " + k.dump());
+            material->enable_keyword(k.get<std::string>());
+        }
+    }
+    return material;
+}
+
 struct Kind {
     const char* key;  // in asset files
     const std::type_info* type;
@@ -38,6 +137,11 @@ struct Kind {
 // One line per kind of asset.
 const Kind kinds[] = {
     {"sprites", &typeid(Sprite), named_only<Sprite>},
+    {"textures", &typeid(Texture), named_only<Texture>},
+    {"clips", &typeid(AudioClip), make_clip},
+    {"timelines", &typeid(TimelineAsset), make_timeline},
+    {"controllers", &typeid(AnimatorController), make_controller},
+    {"materials", &typeid(Material), make_material},
 };
 
 const Kind* kind_of(std::string_view key) {
@@ -130,6 +234,7 @@ void AssetRegistry::read_folder(const std::string& folder, bool folder_required)
         }
     }
     assets_ = std::move(fresh);
+    ++generation_;
     folder_ = folder;
 }
 
@@ -141,6 +246,7 @@ const Asset* AssetRegistry::find(const std::type_info& kind, std::string_view na
 
 void AssetRegistry::clear() {
     assets_.clear();
+    ++generation_;
     folder_.clear();
     chosen_ = false;
     attempted_ = false;
@@ -161,6 +267,7 @@ const AssetRegistry& loaded_assets() {
     const std::string folder = root + "/assets";
     if (!r.attempted_ || r.folder_ != folder) {
         r.assets_.clear();
+        ++r.generation_;
         r.folder_ = folder;
         r.attempted_ = true;
         r.failure_.clear();

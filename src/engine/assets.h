@@ -4,6 +4,7 @@
 // kinds in assets.cpp.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ class AssetRegistry {
     const Asset* find(const std::type_info& kind, std::string_view name) const;
     std::size_t size() const { return assets_.size(); }
     void clear();
+    // Changes whenever the assets are replaced or cleared, so that a holder of an asset pointer
+    // outside the scenes (the sky) can tell that its asset is gone.
+    std::uint64_t generation() const { return generation_; }
 
     // The key of a kind in asset files ("sprites"), or nullptr for a type that is no asset kind.
     static const char* kind_name(const std::type_info& kind);
@@ -38,6 +42,7 @@ class AssetRegistry {
     bool chosen_ = false;     // loaded explicitly: stays until cleared
     bool attempted_ = false;  // folder_ was read (or failed to read)
     std::string failure_;     // why reading folder_ failed, when it did
+    std::uint64_t generation_ = 0;
 };
 
 // The process-wide registry, as it is (for loading it explicitly).

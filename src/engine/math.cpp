@@ -1,5 +1,6 @@
 #include "platform/math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pt {
@@ -39,6 +40,79 @@ Vec3 euler_angles(Quat q) {
         z = 0;
     }
     return Vec3(wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z)));
+}
+
+Quat look_rotation(Vec3 forward, Vec3 up) {
+    const float length = glm::length(forward);
+    if (!(length > 1e-6f)) return Quat(1, 0, 0, 0);
+    const Vec3 f = forward / length;
+    Vec3 right = glm::cross(up, f);
+    if (!(glm::length(right) > 1e-6f)) {
+        // Forward along up (or no usable up): keep the heading of the world's forward, or of
+        // its right when forward is that axis too.
+        right = glm::cross(Vec3(0, 1, 0), f);
+        if (!(glm::length(right) > 1e-6f)) right = glm::cross(f, Vec3(0, 0, 1));
+        if (!(glm::length(right) > 1e-6f)) right = Vec3(1, 0, 0);
+    }
+    right = glm::normalize(right);
+    const Vec3 u = glm::cross(f, right);
+    // Columns are where the rotation sends X, Y and Z.
+    glm::mat3 m(right, u, f);
+    return glm::normalize(glm::quat_cast(m));
+}
+
+Quat slerp(Quat a, Quat b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    // glm::slerp takes the short way round (it flips b when the two point apart).
+    return glm::normalize(glm::slerp(a, b, t));
+}
+
+float lerp(float a, float b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return a + (b - a) * t;
+}
+
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return a + (b - a) * t;
+}
+
+float move_towards(float current, float target, float max_delta) {
+    if (std::abs(target - current) <= max_delta) return target;
+    return current + (target > current ? max_delta : -max_delta);
+}
+
+float delta_angle(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d <= -180.0f) d += 360.0f;
+    if (d > 180.0f) d -= 360.0f;
+    return d;
+}
+
+float smooth_damp(float current, float target, float& velocity, float smooth_time, float dt,
+                  float max_speed) {
+    if (!(dt > 0)) return current;
+    // A critically damped spring, integrated with a polynomial approximation of exp(-w dt)
+    // that is exact enough for frame-sized steps and stable for long ones.
+    smooth_time = std::max(0.0001f, smooth_time);
+    const float omega = 2.0f / smooth_time;
+    const float x = omega * dt;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float goal = target;
+    float change = current - target;
+    // A negative speed limit would turn the clamp inside out: treat it as standing still.
+    const float max_change = std::max(0.0f, max_speed) * smooth_time;
+    change = std::clamp(change, -max_change, max_change);
+    target = current - change;
+    const float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float out = target + (change + temp) * decay;
+    // Never past the goal: stop on it instead.
+    if ((goal - current > 0.0f) == (out > goal)) {
+        out = goal;
+        velocity = 0;
+    }
+    return out;
 }
 
 }  // namespace pt

@@ -1,5 +1,6 @@
-// Animation state machines: a controller asset names its states (the first is the default)
-// and its bool and trigger parameters; an animator plays one state at a time.
+// Animation state machines: a controller asset names its states (the first is the default);
+// an animator plays one state at a time and keeps the bool and trigger parameters the game
+// sets.
 #pragma once
 
 #include <map>
@@ -12,28 +13,31 @@
 namespace pt {
 
 class AnimatorController : public Asset {
-public:
+  public:
     AnimatorController(std::string name, std::vector<std::string> states)
         : Asset(std::move(name)), states_(std::move(states)) {}
     const std::vector<std::string>& states() const { return states_; }
     bool has_state(const std::string& s) const;
     std::string default_state() const { return states_.empty() ? std::string() : states_.front(); }
 
-private:
+  private:
     std::vector<std::string> states_;
 };
 
 class Animator : public Behaviour {
-public:
+  public:
     const AnimatorController* controller = nullptr;
 
     void set_bool(const std::string& name, bool value) { bools_[name] = value; }
+    // False for a parameter never set.
     bool get_bool(const std::string& name) const;
     void set_trigger(const std::string& name) { triggers_[name] = true; }
     void reset_trigger(const std::string& name) { triggers_.erase(name); }
     bool trigger_set(const std::string& name) const { return triggers_.count(name) != 0; }
-    // Plays a state of the controller by name; an unknown state is logged and ignored.
+    // Plays a state of the controller by name; an unknown state (or no controller) is logged
+    // with the object and the state, and ignored.
     void play(const std::string& state);
+    // The state playing; empty without a controller.
     const std::string& current_state() const { return state_; }
     // Replaces the controller; the machine restarts with it when its object is next activated.
     void set_controller(const AnimatorController* c) { controller = c; }
@@ -42,7 +46,7 @@ public:
     void on_enable() override;
     static void reflect(TypeBuilder<Animator>& t);
 
-private:
+  private:
     std::map<std::string, bool> bools_;
     std::map<std::string, bool> triggers_;
     std::string state_;

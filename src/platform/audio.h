@@ -8,23 +8,28 @@
 namespace pt {
 
 class AudioClip : public Asset {
-public:
+  public:
     AudioClip(std::string name, float length) : Asset(std::move(name)), length_(length) {}
+    // Seconds, at pitch 1.
     float length() const { return length_; }
 
-private:
+  private:
     float length_;
 };
 
+// Plays its clip while its object is active and it is enabled; deactivation or disabling stops
+// it. A clip that does not loop stops at its end, counted in real seconds times the pitch.
+// Changes of volume and pitch reach the sound at its next per-frame call.
 class AudioSource : public Behaviour {
-public:
+  public:
     const AudioClip* clip = nullptr;
-    float volume = 1.0f;
-    float pitch = 1.0f;
+    float volume = 1.0f;  // 0..1; values outside are clamped when sent to the sound
+    float pitch = 1.0f;   // speed of playback; 0 or below holds the sound where it is
     bool loop = false;
     bool play_on_awake = true;  // starts its clip when its object is first activated
 
-    // Plays the clip from its beginning, cutting off whatever was playing.
+    // Plays the clip from its beginning, cutting off whatever was playing. Without a clip, or
+    // while inactive or disabled, nothing plays and an error line says why.
     void play();
     void stop();
     bool is_playing() const { return playing_; }
@@ -36,15 +41,20 @@ public:
     void update() override;
     static void reflect(TypeBuilder<AudioSource>& t);
 
-private:
+  private:
+    void send_changes();
+
     bool playing_ = false;
     bool started_once_ = false;
     float position_ = 0;
+    float sent_volume_ = 0;  // what the sound was last told, so changes are sent once
+    float sent_pitch_ = 0;
 };
 
 namespace audio {
 float listener_volume();
-void set_listener_volume(float volume);  // clamped to 0..1
+// Clamped to 0..1; a value that is not a number is ignored.
+void set_listener_volume(float volume);
 }  // namespace audio
 
 }  // namespace pt

@@ -1,5 +1,6 @@
 // The daily-rewards calendar: one prize per day (an amount and a unit label), claimed once a
-// day in order. It keeps its own bookkeeping in the settings store under "DailyRewards." keys.
+// calendar day, in order, starting again from the first after the last. It keeps its own
+// bookkeeping in the settings store under "DailyRewards." keys.
 #pragma once
 
 #include <string>
@@ -19,30 +20,38 @@ struct DailyPrize {
 };
 
 class DailyRewards : public Behaviour {
-public:
+  public:
+    // Settings keys: the day number of the last claim, and the day index the next claim pays.
+    static constexpr const char* last_claim_day_key = "DailyRewards.LastClaimDay";
+    static constexpr const char* next_day_key = "DailyRewards.NextDay";
+
     EditorArray<DailyPrize> prizes;
-    // Raised with the day index of a claimed prize.
+    // Raised with the day index of a claimed prize, after the claim is recorded.
     Event<int> prize_claimed;
 
-    // The live calendar: the first one created that still exists.
+    // The live calendar: the first one created that still exists; nullptr when none.
     static DailyRewards* instance();
     // The prize of a day index; a scene fault outside the calendar.
     const DailyPrize& prize(int day) const { return prizes[day]; }
-    // Whether today's prize may be claimed.
+    // Whether today's prize may be claimed: the calendar has prizes and nothing was claimed
+    // on today's date.
     bool can_claim() const;
-    // Claims today's prize: records it and raises prize_claimed. Returns false when nothing may
-    // be claimed today.
+    // Claims today's prize: records it in the settings store, then raises prize_claimed.
+    // Returns false, raising nothing, when nothing may be claimed today or the claim could not
+    // be recorded.
     bool claim();
-    // The day index the next claim pays.
+    // The day index the next claim pays, from 0.
     int next_day() const;
 
     void awake() override;
     void on_destroy() override;
     static void reflect(TypeBuilder<DailyRewards>& t);
 
-    // Today's date as a day number; settable for tests and scenarios.
+    // Today's date as a day number: days since 1970-01-01 in local time, unless set_today
+    // chose a day (tests and scenarios); use_system_clock goes back to the clock.
     static long long today();
     static void set_today(long long day);
+    static void use_system_clock();
 };
 
 }  // namespace pt

@@ -2,26 +2,23 @@
 #pragma once
 
 #include "platform/object.h"
+#include "platform/render.h"
 
 namespace pt {
 
-class Camera;
-
 class MarkerHud : public Behaviour {
-public:
+  public:
     Ref<Camera> player_camera;
     Ref<GameObject> player;
 
-    // The live HUD: the most recently created one that still exists.
+    // The live HUD: the most recently created one that still exists; nullptr when none.
     static MarkerHud* instance();
     void set_player_camera(Camera* camera) { player_camera = camera; }
     void set_player(GameObject* object) { player = object; }
 
     void awake() override;
+    void on_destroy() override;
     static void reflect(TypeBuilder<MarkerHud>& t);
-
-private:
-    static Ref<MarkerHud>& current();
 };
 
 }  // namespace pt

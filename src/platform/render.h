@@ -12,47 +12,52 @@
 namespace pt {
 
 class Texture : public Asset {
-public:
+  public:
     using Asset::Asset;
 };
 
 // A material's properties can change at run time (the sky turns, an emission switches on);
 // every user of the material sees the change.
 class Material : public Asset {
-public:
+  public:
     using Asset::Asset;
     float get_float(const std::string& property, float fallback = 0) const;
     void set_float(const std::string& property, float value) const { floats_[property] = value; }
+    // nullptr when the property has no texture.
     const Texture* get_texture(const std::string& property) const;
-    void set_texture(const std::string& property, const Texture* t) const { textures_[property] = t; }
+    void set_texture(const std::string& property, const Texture* t) const {
+        textures_[property] = t;
+    }
     bool keyword_enabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
     void enable_keyword(const std::string& keyword) const { keywords_.insert(keyword); }
     void disable_keyword(const std::string& keyword) const { keywords_.erase(keyword); }
 
-private:
+  private:
     mutable std::map<std::string, float> floats_;
     mutable std::map<std::string, const Texture*> textures_;
     mutable std::set<std::string> keywords_;
 };
 
 class Camera : public Behaviour {
-public:
+  public:
     float field_of_view = 60;  // vertical, degrees
     float far_clip = 1000;
     float near_clip = 0.3f;
-    // The main camera: the first enabled camera on an active object tagged "MainCamera".
+    // The main camera: the first enabled camera on an active object tagged "MainCamera", in
+    // scene order (depth first through each loaded scene's roots); nullptr when there is none.
     static Camera* main();
     static void reflect(TypeBuilder<Camera>& t);
 };
 
 // Draws its object's mesh (or skinned mesh) with a material while enabled.
 class Renderer : public Behaviour {
-public:
+  public:
     const Material* material = nullptr;
     static void reflect(TypeBuilder<Renderer>& t);
 };
 
 namespace render {
+// nullptr when none is set, or once the asset lists it came from have been read again.
 const Material* sky_material();
 void set_sky_material(const Material* m);
 }  // namespace render

@@ -8,29 +8,34 @@
 namespace pt {
 
 class TimelineAsset : public Asset {
-public:
+  public:
     TimelineAsset(std::string name, float duration) : Asset(std::move(name)), duration_(duration) {}
+    // Seconds of scaled game time.
     float duration() const { return duration_; }
 
-private:
+  private:
     float duration_;
 };
 
+// Plays its timeline from the start in scaled time and stops at its end. While its object is
+// inactive or the player disabled, the timeline holds where it is.
 class TimelinePlayer : public Behaviour {
-public:
+  public:
     const TimelineAsset* asset = nullptr;
-    bool play_on_awake = false;
+    bool play_on_awake = false;  // plays from the start on every activation
 
-    void play();  // from the start
+    // From the start. Without an asset nothing plays and an error line says so.
+    void play();
     void stop();
     bool playing() const { return playing_; }
+    // Seconds into the timeline.
     float time() const { return time_; }
 
     void on_enable() override;
     void update() override;
     static void reflect(TypeBuilder<TimelinePlayer>& t);
 
-private:
+  private:
     bool playing_ = false;
     float time_ = 0;
 };

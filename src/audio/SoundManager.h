@@ -1,0 +1,47 @@
+// The level flow's sound manager: menu and gameplay music, the button click and the result
+// jingles, each on its own channel. One instance survives every scene change; a copy that a
+// later scene brings along destroys its own object, so the music is not interrupted.
+//
+// Playing on a channel always restarts it from the clip's beginning.
+//
+// Overloads are registered under distinct names for scenes and event hooks:
+//   "playMainMenuSounds"   / "playMainMenuSoundsAt"   (float: music volume)
+//   "playGameplaySounds"   / "playGameplaySoundsAt"   (float: music volume)
+#pragma once
+
+#include "platform/audio.h"
+#include "platform/handle.h"
+#include "platform/object.h"
+
+class SoundManager : public pt::Behaviour {
+  public:
+    // The live instance.
+    static inline pt::Ref<SoundManager> _SoundManager;
+
+    const pt::AudioClip* mainMenuSound = nullptr;
+    const pt::AudioClip* gamePlaySound = nullptr;
+    const pt::AudioClip* buttonClick = nullptr;
+    const pt::AudioClip* levelFailed = nullptr;
+    const pt::AudioClip* levelComplete = nullptr;
+
+    // Music: looping. Interface sounds and result jingles: not looping.
+    pt::Ref<pt::AudioSource> musicSource;
+    pt::Ref<pt::AudioSource> sfxSource;
+    pt::Ref<pt::AudioSource> levelFail_CompleteSource;
+
+    void awake() override;
+
+    void playMainMenuSounds();
+    void playMainMenuSounds(float temp);
+    void playGameplaySounds();
+    void playGameplaySounds(float temp);
+    void playButtonClickSound();
+    void playLevelFailedSound();
+    void playLevelCompleteSound();
+    // Interface channel volume := stored "SFXVol" (full volume when absent).
+    void sfxVolume();
+    // Global listener volume := stored "Vol" (full volume when absent).
+    void changeVolume();
+
+    static void reflect(pt::TypeBuilder<SoundManager>& t);
+};

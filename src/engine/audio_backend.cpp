@@ -1,0 +1,70 @@
+#include "engine/audio_backend.h"
+
+#include <cstdio>
+
+namespace pt::engine {
+namespace {
+
+AudioBackend* g_backend = nullptr;
+
+std::string number(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+    return buffer;
+}
+
+}  // namespace
+
+void HeadlessAudio::record(std::string line) {
+    if (events_.size() >= capacity) events_.pop_front();
+    events_.push_back(std::move(line));
+}
+
+void HeadlessAudio::start(Id source, std::string_view label, const AudioClip& clip, float, float,
+                          bool) {
+    playing_[source] = Voice{clip.name(), std::string(label)};
+    record("play " + clip.name() + " on " + std::string(label));
+}
+
+void HeadlessAudio::stop(Id source) {
+    auto it = playing_.find(source);
+    if (it == playing_.end()) return;
+    record("stop " + it->second.clip + " on " + it->second.label);
+    playing_.erase(it);
+}
+
+void HeadlessAudio::set_volume(Id source, float volume) {
+    auto it = playing_.find(source);
+    if (it != playing_.end()) record("volume " + number(volume) + " on " + it->second.label);
+}
+
+void HeadlessAudio::set_pitch(Id source, float pitch) {
+    auto it = playing_.find(source);
+    if (it != playing_.end()) record("pitch " + number(pitch) + " on " + it->second.label);
+}
+
+void HeadlessAudio::set_listener_volume(float volume) {
+    record("listener volume " + number(volume));
+}
+
+std::vector<std::string> HeadlessAudio::take_events() {
+    std::vector<std::string> out(events_.begin(), events_.end());
+    events_.clear();
+    return out;
+}
+
+HeadlessAudio& headless_audio() {
+    static HeadlessAudio backend;
+    return backend;
+}
+
+AudioBackend& audio_backend() {
+    return g_backend ? *g_backend : headless_audio();
+}
+
+void use_audio_backend(AudioBackend* backend) {
+    g_backend = backend;
+    audio_backend().set_listener_volume(audio::listener_volume());
+}
+
+}  // namespace pt::engine

@@ -1,0 +1,16 @@
+#include "platform/mesh_renderers.h"
+
+namespace pt {
+
+void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
+    t.inherit<Renderer>();
+}
+
+void SkinnedMeshRenderer::reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
+    t.inherit<Renderer>();
+}
+
+PT_COMPONENT(MeshRenderer)
+PT_COMPONENT(SkinnedMeshRenderer)
+
+}  // namespace pt

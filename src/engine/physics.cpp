@@ -1,0 +1,114 @@
+// The game's view of physics, forwarded to the current engine's physics world.
+#include "platform/physics.h"
+
+#include <atomic>
+
+#include "engine/engine.h"
+#include "engine/physics_world.h"
+
+namespace pt {
+namespace {
+
+// Creation order of colliders, the order of trigger reports. One count for the process:
+// only the relative order matters, and it repeats run for run.
+std::uint64_t next_serial() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+}  // namespace
+
+Collider::Collider() : serial_(next_serial()) {}
+
+Collider::~Collider() {
+    if (physics_) physics_->remove(*this);
+}
+
+void Collider::on_enable() {
+    engine::Engine::current().physics().add(*this);
+}
+
+void Collider::on_disable() {
+    if (physics_) physics_->remove(*this);
+}
+
+void Collider::on_destroy() {
+    if (physics_) physics_->remove(*this);
+}
+
+Collider::Shape BoxCollider::shape() const {
+    Shape s;
+    s.kind = Shape::Kind::box;
+    s.size = size;
+    return s;
+}
+
+Collider::Shape SphereCollider::shape() const {
+    Shape s;
+    s.kind = Shape::Kind::sphere;
+    s.radius = radius;
+    return s;
+}
+
+Collider::Shape CapsuleCollider::shape() const {
+    Shape s;
+    s.kind = Shape::Kind::capsule;
+    s.radius = radius;
+    s.height = height;
+    s.axis = static_cast<int>(direction);
+    return s;
+}
+
+void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
+    t.field("center", &Collider::center)
+        .field("size", &BoxCollider::size)
+        .field("is_trigger", &Collider::is_trigger);
+}
+
+void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
+    t.field("center", &Collider::center)
+        .field("radius", &SphereCollider::radius)
+        .field("is_trigger", &Collider::is_trigger);
+}
+
+void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
+    t.field("center", &Collider::center)
+        .field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction)
+        .field("is_trigger", &Collider::is_trigger);
+}
+
+PT_COMPONENT(BoxCollider)
+PT_COMPONENT(SphereCollider)
+PT_COMPONENT(CapsuleCollider)
+
+namespace physics {
+
+namespace {
+std::atomic<std::uint64_t> rays{0};
+}  // namespace
+
+std::uint64_t ray_count() {
+    return rays.load();
+}
+
+bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, std::uint32_t mask,
+             Triggers triggers) {
+    ++rays;
+    return engine::Engine::current().physics().raycast(origin, direction, max_distance, hit, mask,
+                                                       triggers);
+}
+
+std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
+                           std::uint32_t mask, Triggers triggers) {
+    return engine::Engine::current().physics().overlap_sphere(centre, radius, out, mask,
+                                                              triggers);
+}
+
+MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask) {
+    return engine::Engine::current().physics().move_character(character, delta, mask);
+}
+
+}  // namespace physics
+}  // namespace pt

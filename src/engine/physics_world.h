@@ -1,0 +1,71 @@
+// The physics world: the registered colliders in a Bullet collision world (no dynamics), the
+// trigger pairs and their reports, and the queries behind platform/physics.h.
+//
+// The broad phase is Bullet's dynamic AABB tree; its pair cache only holds pairs with at least
+// one trigger, so a step costs in proportion to the colliders that moved and to the trigger
+// pairs whose boxes touch, not to the square of the colliders. Each such pair gets one exact
+// overlap test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace pt::engine {
+
+class World;
+
+class PhysicsWorld {
+  public:
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // A collider joins when its object is active and it is enabled, and leaves when either
+    // ends. Leaving ends its pairs without exit reports.
+    void add(Collider& collider);
+    void remove(Collider& collider);
+
+    // One fixed step: reads the transforms and fields of every collider, then reports the
+    // trigger pairs' enter, stay and exit to the behaviours of both objects.
+    void step();
+
+    bool raycast(Vec3 origin, Vec3 direction, float max_distance, physics::RaycastHit& hit,
+                 std::uint32_t mask, physics::Triggers triggers);
+    std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
+                               std::uint32_t mask, physics::Triggers triggers);
+    physics::MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask);
+
+    // What the last step did, for tests and benchmarks.
+    struct StepStats {
+        std::size_t colliders = 0;      // registered
+        std::size_t broad_pairs = 0;    // pairs in the broad phase's cache
+        std::size_t narrow_checks = 0;  // exact overlap tests made
+        std::size_t overlapping = 0;    // trigger pairs found overlapping
+    };
+    const StepStats& last_step() const { return stats_; }
+    std::size_t collider_count() const;
+
+  private:
+    struct State;
+    struct Entry;
+    struct Pair;
+
+    // Brings every collider's volume in line with its object and fields.
+    void sync();
+    void refresh(Entry& entry, bool force);
+    void find_overlaps();
+    void deliver();
+    bool still_paired(const Pair& pair) const;
+    bool report(const Pair& pair, int kind, bool first_side);
+
+    World& world_;
+    std::unique_ptr<State> s_;
+    StepStats stats_;
+};
+
+}  // namespace pt::engine

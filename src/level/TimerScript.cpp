@@ -1,0 +1,80 @@
+#include "level/TimerScript.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "level/GameplayScript_Handler.h"
+#include "platform/time.h"
+
+PT_COMPONENT(TimerScript)
+
+namespace {
+// The offer opens once this little is left, not at 0.
+constexpr float OfferThreshold = 0.5f;
+constexpr float RedBelow = 10.0f;
+// The ring fills per frame, not per second, so it keeps its pace during a pause.
+constexpr float RingPerFrame = 0.004f;
+constexpr float RingFull = 0.99f;
+constexpr double TickWait = 0.01;
+}  // namespace
+
+void TimerScript::reflect(pt::TypeBuilder<TimerScript>& t) {
+    t.field("timerText", &TimerScript::timerText)
+        .field("time", &TimerScript::time)
+        .field("stopTimer", &TimerScript::stopTimer)
+        .field("stopSpinner", &TimerScript::stopSpinner);
+}
+
+std::string TimerScript::TimeText(float seconds) {
+    // The last tick before the offer opens can take the time just below zero; the player
+    // sees 00:00 then rather than a negative minute.
+    if (seconds < 0) seconds = 0;
+    int minutes = static_cast<int>(std::floor(seconds / 60));
+    // Rounded half away from zero, so 59.5 s and more of the minute show as 60.
+    int rest = static_cast<int>(std::lround(std::fmod(seconds, 60.0f)));
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "Time Left: %02d:%02d", minutes, rest);
+    return buffer;
+}
+
+void TimerScript::start() {
+    start_routine(StartCoundownTimer());
+}
+
+pt::Routine TimerScript::StartCoundownTimer() {
+    // Each call begins a new chain and retires any older one, so the countdown never runs
+    // twice as fast when the offer is accepted while a tick of the old chain is still due.
+    return Tick(pt::Ref<TimerScript>(this), ++chain);
+}
+
+pt::Routine TimerScript::Tick(pt::Ref<TimerScript> timer, int chainId) {
+    TimerScript* t = timer.get();
+    if (!t || t->stopTimer || t->chain != chainId) co_return;
+    t->time -= pt::time::delta();
+    co_await pt::wait_seconds(TickWait);
+
+    // The tick may have been started on the level controller; the timer can be gone by now.
+    t = timer.get();
+    if (!t || t->chain != chainId) co_return;
+    t->timerText->text = TimeText(t->time);
+    if (t->time < RedBelow) t->timerText->color = pt::Color::red();
+    // The successor runs on the timer itself: it ends with the timer's object.
+    if (t->game_object().active_in_hierarchy()) t->start_routine(Tick(timer, chainId));
+}
+
+void TimerScript::late_update() {
+    GameplayScript_Handler& controller = *GameplayScript_Handler::gsh;
+    if (time <= OfferThreshold && !stopTimer) {
+        stopTimer = true;
+        controller.rewardedAd->set_active(true);
+    }
+    if (!stopTimer) return;
+
+    pt::Image& ring = *controller.spinnerImage;
+    if (!stopSpinner) ring.set_fill_amount(ring.fill_amount() + RingPerFrame);
+    if (ring.fill_amount() > RingFull) {
+        controller.levelFail_CompleteStatusEvent(false);
+        // Off with the check and any countdown routine: the level fails exactly once.
+        game_object().set_active(false);
+    }
+}

@@ -1,0 +1,20 @@
+// The two kinds of renderer a scene object draws its body with: a plain mesh and a skinned
+// (animated) mesh. Both are Renderers, so the game finds either with get_component<Renderer>()
+// and switches a body off by disabling it; headless runs keep the flag and the material only.
+#pragma once
+
+#include "platform/render.h"
+
+namespace pt {
+
+class MeshRenderer : public Renderer {
+  public:
+    static void reflect(TypeBuilder<MeshRenderer>& t);
+};
+
+class SkinnedMeshRenderer : public Renderer {
+  public:
+    static void reflect(TypeBuilder<SkinnedMeshRenderer>& t);
+};
+
+}  // namespace pt

@@ -1,0 +1,149 @@
+// Colliders, trigger reports, ray casts and moving characters.
+//
+// A collider is a volume on a scene object: a box, a sphere or a capsule, offset by `center`
+// in the object's own space and scaled with the object. It takes part while its object is
+// active and the collider is enabled. A solid collider blocks ray casts and moving characters;
+// a trigger collider blocks nothing and reports overlaps instead.
+//
+// Trigger reports: in every fixed step, for each pair of colliders on different objects of
+// which at least one is a trigger and which overlap, the behaviours of both objects receive
+// on_trigger_enter (the first overlapping step), on_trigger_stay (every later one) and
+// on_trigger_exit (the first step without overlap), each with the OTHER collider. Pairs are
+// reported in the order of their colliders' creation, so runs repeat exactly. A pair whose
+// collider is disabled, deactivated or destroyed ends without an exit report.
+//
+// Objects are moved by setting their transforms; the physics world reads them at every fixed
+// step and before every query, so a query always sees where things are now. Changes to a
+// collider's fields (size, trigger flag) take effect at the next step or query.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace pt {
+
+namespace engine {
+class PhysicsWorld;
+}
+
+class Collider : public Behaviour {
+  public:
+    // Offset of the volume from the object's origin, in the object's own (scaled) space.
+    Vec3 center{0, 0, 0};
+    // A trigger blocks nothing and reports overlaps to the behaviours of both objects.
+    bool is_trigger = false;
+
+    ~Collider() override;
+
+    // What the physics world builds the volume from. Sizes are before the object's scale.
+    struct Shape {
+        enum class Kind { box, sphere, capsule };
+        Kind kind = Kind::box;
+        Vec3 size{1, 1, 1};  // box: full edge lengths
+        float radius = 0.5f;
+        float height = 2.0f;  // capsule: end to end, caps included
+        int axis = 1;         // capsule: 0 x, 1 y, 2 z
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+    virtual Shape shape() const = 0;
+
+    // Registration follows the collider's life; subclasses cannot take these moments over.
+    void on_enable() final;
+    void on_disable() final;
+    void on_destroy() final;
+
+  protected:
+    Collider();
+
+  private:
+    friend class engine::PhysicsWorld;
+    engine::PhysicsWorld* physics_ = nullptr;  // where it is registered, while it is
+    std::uint32_t slot_ = 0;
+    std::uint64_t serial_ = 0;  // creation order: the order of trigger reports
+};
+
+class BoxCollider : public Collider {
+  public:
+    Vec3 size{1, 1, 1};  // edge lengths, before the object's scale
+    Shape shape() const override;
+    static void reflect(TypeBuilder<BoxCollider>& t);
+};
+
+// Under a non-uniform scale the radius follows the largest axis of the scale.
+class SphereCollider : public Collider {
+  public:
+    float radius = 0.5f;
+    Shape shape() const override;
+    static void reflect(TypeBuilder<SphereCollider>& t);
+};
+
+// A capsule along one of the object's axes. `height` is the whole length, caps included; a
+// height under twice the radius gives a sphere. The radius follows the larger scale of the
+// two other axes, the height the scale of its own axis.
+class CapsuleCollider : public Collider {
+  public:
+    enum class Direction { x, y, z };
+    float radius = 0.5f;
+    float height = 2.0f;
+    Direction direction = Direction::y;
+    Shape shape() const override;
+    static void reflect(TypeBuilder<CapsuleCollider>& t);
+};
+PT_ENUM_NAMES(CapsuleCollider::Direction, "x", "y", "z")
+
+namespace physics {
+
+inline constexpr std::uint32_t all_layers = 0xFFFFFFFFu;
+
+// The mask of the given layers (0 to 31): physics::layer_mask({8, 9}). Numbers outside that
+// range name no layer and are left out.
+constexpr std::uint32_t layer_mask(std::initializer_list<int> layers) {
+    std::uint32_t mask = 0;
+    for (int layer : layers)
+        if (layer >= 0 && layer < 32) mask |= 1u << layer;
+    return mask;
+}
+
+// Whether a query sees trigger colliders. Queries ignore them unless asked.
+enum class Triggers { ignore, hit };
+
+struct RaycastHit {
+    // Valid during the call that obtained it; keep a Ref<Collider> to hold on to it.
+    Collider* collider = nullptr;
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};  // the surface normal at the point, facing the ray's origin
+    float distance = 0;    // along the normalised direction
+};
+
+// The nearest collider on the ray from `origin` along `direction` (normalised here) within
+// `max_distance`, on a layer of the mask. A collider that contains the origin is not hit.
+// False, with `hit` untouched, when nothing is hit or the direction is zero or not a number.
+bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
+             std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
+// How many ray casts have been asked for since the program started, hit or not: lets tests
+// hold a behaviour to its budget of rays per step.
+std::uint64_t ray_count();
+
+// The colliders overlapping a sphere, on a layer of the mask, in creation order. Fills `out`
+// (cleared first) and returns how many there are.
+std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
+                           std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
+
+struct MoveResult {
+    Vec3 moved{0, 0, 0};   // how far the character actually went
+    bool blocked = false;  // whether a solid collider stopped or deflected it
+    Vec3 normal{0, 0, 0};  // the last surface it touched, when blocked
+};
+
+// Moves a character by `delta`, sliding along the solid colliders (on a layer of the mask) in
+// its way instead of passing through them. The character's volume is its first solid,
+// enabled collider; the colliders of the character and its children never block it. Without
+// such a collider the character simply moves by `delta`.
+MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask = all_layers);
+
+}  // namespace physics
+}  // namespace pt

@@ -1,0 +1,58 @@
+#include "state/DailyPrizeHandler.h"
+
+#include <string>
+
+#include "frontend/MainMenu_Manager.h"
+#include "platform/daily_rewards.h"
+#include "platform/log.h"
+#include "platform/store.h"
+#include "state/CoinMath.h"
+#include "state/PrefsKeys.h"
+
+PT_COMPONENT(DailyPrizeHandler)
+
+namespace {
+// One registration per handler component: registering again under the same owner and key
+// replaces the earlier one instead of adding a second payment.
+constexpr const char* kPrizeClaimedKey = "DailyPrizeHandler.onPrizeClaimed";
+}  // namespace
+
+void DailyPrizeHandler::registerWithCalendar() {
+    pt::DailyRewards* calendar = pt::DailyRewards::instance();
+    if (!calendar) return;
+    // The handler holds only this component's id: once the component is destroyed the event
+    // drops it, so the lambda never runs on a dead object.
+    pt::Ref<DailyPrizeHandler> self(this);
+    calendar->prize_claimed.add(id(), kPrizeClaimedKey, [self](int index) {
+        if (DailyPrizeHandler* h = self.get()) h->onPrizeClaimed(index);
+    });
+}
+
+void DailyPrizeHandler::on_enable() {
+    registerWithCalendar();
+}
+
+void DailyPrizeHandler::start() {
+    registerWithCalendar();
+}
+
+void DailyPrizeHandler::on_disable() {}
+
+void DailyPrizeHandler::onPrizeClaimed(int index) {
+    pt::DailyRewards* calendar = pt::DailyRewards::instance();
+    if (!calendar) return;
+    const pt::DailyPrize& prize = calendar->prize(index);
+    pt::log::info(prize.unit);
+    pt::log::info(std::to_string(prize.reward));
+
+    const int balance = pt::prefs::get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
+    pt::prefs::set_int(Keys::TotalCoinsEarned, saturatingAdd(balance, prize.reward));
+    // The prize is paid outside the usual play flow; make it durable at once.
+    pt::prefs::flush();
+
+    if (MainMenu_Manager::mmsh) MainMenu_Manager::mmsh->updateCoins();
+}
+
+void DailyPrizeHandler::reflect(pt::TypeBuilder<DailyPrizeHandler>& t) {
+    t.op("onPrizeClaimed", &DailyPrizeHandler::onPrizeClaimed);
+}

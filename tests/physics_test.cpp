@@ -1,0 +1,557 @@
+// Colliders in the engine: trigger reports across fixed steps, ray casts, moving characters,
+// the broad phase's cost, and colliders written in scene files.
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+#include "engine/physics_world.h"
+#include "platform/fault.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "test_support.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace pt;
+using pt::testing::events;
+
+namespace {
+
+// Writes every trigger report it gets as "Self.enter(Other)".
+class TriggerLog : public Behaviour {
+  public:
+    Collider* last_other = nullptr;
+    void on_trigger_enter(Collider& other) override { note("enter", other); }
+    void on_trigger_stay(Collider& other) override { note("stay", other); }
+    void on_trigger_exit(Collider& other) override { note("exit", other); }
+
+  private:
+    void note(const char* what, Collider& other) {
+        last_other = &other;
+        events().push_back(game_object().name() + "." + what + "(" + other.game_object().name() +
+                           ")");
+    }
+};
+PT_COMPONENT(TriggerLog)
+
+// Deactivates its own object on entering a trigger.
+class ShyOnEnter : public Behaviour {
+  public:
+    void on_trigger_enter(Collider&) override {
+        events().push_back(game_object().name() + ".hides");
+        game_object().set_active(false);
+    }
+};
+PT_COMPONENT(ShyOnEnter)
+
+// Moves its object half a metre along x in every fixed step.
+class Pusher : public Behaviour {
+  public:
+    void fixed_update() override { transform().translate(Vec3(0.5f, 0, 0)); }
+};
+PT_COMPONENT(Pusher)
+
+// A scene fault inside a trigger report.
+class FaultyOnEnter : public Behaviour {
+  public:
+    void on_trigger_enter(Collider&) override { scene_fault("the gate has no keeper"); }
+};
+PT_COMPONENT(FaultyOnEnter)
+
+class PhysicsTest : public pt::testing::EngineTest {
+  protected:
+    // Exactly one fixed step per frame.
+    void fixed_step() { engine_.step(static_cast<double>(time::fixed_delta())); }
+
+    // The reports of one fixed step.
+    std::vector<std::string> step_reports() {
+        events().clear();
+        fixed_step();
+        return events();
+    }
+
+    template <class C>
+    C& with(const std::string& name, Vec3 position, int layer = 0) {
+        GameObject& o = object(name);
+        o.transform().set_position(position);
+        o.set_layer(layer);
+        return *o.add_component<C>();
+    }
+    BoxCollider& box(const std::string& name, Vec3 position, Vec3 size = Vec3(1), int layer = 0) {
+        auto& b = with<BoxCollider>(name, position, layer);
+        b.size = size;
+        return b;
+    }
+    SphereCollider& sphere(const std::string& name, Vec3 position, float radius = 0.5f) {
+        auto& s = with<SphereCollider>(name, position);
+        s.radius = radius;
+        return s;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Trigger reports
+
+TEST_F(PhysicsTest, SphereMovedThroughABoxTriggerEntersStaysAndExitsOnceOnBothObjects) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    auto* gate_log = gate.game_object().add_component<TriggerLog>();
+    SphereCollider& ball = sphere("Ball", Vec3(-3, 0, 0));
+    auto* ball_log = ball.game_object().add_component<TriggerLog>();
+
+    struct Step {
+        float x;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Step> steps = {
+        {-3.0f, {}},
+        {-1.2f, {"Gate.enter(Ball)", "Ball.enter(Gate)"}},
+        {0.0f, {"Gate.stay(Ball)", "Ball.stay(Gate)"}},
+        {1.2f, {"Gate.stay(Ball)", "Ball.stay(Gate)"}},
+        {3.0f, {"Gate.exit(Ball)", "Ball.exit(Gate)"}},
+        {4.0f, {}},
+        {-1.6f, {}},  // jumped over the gate between two steps: never inside at a step
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        ball.transform().set_position(Vec3(s.x, 0, 0));
+        EXPECT_EQ(step_reports(), s.reports);
+    }
+    EXPECT_EQ(gate_log->last_other, &ball) << "each side receives the other's collider";
+    EXPECT_EQ(ball_log->last_other, &gate);
+}
+
+TEST_F(PhysicsTest, PairsOfSolidsReportNothingButTriggerPairsDo) {
+    box("Wall", Vec3(0));
+    sphere("Rock", Vec3(0.5f, 0, 0)).game_object().add_component<TriggerLog>();
+    auto& zone = sphere("Zone", Vec3(0, 0.5f, 0), 1.0f);
+    zone.is_trigger = true;
+    auto& mist = sphere("Mist", Vec3(0, 1.0f, 0), 1.0f);
+    mist.is_trigger = true;
+    mist.game_object().add_component<TriggerLog>();
+    // Wall and Rock overlap too, but two solids make no pair.
+    EXPECT_THAT(step_reports(),
+                ElementsAre("Mist.enter(Wall)", "Rock.enter(Zone)", "Rock.enter(Mist)",
+                            "Mist.enter(Rock)", "Mist.enter(Zone)"));
+    EXPECT_EQ(engine_.physics().last_step().broad_pairs, 5u)
+        << "the broad phase keeps no pair of two solids";
+}
+
+TEST_F(PhysicsTest, ReportsFollowTheOrderInWhichCollidersWereCreated) {
+    // Created A, B, C; A joins the physics world last, so registration order differs.
+    BoxCollider& a = box("A", Vec3(0), Vec3(3));
+    a.set_enabled(false);
+    sphere("B", Vec3(0.2f, 0, 0)).game_object().add_component<TriggerLog>();
+    sphere("C", Vec3(-0.2f, 0, 0)).game_object().add_component<TriggerLog>();
+    a.is_trigger = true;
+    a.game_object().add_component<TriggerLog>();
+    a.set_enabled(true);
+    EXPECT_THAT(step_reports(), ElementsAre("A.enter(B)", "B.enter(A)", "A.enter(C)", "C.enter(A)"))
+        << "B and C are both solid: no pair between them";
+}
+
+TEST_F(PhysicsTest, PairEndsSilentlyWhenAColliderStopsTakingPart) {
+    struct Case {
+        const char* name;
+        void (*end)(SphereCollider& ball);
+    };
+    const Case cases[] = {
+        {"collider disabled", [](SphereCollider& b) { b.set_enabled(false); }},
+        {"object deactivated", [](SphereCollider& b) { b.game_object().set_active(false); }},
+        {"object destroyed",
+         [](SphereCollider& b) {
+             destroy(b.game_object());
+             // What the end of this frame does.
+             engine::Engine::current().world().process_destroys(time::since_start());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+        gate.is_trigger = true;
+        gate.game_object().add_component<TriggerLog>();
+        SphereCollider& ball = sphere("Ball", Vec3(0));
+        ball.game_object().add_component<TriggerLog>();
+        Ref<GameObject> ball_object(ball.game_object());
+        ASSERT_EQ(step_reports().size(), 2u);
+        ASSERT_EQ(step_reports().size(), 2u);
+
+        c.end(ball);
+        EXPECT_THAT(step_reports(), IsEmpty()) << "no exit, and no stay with a gone collider";
+        EXPECT_THAT(step_reports(), IsEmpty());
+        destroy(gate.game_object());
+        if (ball_object) destroy(*ball_object);
+        fixed_step();
+    }
+}
+
+TEST_F(PhysicsTest, ReenabledColliderEntersAgain) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    gate.game_object().add_component<TriggerLog>();
+    SphereCollider& ball = sphere("Ball", Vec3(0));
+    fixed_step();
+    ball.set_enabled(false);
+    fixed_step();
+    ball.set_enabled(true);
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"));
+}
+
+TEST_F(PhysicsTest, HandlerThatDeactivatesItsOwnObjectEndsThePairAndNothingCallsIntoIt) {
+    // Ball is created first, so its side is reported first.
+    SphereCollider& ball = sphere("Ball", Vec3(0));
+    ball.game_object().add_component<ShyOnEnter>();
+    ball.game_object().add_component<TriggerLog>();  // after the shy one, on an inactive object
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    gate.game_object().add_component<TriggerLog>();
+
+    EXPECT_THAT(step_reports(), ElementsAre("Ball.hides"))
+        << "the pair ended inside the report: no more calls for it, on either side";
+    EXPECT_THAT(step_reports(), IsEmpty());
+    ball.game_object().set_active(true);
+    EXPECT_THAT(step_reports(), ElementsAre("Ball.hides"));
+}
+
+TEST_F(PhysicsTest, SceneFaultInAHandlerIsLoggedAndTheOtherBehavioursStillHear) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    gate.game_object().add_component<FaultyOnEnter>();
+    gate.game_object().add_component<TriggerLog>();
+    sphere("Ball", Vec3(0)).game_object().add_component<TriggerLog>();
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)", "Ball.enter(Gate)"));
+    EXPECT_EQ(log::count("Scene fault: scene \"Test\", object \"Gate\", component FaultyOnEnter, "
+                         "during trigger enter: the gate has no keeper"),
+              1u);
+}
+
+TEST_F(PhysicsTest, TriggerFlagAndSizeChangesTakeEffectAtTheNextStep) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.game_object().add_component<TriggerLog>();
+    sphere("Ball", Vec3(1.2f, 0, 0));
+    EXPECT_THAT(step_reports(), IsEmpty()) << "two solids";
+    gate.is_trigger = true;
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"));
+    gate.size = Vec3(1);  // now reaches x = 0.5; the ball starts at 0.7
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.exit(Ball)"));
+    gate.game_object().transform().set_local_scale(Vec3(2));  // scaled: reaches x = 1 again
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"));
+    gate.is_trigger = false;
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.exit(Ball)"))
+        << "no longer a trigger pair: it ends like any pair that stops overlapping";
+}
+
+TEST_F(PhysicsTest, PhysicsRunsAfterTheFixedStepCallsOfTheSameStep) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    gate.game_object().add_component<TriggerLog>();
+    SphereCollider& ball = sphere("Ball", Vec3(-2.2f, 0, 0));
+    ball.game_object().add_component<Pusher>();
+    fixed_step();  // the pusher starts before the frame's fixed step, which takes it to -1.7
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"))
+        << "pushed to -1.2 in this step's fixed-step call, and seen overlapping in this step";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+
+TEST_F(PhysicsTest, RaycastTable) {
+    box("Near", Vec3(0, 0, 5), Vec3(1), 8);
+    box("Far", Vec3(0, 0, 10), Vec3(1), 0);
+    box("Mist", Vec3(0, 0, 2), Vec3(1), 0).is_trigger = true;
+    GameObject& wide = box("Wide", Vec3(10, 0, 0), Vec3(1)).game_object();
+    wide.transform().set_local_scale(Vec3(4, 1, 1));  // spans x 8 to 12
+    GameObject& turned = box("Turned", Vec3(0, 10, 0), Vec3(1, 4, 1)).game_object();
+    turned.transform().set_euler_angles(Vec3(0, 0, 90));  // now long along x, 1 thick in y
+
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        float max_distance;
+        std::uint32_t mask;
+        physics::Triggers triggers;
+        const char* hits;  // nullptr: no hit
+        float distance;
+        Vec3 normal;
+    };
+    const auto all = physics::all_layers;
+    const auto ignore = physics::Triggers::ignore;
+    const Case cases[] = {
+        {"nearest of two", Vec3(0), Vec3(0, 0, 1), 100, all, ignore, "Near", 4.5f, {0, 0, -1}},
+        {"mask excludes the nearer", Vec3(0), Vec3(0, 0, 1), 100, physics::layer_mask({0, 3}),
+         ignore, "Far", 9.5f, {0, 0, -1}},
+        {"distance along a long direction", Vec3(0), Vec3(0, 0, 7), 100, all, ignore, "Near",
+         4.5f, {0, 0, -1}},
+        {"miss beyond max distance", Vec3(0), Vec3(0, 0, 1), 4.4f, all, ignore, nullptr, 0, {}},
+        {"trigger hit when asked", Vec3(0), Vec3(0, 0, 1), 100, all, physics::Triggers::hit,
+         "Mist", 1.5f, {0, 0, -1}},
+        {"origin inside a box", Vec3(0, 0, 5), Vec3(0, 0, 1), 100, all, ignore, "Far", 4.5f,
+         {0, 0, -1}},
+        {"scaled object", Vec3(0), Vec3(1, 0, 0), 100, all, ignore, "Wide", 8.0f, {-1, 0, 0}},
+        {"rotated object", Vec3(1.8f, 0, 0), Vec3(0, 1, 0), 100, all, ignore, "Turned", 9.5f,
+         {0, -1, 0}},
+        {"from the far side", Vec3(0, 0, 20), Vec3(0, 0, -1), 100, all, ignore, "Far", 9.5f,
+         {0, 0, 1}},
+        {"zero direction", Vec3(0), Vec3(0), 100, all, ignore, nullptr, 0, {}},
+        {"no layers", Vec3(0), Vec3(0, 0, 1), 100, 0, ignore, nullptr, 0, {}},
+        {"endless ray", Vec3(0), Vec3(0, 0, 1), std::numeric_limits<float>::infinity(), all,
+         ignore, "Near", 4.5f, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physics::RaycastHit hit;
+        bool got = physics::raycast(c.origin, c.direction, c.max_distance, hit, c.mask, c.triggers);
+        if (!c.hits) {
+            EXPECT_FALSE(got);
+            EXPECT_EQ(hit.collider, nullptr) << "a miss leaves the hit untouched";
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.collider->game_object().name(), c.hits);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        Vec3 expected_point = c.origin + glm::normalize(c.direction) * c.distance;
+        EXPECT_NEAR(glm::distance(hit.point, expected_point), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsTest, QueriesSeeObjectsWhereTheyAreNowAndOnlyWhileTheyTakePart) {
+    BoxCollider& crate = box("Crate", Vec3(0, 0, 5));
+    GameObject& shelf = object("Shelf");
+    GameObject& jar = object("Jar", &shelf);
+    jar.transform().set_local_position(Vec3(0, 0, 3));
+    auto* jar_box = jar.add_component<BoxCollider>();
+    jar.transform().set_position(Vec3(0, 5, 3));
+    auto hit_on_z = [](physics::RaycastHit& hit) {
+        return physics::raycast(Vec3(0), Vec3(0, 0, 1), 100, hit);
+    };
+    physics::RaycastHit hit;
+    ASSERT_TRUE(hit_on_z(hit));
+    EXPECT_EQ(hit.collider, &crate) << "a new collider is there at once, no step needed";
+
+    crate.transform().set_position(Vec3(0, 0, 8));
+    ASSERT_TRUE(hit_on_z(hit));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f) << "moved by its transform, seen by the next query";
+
+    shelf.transform().set_position(Vec3(0, -5, 0));  // the jar follows its parent to z = 3
+    ASSERT_TRUE(hit_on_z(hit));
+    EXPECT_EQ(hit.collider, jar_box);
+
+    jar_box->set_enabled(false);
+    ASSERT_TRUE(hit_on_z(hit));
+    EXPECT_EQ(hit.collider, &crate);
+    crate.game_object().set_active(false);
+    EXPECT_FALSE(hit_on_z(hit));
+}
+
+TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInCreationOrder) {
+    box("Left", Vec3(-1, 0, 0));
+    box("Right", Vec3(1, 0, 0), Vec3(1), 4);
+    box("Mist", Vec3(0, 1, 0)).is_trigger = true;
+    box("Away", Vec3(5, 0, 0));
+    std::vector<Collider*> found;
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (Collider* c : found) out.push_back(c->game_object().name());
+        return out;
+    };
+    EXPECT_EQ(physics::overlap_sphere(Vec3(0), 0.75f, found), 2u);
+    EXPECT_THAT(names(), ElementsAre("Left", "Right"));
+    physics::overlap_sphere(Vec3(0), 0.75f, found, physics::all_layers, physics::Triggers::hit);
+    EXPECT_THAT(names(), ElementsAre("Left", "Right", "Mist"));
+    physics::overlap_sphere(Vec3(0), 0.75f, found, ~physics::layer_mask({4}));
+    EXPECT_THAT(names(), ElementsAre("Left"));
+    physics::overlap_sphere(Vec3(0), 0.25f, found);
+    EXPECT_THAT(names(), IsEmpty());
+}
+
+TEST(LayerMask, NamesEachLayerOnceAndLeavesOutNumbersThatAreNoLayer) {
+    static_assert(physics::layer_mask({0}) == 1u);
+    static_assert(physics::layer_mask({8, 9, 8}) == 0x300u);
+    static_assert(physics::layer_mask({31}) == 0x80000000u);
+    static_assert(physics::layer_mask({-1, 32, 40}) == 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving characters
+
+class CharacterTest : public PhysicsTest {
+  protected:
+    CharacterTest() {
+        // A wall whose face is at x = 1.5, long along z.
+        box("Wall", Vec3(2, 0, 0), Vec3(1, 4, 40));
+        dog_ = &object("Dog");
+        auto* body = dog_->add_component<CapsuleCollider>();
+        body->radius = 0.5f;
+        body->height = 2.0f;
+    }
+    Vec3 dog_at() const { return dog_->transform().position(); }
+    GameObject* dog_ = nullptr;
+};
+
+TEST_F(CharacterTest, SlidesAlongAWallKeepingItsMotionAlongTheWall) {
+    physics::MoveResult last;
+    for (int i = 0; i < 10; ++i) last = physics::move_character(*dog_, Vec3(0.3f, 0, 0.3f));
+    EXPECT_TRUE(last.blocked);
+    EXPECT_NEAR(glm::distance(last.normal, Vec3(-1, 0, 0)), 0.0f, 1e-3f);
+    EXPECT_LE(dog_at().x, 1.0f) << "the capsule's side stays out of the wall";
+    EXPECT_GT(dog_at().x, 0.95f) << "and comes up close to it";
+    EXPECT_NEAR(dog_at().z, 3.0f, 1e-3f) << "the motion along the wall is kept in full";
+    EXPECT_NEAR(dog_at().y, 0.0f, 1e-4f);
+}
+
+TEST_F(CharacterTest, NeverPassesThroughSolidsHoweverLargeTheStep) {
+    struct Case {
+        const char* name;
+        Vec3 delta;
+        float max_x;
+    };
+    const Case cases[] = {
+        {"one huge step", Vec3(50, 0, 0), 1.0f},
+        {"huge slanted step", Vec3(50, 0, 5), 1.0f},
+        {"step exactly to the wall", Vec3(1.0f, 0, 0), 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dog_->transform().set_position(Vec3(0));
+        physics::MoveResult r = physics::move_character(*dog_, c.delta);
+        EXPECT_LE(dog_at().x, c.max_x);
+        EXPECT_NEAR(glm::distance(r.moved, dog_at()), 0.0f, 1e-5f) << "moved is what happened";
+        // Pressing on: still out of the wall.
+        physics::move_character(*dog_, Vec3(1, 0, 0));
+        EXPECT_LE(dog_at().x, c.max_x);
+    }
+}
+
+TEST_F(CharacterTest, TriggersItsOwnPartsAndMaskedLayersDoNotBlock) {
+    box("Zone", Vec3(-2, 0, 0), Vec3(1, 4, 4)).is_trigger = true;
+    box("Ghost", Vec3(0, 0, -2), Vec3(4, 4, 1), 5);
+    GameObject& collar = object("Collar", dog_);
+    collar.add_component<SphereCollider>()->radius = 0.8f;  // overlaps the dog's own body
+
+    physics::MoveResult r = physics::move_character(*dog_, Vec3(-3, 0, 0));
+    EXPECT_FALSE(r.blocked);
+    EXPECT_NEAR(dog_at().x, -3.0f, 1e-4f);
+    dog_->transform().set_position(Vec3(0));
+    physics::move_character(*dog_, Vec3(0, 0, -3), ~physics::layer_mask({5}));
+    EXPECT_NEAR(dog_at().z, -3.0f, 1e-4f);
+    dog_->transform().set_position(Vec3(0));
+    physics::move_character(*dog_, Vec3(0, 0, -3));
+    EXPECT_GT(dog_at().z, -1.5f) << "the ghost wall blocks when its layer is in the mask";
+}
+
+TEST_F(CharacterTest, FollowsAWallIntoACornerAndStopsThere) {
+    box("Back", Vec3(0, 0, 3), Vec3(10, 4, 1));  // face at z = 2.5
+    for (int i = 0; i < 20; ++i) physics::move_character(*dog_, Vec3(0.2f, 0, 0.3f));
+    EXPECT_LE(dog_at().x, 1.0f);
+    EXPECT_LE(dog_at().z, 2.0f);
+    EXPECT_GT(dog_at().x, 0.95f);
+    EXPECT_GT(dog_at().z, 1.95f);
+}
+
+TEST_F(CharacterTest, WithoutAColliderTheCharacterJustMoves) {
+    GameObject& bird = object("Bird");
+    physics::MoveResult r = physics::move_character(bird, Vec3(5, 0, 0));
+    EXPECT_FALSE(r.blocked);
+    EXPECT_EQ(bird.transform().position(), Vec3(5, 0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cost of a step
+
+TEST_F(PhysicsTest, StepWithThousandsOfCollidersTestsOnlyPairsWhoseBoxesTouch) {
+    // 2000 colliders 10 m apart, half of them triggers, none touching...
+    std::vector<Collider*> grid;
+    for (int i = 0; i < 2000; ++i) {
+        Vec3 at(static_cast<float>(i % 50) * 10, 0, static_cast<float>(i / 50) * 10);
+        GameObject& o = engine_.world().create_object("C" + std::to_string(i), *scene_);
+        o.transform().set_position(at);
+        Collider* c;
+        if (i % 2 == 0) {
+            c = o.add_component<SphereCollider>();
+        } else {
+            c = o.add_component<BoxCollider>();
+            c->is_trigger = true;
+            o.add_component<TriggerLog>();
+        }
+        engine_.world().activate_new(o);
+        grid.push_back(c);
+    }
+    // ...but for four balls dropped into triggers, and one sitting off a trigger's corner, its
+    // bounds overlapping the trigger's but not its volume.
+    std::vector<std::string> expected;
+    for (int k : {1, 301, 1001, 1999}) {
+        sphere("Ball" + std::to_string(k), grid[k]->transform().position() + Vec3(0.3f, 0, 0),
+               0.4f);
+        expected.push_back("C" + std::to_string(k) + ".enter(Ball" + std::to_string(k) + ")");
+    }
+    sphere("Near", grid[501]->transform().position() + Vec3(0.85f, 0.85f, 0), 0.4f);
+
+    EXPECT_EQ(step_reports(), expected);
+    const auto& stats = engine_.physics().last_step();
+    EXPECT_EQ(stats.colliders, 2005u);
+    EXPECT_EQ(stats.overlapping, 4u);
+    EXPECT_EQ(stats.narrow_checks, 5u) << "one exact test per pair whose bounds touch, no more";
+    EXPECT_LE(stats.broad_pairs, 10u);
+
+    // A cheap guard only, far above what a step takes: the counts above are the real check.
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) fixed_step();
+    auto spent = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(engine_.physics().last_step().narrow_checks, 5u);
+    EXPECT_LT(spent, std::chrono::seconds(2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene files
+
+class PhysicsSceneTest : public PhysicsTest {
+  protected:
+    engine::SceneRecord* load(const std::string& name, const std::string& text) {
+        write_content("scenes/" + name + ".json", text);
+        return engine_.scenes().load_file_now("scenes/" + name + ".json", LoadMode::additive);
+    }
+};
+
+TEST_F(PhysicsSceneTest, CollidersComeFromSceneFilesWithTheirFields) {
+    ASSERT_TRUE(load("yard", R"({"objects": [
+        {"name": "Bin", "position": [0, 0, 10], "components": [
+            {"type": "BoxCollider", "fields": {"center": [0, 1, 0], "size": [2, 2, 2]}}]},
+        {"name": "Pole", "position": [0, 0, 5], "components": [
+            {"type": "CapsuleCollider", "fields": {"radius": 0.25, "height": 6, "direction": "x"}}]},
+        {"name": "Bell", "position": [0, 8, 0], "components": [
+            {"type": "SphereCollider", "fields": {"radius": 2, "is_trigger": true}},
+            {"type": "TriggerLog"}]},
+        {"name": "Off", "position": [0, 1.5, 5], "components": [
+            {"type": "SphereCollider", "enabled": false}]}
+    ]})"));
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::raycast(Vec3(2.5f, 0, 0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.collider->game_object().name(), "Pole") << "a capsule lying along x";
+    EXPECT_NEAR(hit.distance, 4.75f, 5e-3f);  // curved surfaces are found to a millimetre or so
+    ASSERT_TRUE(physics::raycast(Vec3(0, 1.5f, 0), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(hit.collider->game_object().name(), "Bin")
+        << "the box sits one up, and the disabled sphere is not in the way";
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-3f);
+    EXPECT_FALSE(physics::raycast(Vec3(0, 8, -5), Vec3(0, 0, 1), 100, hit))
+        << "the bell is a trigger";
+
+    // A copy has its own collider, with the same fields.
+    instantiate(*find_object("Pole"), Vec3(0, 8, 1), Quat(1, 0, 0, 0));
+    EXPECT_THAT(step_reports(), ElementsAre("Bell.enter(Pole)"));
+}
+
+TEST_F(PhysicsSceneTest, BadColliderFieldsFailTheLoadNamingObjectAndField) {
+    EXPECT_EQ(load("bad", R"({"objects": [
+        {"name": "Pole", "components": [{"type": "CapsuleCollider", "fields": {"direction": "w"}}]}
+    ]})"),
+              nullptr);
+    ASSERT_FALSE(log::lines().empty());
+    const std::string& line = log::lines().back().text;
+    EXPECT_NE(line.find("object \"Pole\""), std::string::npos) << line;
+    EXPECT_NE(line.find("field \"direction\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"x\", \"y\", \"z\""), std::string::npos) << line;
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// `pawtown scenario` as a designer or tester uses it: scripts written to a temporary folder and
+// run by the real executable, which is what CI runs too.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using pt::testing::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A small menu: two texts, a fill, a button that changes both, a hidden panel.
+const char* const menu_scene = R"({"objects": [
+  {"name": "Canvas", "children": [
+    {"name": "Status", "components": [{"type": "Text", "fields": {"text": "Ready"}}]},
+    {"name": "Meter", "components": [{"type": "Image", "fields": {"fill_amount": 0.25}}]},
+    {"name": "Go", "components": [{"type": "Button", "fields": {"on_click": [
+      {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Going"},
+      {"target": "Canvas/Meter", "component": "Image", "operation": "set_fill_amount", "arg": 0.5}
+    ]}}]},
+    {"name": "Panel", "active": false}
+  ]}
+]})";
+
+struct Outcome {
+    int code = -1;         // the exit status; -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, when one did
+    std::string out, err;  // standard output and error
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ScenarioRunnerTest : public ::testing::Test {
+  protected:
+    ScenarioRunnerTest() { dir_.write("menu.json", menu_scene); }
+
+    std::string script(const std::string& name, const std::string& text) {
+        return dir_.write(name, text);
+    }
+
+    // Runs `pawtown scenario ARGS...` with its output in files of the temporary folder.
+    Outcome pawtown(std::vector<std::string> args) {
+        args.insert(args.begin(), {PAWTOWN_EXE, "scenario"});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (dir_.path() / "stdout").string();
+        const std::string err = (dir_.path() / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        Outcome run;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, PAWTOWN_EXE, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+        run.out = read_file(out);
+        run.err = read_file(err);
+        return run;
+    }
+
+    // Runs one script: "load menu.json" and then the given lines.
+    Outcome menu_script(const std::string& lines) {
+        return pawtown({script("case.scn", "load menu.json\n" + lines)});
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(ScenarioRunnerTest, PassingScriptExitsZeroAndSaysOnePassed) {
+    const Outcome run = pawtown({script("pass.scn", R"(# every kind of step, on the menu fixture
+load menu.json
+expect scene menu
+expect text Canvas/Status Ready
+press Canvas/Go
+expect text Canvas/Status Ready   # the press waits for the next frame
+frames 1
+expect text Canvas/Status Going
+expect fill Canvas/Meter 0.5
+expect field Canvas/Meter Image fill_amount 0.50001
+
+call Canvas/Status Text set_text "say \"woof\" \\ twice"
+expect text Canvas/Status "say \"woof\" \\ twice"
+set Canvas/Meter Image color [1,0,0,0.5]
+expect field Canvas/Meter Image color "[1, 0, 0, 0.5]"
+move Canvas/Go 1 2 3
+expect position Canvas/Go 1 2 3
+activate Canvas/Panel
+expect active Canvas/Panel
+
+set-key Coins int 7
+expect key Coins 7
+set-key Volume float 0.25
+expect key Volume 0.25004
+delete-key Coins
+expect no-key Coins
+
+log "a marker"
+log "a marker"
+expect log "a marker" times 2
+expect no-log "a mark"
+time-scale 0.5
+expect time-scale 0.5
+back
+seconds 0.5
+)")});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+    EXPECT_EQ(run.code, 0);
+}
+
+TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect text Canvas/Status Going",
+         "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\""},
+        {"expect fill Canvas/Meter 0.3",
+         "expected fill of \"Canvas/Meter\" 0.3 (within 0.001), actual 0.25"},
+        {"expect fill Canvas/Meter 0.3 0.01",
+         "expected fill of \"Canvas/Meter\" 0.3 (within 0.01), actual 0.25"},
+        {"expect active Canvas/Panel", "expected \"Canvas/Panel\" active, actual inactive"},
+        {"expect inactive Canvas/Go", "expected \"Canvas/Go\" inactive, actual active"},
+        {"expect field Canvas/Meter Image fill_amount 0.2",
+         "expected Image.fill_amount of \"Canvas/Meter\" 0.2, actual 0.25"},
+        {"expect field Canvas/Status Text text 5",
+         "expected Text.text of \"Canvas/Status\" \"5\", actual \"Ready\""},
+        {"expect position Canvas/Go 0 1 0",
+         "expected position of \"Canvas/Go\" (0, 1, 0), actual (0, 0, 0)"},
+        {"expect key Coins 5", "expected key \"Coins\" 5, actual no such key"},
+        {"expect log \"woof\"", "expected log line \"woof\", actual not in the log"},
+        {"expect log \"woof\" times 0\nlog woof\nexpect log woof times 2",
+         "expected log line \"woof\" 2 times, actual 1 time"},
+        {"log woof\nexpect no-log woof", "expected no log line \"woof\", actual 1 time"},
+        {"expect time-scale 2", "expected time scale 2, actual 1"},
+        {"expect scene title", "expected active scene \"title\", actual \"menu\""},
+        {"set-key Coins float 2.5\nexpect key Coins 2",
+         "expected key \"Coins\" 2, actual float 2.5"},
+        {"set-key Coins int 2\nexpect key Coins 2.5", "expected key \"Coins\" 2.5, actual int 2"},
+        {"set-key Coins int 2\nexpect no-key Coins", "expected no key \"Coins\", actual int 2"},
+        {"press Canvas/Go\nexpect text Canvas/Status Going",
+         "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\" (a press or key is still "
+         "queued"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string lines = c.line;
+        const int failing_line = 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        const Outcome run = menu_script(lines + "\nexpect text Canvas/Status \"never reached\"\n");
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_THAT(run.err, HasSubstr(dir_.path().string() + "/case.scn:" +
+                                       std::to_string(failing_line) + ": " + c.message));
+        EXPECT_THAT(run.err, Not(HasSubstr("never reached")))
+            << "the file stops at its first failure";
+        EXPECT_EQ(run.out, "0 passed, 1 failed\n");
+        EXPECT_EQ(run.code, 1);
+    }
+}
+
+TEST_F(ScenarioRunnerTest, FailureShowsTheEndOfTheLog) {
+    const Outcome run =
+        menu_script("log \"before the failure\"\nexpect text Canvas/Status Going\n");
+    EXPECT_THAT(run.err, HasSubstr("last log lines:\n    before the failure\n"));
+}
+
+TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"jump Canvas", "unknown command \"jump\""},
+        {"expect", "expect what?"},
+        {"expect colour Canvas", "unknown expectation \"colour\""},
+        {"frames", "wrong number of arguments: 0 given, usage: frames N"},
+        {"press Canvas/Go now", "wrong number of arguments: 2 given, usage: press PATH"},
+        {"frames 2.5", "the number of frames must be a whole number, 0 or more, not \"2.5\""},
+        {"frames -1", "the number of frames must be a whole number, 0 or more"},
+        {"seconds 1e7", "the seconds must be at most 1000000"},
+        {"time-scale 1000", "the time scale goes from 0 to 100"},
+        {"time-scale nan", "the time scale must be a finite number, 0 or more"},
+        {"move Canvas 1 2", "wrong number of arguments: 3 given, usage: move PATH X Y Z"},
+        {"set-key Coins long 5", "the type is int or float, not \"long\""},
+        {"set-key Coins int 5.5", "the value must be a whole number, not \"5.5\""},
+        {"set-key Coins int 99999999999", "the value must be a whole number"},
+        {"expect log woof times", "usage: expect log TEXT [times N]"},
+        {"expect log woof twice 2", "usage: expect log TEXT [times N]"},
+        {"expect text Canvas/Status \"Ready", "the quote is not closed"},
+        {"expect text Canvas/Status \"Re\\ady\"", "unknown escape inside quotes"},
+        {"expect text Canvas/Status \"Re\"ady", "a closing quote must end the word"},
+        {"expect text Canvas/Status Re\"ady\"", "a quote inside a word"},
+        {"expect text Canvas/Nothing Ready", "no object \"Canvas/Nothing\" in the loaded scenes"},
+        {"press Canvas/Status", "object \"Canvas/Status\" has no Button"},
+        {"call Canvas/Status Label set_text x", "unknown component type \"Label\""},
+        {"call Canvas/Status Text shout x",
+         "Text has no operation \"shout\" (its operations: set_text)"},
+        {"call Canvas/Status Text set_text", "Text.set_text needs an argument"},
+        {"call Canvas/Go Button press now", "Button.press takes no argument"},
+        {"call Canvas/Meter Image set_fill_amount lots", "the argument must be a finite number"},
+        {"set Canvas/Status Text size 5", "Text has no field \"size\" (its fields: text, color)"},
+        {"set Canvas/Meter Image color [2,0,0]",
+         "cannot set Image.color to [2,0,0]: colour components go from 0 to 1"},
+        {"set Canvas/Meter Image sprite nothing",
+         "cannot set Image.sprite to nothing: no asset \"nothing\""},
+        {"load missing.json", "no scene file \"missing.json\" beside the scenario"},
+        {"flow nowhere", "cannot use flow \"nowhere\": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome run = menu_script(c.line + std::string("\n"));
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_THAT(run.err, HasSubstr(dir_.path().string() + "/case.scn:2: " + c.message));
+        EXPECT_EQ(run.out, "0 passed, 1 failed\n");
+        EXPECT_EQ(run.code, 1);
+    }
+}
+
+TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
+    const Outcome run = pawtown({script("bad.scn",
+                                        "expect key Coins 1\n"  // would fail, but nothing runs
+                                        "frames x\n"
+                                        "# a comment\n"
+                                        "\n"
+                                        "hop\n")});
+    const std::string file = dir_.path().string() + "/bad.scn";
+    EXPECT_EQ(run.err,
+              file + ":2: the number of frames must be a whole number, 0 or more, not \"x\"\n" +
+                  file +
+                  ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
+                  "seconds, press, back, move, call, set, activate, deactivate, time-scale, "
+                  "log, expect)\n");
+    EXPECT_EQ(run.code, 1);
+}
+
+TEST_F(ScenarioRunnerTest, EveryFileRunsAndTheCountsSayHowManyFailed) {
+    const std::string failing = script("a.scn", "expect key Coins 1\n");
+    const std::string passing = script("b.scn", "expect no-key Coins\n");
+    const std::string missing = (dir_.path() / "absent.scn").string();
+    const Outcome run = pawtown({failing, passing, missing, dir_.path().string()});
+    EXPECT_THAT(run.err, HasSubstr(failing + ":1: expected key \"Coins\" 1, actual no such key"));
+    EXPECT_THAT(run.err, HasSubstr(missing + ": cannot read the file"));
+    EXPECT_THAT(run.err, HasSubstr(dir_.path().string() + ": is a folder, not a script"));
+    EXPECT_EQ(run.out, "1 passed, 3 failed\n");
+    EXPECT_EQ(run.code, 1);
+}
+
+TEST_F(ScenarioRunnerTest, EachFileHasAFreshStoreUnlessOneIsGiven) {
+    const std::string writes =
+        script("writes.scn", "set-key Coins int 40\nset-key Volume float 0.5\n");
+    const std::string reads = script("reads.scn", "expect key Coins 40\nexpect key Volume 0.5\n");
+
+    const Outcome fresh = pawtown({writes, reads});
+    EXPECT_THAT(fresh.err, HasSubstr("reads.scn:1: expected key \"Coins\" 40, actual no such key"));
+    EXPECT_EQ(fresh.out, "1 passed, 1 failed\n");
+
+    const std::string store = (dir_.path() / "shared" / "settings.db").string();
+    const Outcome shared = pawtown({"--store", store, writes, reads});
+    EXPECT_EQ(shared.err, "");
+    EXPECT_EQ(shared.out, "2 passed, 0 failed\n");
+    EXPECT_EQ(shared.code, 0);
+    // The keys stay in that store after the run.
+    const Outcome again = pawtown({"--store=" + store, reads});
+    EXPECT_EQ(again.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScenarioRunnerTest, FlowBootsSceneZeroOfItsBuildList) {
+    dir_.write("content/flows/level.json",
+               R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"}]})");
+    dir_.write("content/scenes/menu.json", menu_scene);
+    dir_.write("content/flows/quest.json", R"({"scenes": []})");
+    const std::string content = (dir_.path() / "content").string();
+
+    const Outcome level = pawtown({"--content", content,
+                                   script("level.scn",
+                                          "flow level\nexpect scene Menu\n"
+                                          "expect text Canvas/Status Ready\n")});
+    EXPECT_EQ(level.err, "");
+    EXPECT_EQ(level.out, "1 passed, 0 failed\n");
+
+    const Outcome quest = pawtown({"--content", content, script("quest.scn", "flow quest\n")});
+    EXPECT_THAT(quest.err, HasSubstr("quest.scn:1: flow \"quest\" has no scenes"));
+    EXPECT_EQ(quest.code, 1);
+}
+
+TEST_F(ScenarioRunnerTest, SceneFilesAreFoundBesideTheScenarioThenInTheContentFolder) {
+    dir_.write("content/scenes/other.json", R"({"objects": [{"name": "Elsewhere"}]})");
+    dir_.write("content/menu.json", R"({"objects": [{"name": "NotThisOne"}]})");
+    const std::string content = (dir_.path() / "content").string();
+    const Outcome run =
+        pawtown({"--content", content,
+                 script("find.scn",
+                        "load menu.json\nexpect active Canvas\n"
+                        "load scenes/other.json\nexpect active Elsewhere\n"
+                        "load " +
+                            dir_.path().string() + "/menu.json\nexpect scene menu\n")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScenarioRunnerTest, BadArgumentsAreAUsageError) {
+    const std::string ok = script("ok.scn", "frames 1\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--seed", "x", ok}, {"--seed", "-1", ok}, {"--seed"}, {"--fast", ok}, {"--store"}};
+    for (const auto& args : cases) {
+        const Outcome run = pawtown(args);
+        EXPECT_EQ(run.code, 2) << ::testing::PrintToString(args);
+        EXPECT_THAT(run.err, HasSubstr("usage: pawtown scenario"));
+    }
+    EXPECT_EQ(pawtown({"--seed", "4294967295", ok}).code, 0);
+    EXPECT_EQ(pawtown({"--seed=7", "--", ok}).code, 0);
+}
+
+TEST_F(ScenarioRunnerTest, HostileValuesFailTheLineInsteadOfTheProgram) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Outcome run = menu_script("set Canvas/Meter Image color " + deep + "\n");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_THAT(run.err, HasSubstr("case.scn:2: the value nests deeper than 32 levels"));
+    EXPECT_EQ(run.code, 1);
+}
+
+}  // namespace
