@@ -29,6 +29,10 @@ class TestPrizeListener : public pt::Behaviour {
 };
 PT_COMPONENT(TestPrizeListener)
 
+// Owns handlers registered from a test.
+class TestPrizeOwner : public pt::Behaviour {};
+PT_COMPONENT(TestPrizeOwner)
+
 class DailyRewardsTest : public pt::testing::EngineTest {
   protected:
     DailyRewardsTest() {
@@ -90,7 +94,7 @@ TEST_F(DailyRewardsTest, DayIndexAdvancesOnePerClaimedDayAndCyclesFromZero) {
 TEST_F(DailyRewardsTest, TheClaimIsRecordedBeforeHandlersHearOfIt) {
     DailyRewards& c = calendar(2);
     std::vector<std::string> seen;
-    auto* handler_owner = object("Panel").add_component<TestPrizeListener>();
+    auto* handler_owner = object("Panel").add_component<TestPrizeOwner>();
     c.prize_claimed.add(handler_owner->id(), "check", [&](int day) {
         seen.push_back("day " + std::to_string(day));
         seen.push_back("stored next " + std::to_string(store_.get_int(DailyRewards::next_day_key)));
@@ -136,7 +140,7 @@ TEST_F(DailyRewardsTest, HandlersAreCalledOncePerOwnerAndKeyAndOnlyWhileTheirOwn
     l.game_object().set_active(true);
     pt::GameObject& gone = object("Gone");
     int gone_calls = 0;
-    c.prize_claimed.add(gone.add_component<TestPrizeListener>()->id(), "count",
+    c.prize_claimed.add(gone.add_component<TestPrizeOwner>()->id(), "count",
                         [&](int) { ++gone_calls; });
     pt::destroy(gone);
     frames(1);
@@ -146,15 +150,28 @@ TEST_F(DailyRewardsTest, HandlersAreCalledOncePerOwnerAndKeyAndOnlyWhileTheirOwn
     EXPECT_EQ(c.prize_claimed.size(), 1u);
 }
 
+TEST_F(DailyRewardsTest, AHandlerRemovedByAnEarlierOneDuringTheClaimIsNotCalled) {
+    DailyRewards& c = calendar(3);
+    auto* closer = object("Closer").add_component<TestPrizeOwner>();
+    TestPrizeListener* l = nullptr;
+    // The first handler closes the panel whose handler comes next.
+    c.prize_claimed.add(closer->id(), "close",
+                        [&](int) { c.prize_claimed.remove(l->id(), "count"); });
+    l = &listener(c);
+    EXPECT_TRUE(c.claim());
+    EXPECT_THAT(l->days, IsEmpty());
+    EXPECT_EQ(c.prize_claimed.size(), 1u);
+}
+
 TEST_F(DailyRewardsTest, AFaultInOneHandlerIsReportedAndTheOthersStillRun) {
     DailyRewards& c = calendar(3);
-    auto* broken = object("Broken").add_component<TestPrizeListener>();
+    auto* broken = object("Broken").add_component<TestPrizeOwner>();
     c.prize_claimed.add(broken->id(), "count", [](int) { pt::scene_fault("no panel to show"); });
     TestPrizeListener& l = listener(c);
     EXPECT_TRUE(c.claim());
     EXPECT_THAT(l.days, ElementsAre(0));
     EXPECT_EQ(pt::log::count("Scene fault: scene \"Test\", object \"Broken\", component "
-                             "TestPrizeListener, during event handler: no panel to show"),
+                             "TestPrizeOwner, during event handler: no panel to show"),
               1u);
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -74,23 +73,25 @@ inline json level_root(int index, const LevelSpec& spec) {
                                                   {"timeAloted", spec.timeAloted},
                                                   {"isTimeOn", spec.timed},
                                                   {"timerScript", name + "/Timer"}});
-    json tasks = component("TaskHandeler",
-                           {{"levelTask", paths({{{"TaskDiscription", "Reach the park"},
-                                                 {"Tasks", name + "/Task0"}}})},
-                            {"startWithParrot", false},
-                            {"IsParrotUsed", false},
-                            {"IsPlayerUsed", false}});
+    json tasks =
+        component("TaskHandeler",
+                  {{"levelTask",
+                    paths({{{"TaskDiscription", "Reach the park"}, {"Tasks", name + "/Task0"}}})},
+                   {"startWithParrot", false},
+                   {"IsParrotUsed", false},
+                   {"IsPlayerUsed", false}});
     tasks["enabled"] = false;
-    return object(name, {model, tasks},
-                  {object("Timer", {component("TimerScript")}, {}, false),
-                   object("Task0", {}, {}, false)},
-                  false);
+    return object(
+        name, {model, tasks},
+        {object("Timer", {component("TimerScript")}, {}, false), object("Task0", {}, {}, false)},
+        false);
 }
 
 inline std::string gameplay_scene(const std::vector<LevelSpec>& levels) {
     List roots;
     List levelPaths;
-    for (std::size_t i = 0; i < levels.size(); ++i) levelPaths.push_back("Level" + std::to_string(i));
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levelPaths.push_back("Level" + std::to_string(i));
 
     List skipCalls = {call("Controller", "GameplayScript_Handler", "skipButtonPressed")};
     for (std::size_t i = 0; i < levels.size(); ++i)
@@ -98,62 +99,63 @@ inline std::string gameplay_scene(const std::vector<LevelSpec>& levels) {
             skipCalls.push_back(
                 call("Level" + std::to_string(i), "LevelModel_Handler", "skipCutSceneHandler"));
 
+    roots.push_back(
+        object("Controller", {component("GameplayScript_Handler",
+                                        {{"Levels", json(levelPaths)},
+                                         {"gpButtons", paths({"Canvas/Joystick", "Canvas/Jump"})},
+                                         {"objDialoug", "Canvas/Objective"},
+                                         {"objText", "Canvas/Objective/Text"},
+                                         {"loadingScreen", "Canvas/Loading"},
+                                         {"loadingScreenDisplayTime", 1.0},
+                                         {"LoadingImage", "Canvas/Loading/Bar"},
+                                         {"loading_Text", "Canvas/Loading/Percent"},
+                                         {"skipCutScene", "Canvas/Skip"},
+                                         {"pauseScreen", "Canvas/Pause"},
+                                         {"failedScreen", "Canvas/Failed"},
+                                         {"completeScreen", "Canvas/Complete"},
+                                         {"levelCompleteCam", "ResultCam"},
+                                         {"mainCanvas", "Canvas"},
+                                         {"rainbowExp", "Canvas/Complete/Rainbow"},
+                                         {"timerText", "Canvas/TimeBar/Text"},
+                                         {"timeBar", "Canvas/TimeBar"},
+                                         {"rewardedAd", "Canvas/Offer"},
+                                         {"spinnerImage", "Canvas/Offer/Ring"},
+                                         {"timeToBeAlotedAfterRewardedVideo", 30.0},
+                                         {"totalCoinsEarned", "Canvas/Complete/Coins"}})}));
+    roots.push_back(
+        object("Manager", {component("LevelManager", {{"player", "Dog"},
+                                                      {"playerUi", "Canvas/DogControls"},
+                                                      {"playerCam", "DogCam"},
+                                                      {"parrot", "Parrot"},
+                                                      {"parrotUi", "Canvas/ParrotControls"},
+                                                      {"parrotCam", "ParrotCam"},
+                                                      {"wingSound", "Parrot/Wings"},
+                                                      {"cineFreelook", "DogCam"},
+                                                      {"AIKid", "Kid"},
+                                                      {"screenUi", "Canvas/TaskPanel"},
+                                                      {"taskDisc", "Canvas/TaskPanel/Text"},
+                                                      {"hudNavigationCanvas", "Markers"},
+                                                      {"fadeScreen", "Fade"},
+                                                      {"environemnt", "Environment"},
+                                                      {"scoreText", paths({"Canvas/Coins"})},
+                                                      {"pickUpSound", "PickUp"},
+                                                      {"TaskButton", "Canvas/TaskButton"},
+                                                      {"paymentPanel", "Canvas/Payment"},
+                                                      {"paymentText", "Canvas/Payment/Text"}})}));
     roots.push_back(object(
-        "Controller",
-        {component("GameplayScript_Handler",
-                   {{"Levels", json(levelPaths)},
-                    {"gpButtons", paths({"Canvas/Joystick", "Canvas/Jump"})},
-                    {"objDialoug", "Canvas/Objective"},
-                    {"objText", "Canvas/Objective/Text"},
-                    {"loadingScreen", "Canvas/Loading"},
-                    {"loadingScreenDisplayTime", 1.0},
-                    {"LoadingImage", "Canvas/Loading/Bar"},
-                    {"loading_Text", "Canvas/Loading/Percent"},
-                    {"skipCutScene", "Canvas/Skip"},
-                    {"pauseScreen", "Canvas/Pause"},
-                    {"failedScreen", "Canvas/Failed"},
-                    {"completeScreen", "Canvas/Complete"},
-                    {"levelCompleteCam", "ResultCam"},
-                    {"mainCanvas", "Canvas"},
-                    {"rainbowExp", "Canvas/Complete/Rainbow"},
-                    {"timerText", "Canvas/TimeBar/Text"},
-                    {"timeBar", "Canvas/TimeBar"},
-                    {"rewardedAd", "Canvas/Offer"},
-                    {"spinnerImage", "Canvas/Offer/Ring"},
-                    {"timeToBeAlotedAfterRewardedVideo", 30.0},
-                    {"totalCoinsEarned", "Canvas/Complete/Coins"}})}));
-    roots.push_back(object(
-        "Manager", {component("LevelManager", {{"player", "Dog"},
-                                               {"playerUi", "Canvas/DogControls"},
-                                               {"playerCam", "DogCam"},
-                                               {"parrot", "Parrot"},
-                                               {"parrotUi", "Canvas/ParrotControls"},
-                                               {"parrotCam", "ParrotCam"},
-                                               {"wingSound", "Parrot/Wings"},
-                                               {"cineFreelook", "DogCam"},
-                                               {"AIKid", "Kid"},
-                                               {"screenUi", "Canvas/TaskPanel"},
-                                               {"taskDisc", "Canvas/TaskPanel/Text"},
-                                               {"hudNavigationCanvas", "Markers"},
-                                               {"fadeScreen", "Fade"},
-                                               {"environemnt", "Environment"},
-                                               {"scoreText", paths({"Canvas/Coins"})},
-                                               {"pickUpSound", "PickUp"},
-                                               {"TaskButton", "Canvas/TaskButton"},
-                                               {"paymentPanel", "Canvas/Payment"},
-                                               {"paymentText", "Canvas/Payment/Text"}})}));
-    roots.push_back(object("Wallet", {component("StoreScriptHandler",
-                                                {{"rewardPerLevels", paths({100, 150, 200})},
-                                                 {"costOfProduct", paths({0})}})}));
+        "Wallet", {component("StoreScriptHandler", {{"rewardPerLevels", paths({100, 150, 200})},
+                                                    {"costOfProduct", paths({0})}})}));
     json dog = object("Dog");
     dog["tag"] = "Player";
     roots.push_back(dog);
     roots.push_back(object("DogCam", {component("FreeLookRig", {{"follow", "Dog"}})},
                            {object("Camera", {component("Camera")})}));
-    roots.push_back(object("Parrot", {},
-                           {object("Pose"), object("Body", {component("Renderer")}),
-                            object("Wings", {component("AudioSource", {{"play_on_awake", false}})})}));
-    roots.push_back(object("ParrotCam", {}, {object("Rig"), object("Camera", {component("Camera")})}));
+    roots.push_back(
+        object("Parrot", {},
+               {object("Pose"), object("Body", {component("Renderer")}),
+                object("Wings", {component("AudioSource", {{"play_on_awake", false}})})}));
+    roots.push_back(
+        object("ParrotCam", {}, {object("Rig"), object("Camera", {component("Camera")})}));
     roots.push_back(object("Kid", {}, {}, false));
     roots.push_back(object("Environment"));
     roots.push_back(object("Markers", {component("MarkerHud")}));
@@ -172,10 +174,11 @@ inline std::string gameplay_scene(const std::vector<LevelSpec>& levels) {
         object("TaskButton", {}, {}, false),
         object("Payment", {}, {object("Text", {text()})}, false),
         object("Coins", {text()}),
-        object("Objective", {},
-               {object("Text", {text()}),
-                object("Ok", {button({call(c, g, "showButtons"), call(c, g, "displayTimerScript")})})},
-               false),
+        object(
+            "Objective", {},
+            {object("Text", {text()}),
+             object("Ok", {button({call(c, g, "showButtons"), call(c, g, "displayTimerScript")})})},
+            false),
         object("Loading", {},
                {object("Percent", {text()}),
                 object("Bar", {component("Image", {{"fill_amount", 0.0}})})},

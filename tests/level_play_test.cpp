@@ -3,15 +3,336 @@
 // sequence and its panels, unlocking and coins, and the buttons that leave the scene.
 #include <gmock/gmock.h>
 
+#include <climits>
+
 #include "level_play_fixture.h"
+#include "platform/render.h"
+#include "state/PrefsKeys.h"
 
 namespace {
 using namespace level_fixture;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 
-TEST_F(LevelPlayTest, Smoke) {
-    std::cout << gameplay_scene({{}, {}}) << std::endl;
-    PlayPlain();
-    frames(120);
-    for (auto& e : Errors()) std::cout << e << "\n";
+int Key(std::string_view key) {
+    return pt::prefs::get_int(key, -1);
 }
+
+TEST_F(LevelPlayTest, FirstFrameShowsTheStoredLevelUnderTheCoverThenItsObjectiveOnce) {
+    pt::prefs::set_int(Keys::SelectedLevel, 1);
+    pt::time::set_scale(0.01f);  // as a paused screen of the previous run may leave it
+    GameplayScript_Handler& gs = PlayPlain();
+    EXPECT_EQ(pt::time::scale(), 1.0f);
+    EXPECT_FALSE(Active("Canvas/Joystick")) << "the controls are hidden at creation";
+    EXPECT_FALSE(Active("Canvas/Jump"));
+    EXPECT_FALSE(Active("Level1")) << "the level waits for the first frame";
+
+    frames(1);
+    EXPECT_TRUE(pt::scenes::is_loaded("Parrot_City"));
+    EXPECT_EQ(gs.selectedLevel, 1);
+    EXPECT_FALSE(Active("Level0"));
+    EXPECT_TRUE(Active("Level1"));
+    EXPECT_FALSE(Active("Level2"));
+    EXPECT_EQ(gs.returnLevelModelHandler().get(), &Get<LevelModel_Handler>("Level1"));
+    EXPECT_TRUE(Active("Canvas/Loading"));
+
+    const double coverShown = pt::time::since_start();
+    GameSeconds(0.95);
+    EXPECT_TRUE(Active("Canvas/Loading")) << "the cover stays loadingScreenDisplayTime (1 s)";
+    PastTheCover();
+    EXPECT_NEAR(pt::time::since_start() - coverShown, 1.0, 1.5 / 60);
+    EXPECT_TRUE(Active("Canvas/Objective"));
+    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "Level two");
+    EXPECT_FALSE(Active("Canvas/Joystick")) << "play begins with the dialog's confirm";
+    EXPECT_FALSE(Get<TaskHandeler>("Level1").enabled());
+
+    Press("Canvas/Objective/Ok");
+    frames(2);
+    EXPECT_TRUE(Active("Canvas/Joystick"));
+    EXPECT_TRUE(Active("Canvas/Jump"));
+    EXPECT_TRUE(Get<TaskHandeler>("Level1").enabled());
+    EXPECT_FALSE(Get<TaskHandeler>("Level0").enabled()) << "only the played level's tasks run";
+    EXPECT_EQ(Get<pt::Text>("Canvas/TaskPanel/Text").text, "Reach the park");
+
+    // Once per run: a second call neither reopens the dialog nor rewrites it.
+    Find("Canvas/Objective").set_active(false);
+    Get<pt::Text>("Canvas/Objective/Text").text = "";
+    gs.ObjectiveDialoug();
+    EXPECT_FALSE(Active("Canvas/Objective"));
+    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "");
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LevelPlayTest, CutSceneHandsOverToPlayAtItsEndWithTheSkipControlHalfWay) {
+    Play({{"Chase the ball", true, 8}});
+    PastTheCover();
+    EXPECT_FALSE(Active("Canvas/Objective")) << "the cut-scene comes before the objective";
+
+    GameSeconds(3.9);
+    EXPECT_FALSE(Active("Canvas/Skip"));
+    GameSeconds(0.2);
+    EXPECT_TRUE(Active("Canvas/Skip"));
+    GameSeconds(3.7);
+    EXPECT_FALSE(Active("Canvas/Joystick"));
+    EXPECT_FALSE(Active("Canvas/Objective"));
+    EXPECT_FALSE(Get<TaskHandeler>("Level0").enabled());
+    GameSeconds(0.3);
+    EXPECT_TRUE(Active("Canvas/Joystick"));
+    EXPECT_TRUE(Active("Canvas/Objective"));
+    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "Chase the ball");
+    EXPECT_TRUE(Get<TaskHandeler>("Level0").enabled());
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LevelPlayTest, SkippingStartsPlayAtOnceAndTheCutScenesEndThenChangesNothing) {
+    Play({{"Chase the ball", true, 8}});
+    PastTheCover();
+    GameSeconds(5);
+    Press("Canvas/Skip");
+    frames(1);
+    EXPECT_TRUE(Get<LevelModel_Handler>("Level0").skipCutScene);
+    EXPECT_TRUE(Active("Canvas/Joystick"));
+    EXPECT_TRUE(Active("Canvas/Objective"));
+    EXPECT_TRUE(Get<TaskHandeler>("Level0").enabled());
+
+    // The player closes the dialog and a control is hidden; a second skip shows the controls
+    // again but not the dialog, and the cut-scene's end later touches neither.
+    Find("Canvas/Objective").set_active(false);
+    Find("Canvas/Jump").set_active(false);
+    Press("Canvas/Skip");
+    frames(1);
+    EXPECT_FALSE(Active("Canvas/Objective"));
+    EXPECT_TRUE(Active("Canvas/Jump"));
+    Find("Canvas/Jump").set_active(false);
+    GameSeconds(4);
+    EXPECT_FALSE(Active("Canvas/Objective"));
+    EXPECT_FALSE(Active("Canvas/Jump"));
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LevelPlayTest, BackKeyPausesAtAHundredthAlsoDuringTheResultWait) {
+    GameplayScript_Handler& gs = PlayPlain();
+    PastTheCover();
+    Back();
+    frames(1);
+    EXPECT_TRUE(Active("Canvas/Pause"));
+    EXPECT_FLOAT_EQ(pt::time::scale(), 0.01f);
+    Press("Canvas/Pause/Resume");
+    frames(1);
+    EXPECT_FALSE(Active("Canvas/Pause"));
+    EXPECT_EQ(pt::time::scale(), 1.0f);
+
+    gs.levelFail_CompleteStatusEvent(true);
+    GameSeconds(0.5);
+    Back();
+    frames(1);
+    EXPECT_TRUE(Active("Canvas/Pause"));
+    EXPECT_FLOAT_EQ(pt::time::scale(), 0.01f);
+    engine_.run_seconds(10);  // a tenth of a second of game time
+    EXPECT_FALSE(Active("Canvas/Complete")) << "the pause stretches the 2 s wait a hundredfold";
+    Press("Canvas/Pause/Resume");
+    frames(1);
+    GameSeconds(1.3);
+    EXPECT_FALSE(Active("Canvas/Complete"));
+    GameSeconds(0.2);
+    EXPECT_TRUE(Active("Canvas/Complete"));
+}
+
+TEST_F(LevelPlayTest, ResultShowsItsPanelTwoSecondsAfterTheCall) {
+    struct Case {
+        bool completed;
+        const char* panel;
+        const char* otherPanel;
+        float timeScale;
+    };
+    for (const Case& c : {Case{true, "Canvas/Complete", "Canvas/Failed", 1.0f},
+                          Case{false, "Canvas/Failed", "Canvas/Complete", 0.01f}}) {
+        SCOPED_TRACE(c.panel);
+        pt::log::clear();
+        GameplayScript_Handler& gs = PlayPlain();
+        PastTheCover();
+        Press("Canvas/Objective/Ok");
+        frames(2);
+        ASSERT_TRUE(Active("Canvas/Joystick"));
+
+        gs.levelFail_CompleteStatusEvent(c.completed);
+        EXPECT_FALSE(Active("Canvas/Joystick")) << "the controls go at once";
+        GameSeconds(1.95);
+        EXPECT_FALSE(Active("ResultCam"));
+        EXPECT_FALSE(Active(c.panel));
+        EXPECT_TRUE(Active("Markers"));
+        EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 0u);
+
+        GameSeconds(0.1);
+        EXPECT_TRUE(Active("ResultCam"));
+        EXPECT_FALSE(Active("Canvas/ParrotControls"));
+        EXPECT_EQ(Get<pt::Canvas>("Canvas").render_mode, pt::RenderMode::camera);
+        EXPECT_TRUE(Active(c.panel));
+        EXPECT_FALSE(Active(c.otherPanel));
+        EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 1u)
+            << "the same design event for both outcomes";
+        EXPECT_FALSE(Active("Markers")) << "the marker HUD goes last";
+        EXPECT_FLOAT_EQ(pt::time::scale(), c.timeScale);
+        frames(1);
+        EXPECT_FALSE(Active("Dog")) << "the actors go by their zero-delay switches";
+        EXPECT_FALSE(Active("DogCam"));
+        EXPECT_FALSE(Get<pt::Renderer>("Parrot/Body").enabled());
+        EXPECT_THAT(Errors(), IsEmpty());
+    }
+}
+
+TEST_F(LevelPlayTest, CompletePanelCelebratesAfterASecond) {
+    GameplayScript_Handler& gs = PlayPlain();
+    frames(1);
+    gs.levelFail_CompleteStatusEvent(true);
+    GameSeconds(2.05);
+    ASSERT_TRUE(Active("Canvas/Complete"));
+    GameSeconds(0.9);
+    EXPECT_FALSE(Active("Canvas/Complete/Rainbow"));
+    GameSeconds(0.2);
+    EXPECT_TRUE(Active("Canvas/Complete/Rainbow"));
+}
+
+TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsReward) {
+    // Rewards of the fixture's wallet: 100, 150, 200 for levels 0, 1, 2; level 2 is the last.
+    struct Case {
+        const char* name;
+        int selected;  // -1: no key, a fresh install
+        int unlocked;
+        int coins;
+        int unlockedAfter;
+        int coinsAfter;
+    };
+    const Case cases[] = {
+        {"fresh install plays level 0 and opens level 1", -1, -1, -1, 1, 100},
+        {"highest unlocked level opens the next", 1, 1, 50, 2, 200},
+        {"last level has nothing to open", 2, 2, 0, 2, 200},
+        {"replayed earlier level pays but opens nothing", 0, 2, 10, 2, 110},
+        {"a full wallet stays full", 1, 2, INT_MAX - 100, 2, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto key : {Keys::SelectedLevel, Keys::TotalLevelsUnlocked, Keys::TotalCoinsEarned})
+            pt::prefs::delete_key(key);
+        if (c.selected >= 0) pt::prefs::set_int(Keys::SelectedLevel, c.selected);
+        if (c.unlocked >= 0) pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.unlocked);
+        if (c.coins >= 0) pt::prefs::set_int(Keys::TotalCoinsEarned, c.coins);
+
+        GameplayScript_Handler& gs = PlayPlain();
+        frames(1);
+        EXPECT_TRUE(Active("Level" + std::to_string(c.selected < 0 ? 0 : c.selected)));
+        gs.levelFail_CompleteStatusEvent(true);
+        GameSeconds(2.05);
+        ASSERT_TRUE(Active("Canvas/Complete"));
+        EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
+        EXPECT_EQ(Key(Keys::TotalCoinsEarned), c.coinsAfter);
+        EXPECT_EQ(gs.totalCoins, c.coinsAfter);
+        EXPECT_EQ(Get<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
+    }
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LevelPlayTest, FailPanelWritesNothingToTheStore) {
+    GameplayScript_Handler& gs = PlayPlain();
+    frames(1);
+    gs.levelFail_CompleteStatusEvent(false);
+    GameSeconds(2.05);
+    ASSERT_TRUE(Active("Canvas/Failed"));
+    EXPECT_FALSE(pt::prefs::has_key(Keys::TotalLevelsUnlocked));
+    EXPECT_FALSE(pt::prefs::has_key(Keys::TotalCoinsEarned));
+}
+
+TEST_F(LevelPlayTest, OnlyTheFirstResultOfARunCounts) {
+    GameplayScript_Handler& gs = PlayPlain();
+    frames(1);
+    gs.levelFail_CompleteStatusEvent(true);
+    gs.levelFail_CompleteStatusEvent(false);  // say the countdown runs out in the same frame
+    GameSeconds(2.05);
+    gs.levelFail_CompleteStatusEvent(true);  // and a second trigger reports on the panel
+    GameSeconds(2.05);
+
+    EXPECT_TRUE(Active("Canvas/Complete"));
+    EXPECT_FALSE(Active("Canvas/Failed"));
+    EXPECT_EQ(pt::time::scale(), 1.0f);
+    EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 1);
+    EXPECT_EQ(Key(Keys::TotalCoinsEarned), 100) << "the reward is paid once";
+    EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 1u);
+    EXPECT_EQ(pt::log::count("Level result already shown; ignoring another result"), 2u);
+}
+
+TEST_F(LevelPlayTest, ResultButtonsLeaveTheSceneWithTheTimeScaleBackAtOne) {
+    struct Case {
+        const char* name;
+        int selected;
+        int unlocked;
+        bool completed;
+        const char* button;
+        const char* scene;  // where the player ends up
+        int selectedAfter;
+        int unlockedAfter;
+        // The loading cover shows while the next scene loads in the background.
+        bool cover;
+    };
+    const Case cases[] = {
+        {"next goes on to the following level", 0, 0, true, "Canvas/Complete/Next", "Gameplay", 1,
+         1, false},
+        {"next after the last level goes home", 2, 2, true, "Canvas/Complete/Next", "MainMenu", 2,
+         2, true},
+        {"restart plays the same level again", 1, 2, false, "Canvas/Failed/Restart", "Gameplay", 1,
+         2, true},
+        {"home goes to the main menu", 1, 2, false, "Canvas/Failed/Home", "MainMenu", 1, 2, true},
+        {"skip opens the next level and returns through the splash", 0, 0, false,
+         "Canvas/Failed/SkipLevel", "Splash", 0, 1, false},
+        {"skip never opens past the last level", 0, 2, false, "Canvas/Failed/SkipLevel", "Splash",
+         0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::prefs::set_int(Keys::SelectedLevel, c.selected);
+        pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.unlocked);
+        GameplayScript_Handler& gs = PlayPlain();
+        const pt::Ref<GameplayScript_Handler> played(gs);
+        frames(1);
+        gs.levelFail_CompleteStatusEvent(c.completed);
+        GameSeconds(2.05);
+
+        Press(c.button);
+        frames(1);
+        EXPECT_EQ(pt::time::scale(), 1.0f);
+        if (c.cover) {
+            EXPECT_TRUE(Active("Canvas/Loading"));
+            EXPECT_THAT(
+                Get<pt::Text>("Canvas/Loading/Percent").text,
+                MatchesRegex(std::string(c.button) == "Canvas/Failed/Restart" ? "[0-9]+%" : ""))
+                << "only the restart shows a percentage";
+        }
+        for (int i = 0; i < 10 && played; ++i) frames(1);
+        EXPECT_FALSE(played) << "the gameplay scene was left";
+        EXPECT_EQ(pt::scenes::active_name(), c.scene);
+        EXPECT_EQ(Key(Keys::SelectedLevel), c.selectedAfter);
+        EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
+        if (std::string(c.scene) == "Gameplay") {
+            frames(1);
+            ASSERT_TRUE(GameplayScript_Handler::gsh) << "the reloaded scene's controller";
+            EXPECT_TRUE(Active("Level" + std::to_string(c.selectedAfter)));
+        }
+    }
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LevelPlayTest, SkyTurnsWithGameTimeAndTheSimulatedBarFillsPerPhysicsStep) {
+    pt::Material sky("Sky");
+    pt::render::set_sky_material(&sky);
+    GameplayScript_Handler& gs = PlayPlain();
+    gs.Isloading = true;
+    pt::Image& bar = Get<pt::Image>("Canvas/Loading/Bar");
+    frames(30);  // half a second: 25 physics steps
+    EXPECT_NEAR(bar.fill_amount(), 25 * 0.003f, 0.0031f);
+    EXPECT_NEAR(sky.get_float("_Rotation"), pt::time::since_start(), 0.021);
+    engine_.run_seconds(7);
+    EXPECT_EQ(bar.fill_amount(), 1.0f);
+    EXPECT_FALSE(gs.Isloading) << "a full bar ends the simulated fill";
+    pt::render::set_sky_material(nullptr);
+}
+
 }  // namespace

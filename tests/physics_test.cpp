@@ -1,12 +1,13 @@
 // Colliders in the engine: trigger reports across fixed steps, ray casts, moving characters,
 // the broad phase's cost, and colliders written in scene files.
+#include "platform/physics.h"
+
 #include <gmock/gmock.h>
 
 #include <chrono>
 
 #include "engine/physics_world.h"
 #include "platform/fault.h"
-#include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "test_support.h"
@@ -34,6 +35,28 @@ class TriggerLog : public Behaviour {
     }
 };
 PT_COMPONENT(TriggerLog)
+
+// Ends its pair from inside the enter report, in the way `how` says.
+class PairEnder : public Behaviour {
+  public:
+    enum class How { own_collider, other_collider, own_object };
+    How how = How::own_collider;
+    void on_trigger_enter(Collider& other) override {
+        events().push_back(game_object().name() + ".ends");
+        switch (how) {
+            case How::own_collider:
+                get_component<Collider>()->set_enabled(false);
+                break;
+            case How::other_collider:
+                other.set_enabled(false);
+                break;
+            case How::own_object:
+                game_object().set_active(false);
+                break;
+        }
+    }
+};
+PT_COMPONENT(PairEnder)
 
 // Deactivates its own object on entering a trigger.
 class ShyOnEnter : public Behaviour {
@@ -139,16 +162,21 @@ TEST_F(PhysicsTest, PairsOfSolidsReportNothingButTriggerPairsDo) {
 }
 
 TEST_F(PhysicsTest, ReportsFollowTheOrderInWhichCollidersWereCreated) {
-    // Created A, B, C; A joins the physics world last, so registration order differs.
-    BoxCollider& a = box("A", Vec3(0), Vec3(3));
-    a.set_enabled(false);
-    sphere("B", Vec3(0.2f, 0, 0)).game_object().add_component<TriggerLog>();
-    sphere("C", Vec3(-0.2f, 0, 0)).game_object().add_component<TriggerLog>();
-    a.is_trigger = true;
-    a.game_object().add_component<TriggerLog>();
-    a.set_enabled(true);
-    EXPECT_THAT(step_reports(), ElementsAre("A.enter(B)", "B.enter(A)", "A.enter(C)", "C.enter(A)"))
-        << "B and C are both solid: no pair between them";
+    // Two gates far apart, each with a ball in it. First is created first but joins the
+    // physics world last, so the order of creation and the order of joining differ.
+    BoxCollider& first = box("First", Vec3(0), Vec3(2));
+    first.set_enabled(false);
+    BoxCollider& second = box("Second", Vec3(10, 0, 0), Vec3(2));
+    sphere("BallOfFirst", Vec3(0)).game_object().add_component<TriggerLog>();
+    sphere("BallOfSecond", Vec3(10, 0, 0)).game_object().add_component<TriggerLog>();
+    for (BoxCollider* gate : {&first, &second}) {
+        gate->is_trigger = true;
+        gate->game_object().add_component<TriggerLog>();
+    }
+    first.set_enabled(true);
+    EXPECT_THAT(step_reports(),
+                ElementsAre("First.enter(BallOfFirst)", "BallOfFirst.enter(First)",
+                            "Second.enter(BallOfSecond)", "BallOfSecond.enter(Second)"));
 }
 
 TEST_F(PhysicsTest, PairEndsSilentlyWhenAColliderStopsTakingPart) {
@@ -186,7 +214,7 @@ TEST_F(PhysicsTest, PairEndsSilentlyWhenAColliderStopsTakingPart) {
     }
 }
 
-TEST_F(PhysicsTest, ReenabledColliderEntersAgain) {
+TEST_F(PhysicsTest, ReenabledColliderStartsANewPair) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
     gate.game_object().add_component<TriggerLog>();
@@ -196,6 +224,10 @@ TEST_F(PhysicsTest, ReenabledColliderEntersAgain) {
     fixed_step();
     ball.set_enabled(true);
     EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"));
+    ball.set_enabled(false);
+    ball.set_enabled(true);
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"))
+        << "off and on again between two steps: the old pair ended, a new one enters";
 }
 
 TEST_F(PhysicsTest, HandlerThatDeactivatesItsOwnObjectEndsThePairAndNothingCallsIntoIt) {
@@ -212,6 +244,25 @@ TEST_F(PhysicsTest, HandlerThatDeactivatesItsOwnObjectEndsThePairAndNothingCalls
     EXPECT_THAT(step_reports(), IsEmpty());
     ball.game_object().set_active(true);
     EXPECT_THAT(step_reports(), ElementsAre("Ball.hides"));
+}
+
+TEST_F(PhysicsTest, PairEndedInsideAReportIsNotReportedFurther) {
+    using How = PairEnder::How;
+    for (How how : {How::own_collider, How::other_collider, How::own_object}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        SphereCollider& ball = sphere("Ball", Vec3(0));
+        ball.game_object().add_component<PairEnder>()->how = how;
+        ball.game_object().add_component<TriggerLog>();
+        BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+        gate.is_trigger = true;
+        gate.game_object().add_component<TriggerLog>();
+        EXPECT_THAT(step_reports(), ElementsAre("Ball.ends"))
+            << "neither the ball's next behaviour nor the gate hears of the ended pair";
+        EXPECT_THAT(step_reports(), IsEmpty());
+        destroy(ball.game_object());
+        destroy(gate.game_object());
+        fixed_step();
+    }
 }
 
 TEST_F(PhysicsTest, SceneFaultInAHandlerIsLoggedAndTheOtherBehavioursStillHear) {
@@ -279,24 +330,73 @@ TEST_F(PhysicsTest, RaycastTable) {
     const auto ignore = physics::Triggers::ignore;
     const Case cases[] = {
         {"nearest of two", Vec3(0), Vec3(0, 0, 1), 100, all, ignore, "Near", 4.5f, {0, 0, -1}},
-        {"mask excludes the nearer", Vec3(0), Vec3(0, 0, 1), 100, physics::layer_mask({0, 3}),
-         ignore, "Far", 9.5f, {0, 0, -1}},
-        {"distance along a long direction", Vec3(0), Vec3(0, 0, 7), 100, all, ignore, "Near",
-         4.5f, {0, 0, -1}},
+        {"mask excludes the nearer",
+         Vec3(0),
+         Vec3(0, 0, 1),
+         100,
+         physics::layer_mask({0, 3}),
+         ignore,
+         "Far",
+         9.5f,
+         {0, 0, -1}},
+        {"distance along a long direction",
+         Vec3(0),
+         Vec3(0, 0, 7),
+         100,
+         all,
+         ignore,
+         "Near",
+         4.5f,
+         {0, 0, -1}},
         {"miss beyond max distance", Vec3(0), Vec3(0, 0, 1), 4.4f, all, ignore, nullptr, 0, {}},
-        {"trigger hit when asked", Vec3(0), Vec3(0, 0, 1), 100, all, physics::Triggers::hit,
-         "Mist", 1.5f, {0, 0, -1}},
-        {"origin inside a box", Vec3(0, 0, 5), Vec3(0, 0, 1), 100, all, ignore, "Far", 4.5f,
+        {"trigger hit when asked",
+         Vec3(0),
+         Vec3(0, 0, 1),
+         100,
+         all,
+         physics::Triggers::hit,
+         "Mist",
+         1.5f,
+         {0, 0, -1}},
+        {"origin inside a box",
+         Vec3(0, 0, 5),
+         Vec3(0, 0, 1),
+         100,
+         all,
+         ignore,
+         "Far",
+         4.5f,
          {0, 0, -1}},
         {"scaled object", Vec3(0), Vec3(1, 0, 0), 100, all, ignore, "Wide", 8.0f, {-1, 0, 0}},
-        {"rotated object", Vec3(1.8f, 0, 0), Vec3(0, 1, 0), 100, all, ignore, "Turned", 9.5f,
+        {"rotated object",
+         Vec3(1.8f, 0, 0),
+         Vec3(0, 1, 0),
+         100,
+         all,
+         ignore,
+         "Turned",
+         9.5f,
          {0, -1, 0}},
-        {"from the far side", Vec3(0, 0, 20), Vec3(0, 0, -1), 100, all, ignore, "Far", 9.5f,
+        {"from the far side",
+         Vec3(0, 0, 20),
+         Vec3(0, 0, -1),
+         100,
+         all,
+         ignore,
+         "Far",
+         9.5f,
          {0, 0, 1}},
         {"zero direction", Vec3(0), Vec3(0), 100, all, ignore, nullptr, 0, {}},
         {"no layers", Vec3(0), Vec3(0, 0, 1), 100, 0, ignore, nullptr, 0, {}},
-        {"endless ray", Vec3(0), Vec3(0, 0, 1), std::numeric_limits<float>::infinity(), all,
-         ignore, "Near", 4.5f, {0, 0, -1}},
+        {"endless ray",
+         Vec3(0),
+         Vec3(0, 0, 1),
+         std::numeric_limits<float>::infinity(),
+         all,
+         ignore,
+         "Near",
+         4.5f,
+         {0, 0, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,33 +416,35 @@ TEST_F(PhysicsTest, RaycastTable) {
     }
 }
 
-TEST_F(PhysicsTest, QueriesSeeObjectsWhereTheyAreNowAndOnlyWhileTheyTakePart) {
+TEST_F(PhysicsTest, QueriesFollowMovingCollidersAndSeeOnlyThoseThatTakePart) {
     BoxCollider& crate = box("Crate", Vec3(0, 0, 5));
     GameObject& shelf = object("Shelf");
     GameObject& jar = object("Jar", &shelf);
-    jar.transform().set_local_position(Vec3(0, 0, 3));
+    jar.transform().set_local_position(Vec3(0, 5, 3));
     auto* jar_box = jar.add_component<BoxCollider>();
-    jar.transform().set_position(Vec3(0, 5, 3));
-    auto hit_on_z = [](physics::RaycastHit& hit) {
-        return physics::raycast(Vec3(0), Vec3(0, 0, 1), 100, hit);
-    };
     physics::RaycastHit hit;
-    ASSERT_TRUE(hit_on_z(hit));
+    auto along_z = [&hit] { return physics::raycast(Vec3(0), Vec3(0, 0, 1), 100, hit); };
+    ASSERT_TRUE(along_z());
     EXPECT_EQ(hit.collider, &crate) << "a new collider is there at once, no step needed";
 
-    crate.transform().set_position(Vec3(0, 0, 8));
-    ASSERT_TRUE(hit_on_z(hit));
-    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f) << "moved by its transform, seen by the next query";
+    for (float z : {8.0f, 7.0f, 9.0f}) {
+        crate.transform().set_position(Vec3(0, 0, z));
+        ASSERT_TRUE(along_z());
+        EXPECT_NEAR(hit.distance, z - 0.5f, 1e-3f) << "a moving collider is found where it is now";
+        fixed_step();
+    }
 
+    for (int i = 0; i < 100; ++i) fixed_step();      // everything at rest for two seconds
     shelf.transform().set_position(Vec3(0, -5, 0));  // the jar follows its parent to z = 3
-    ASSERT_TRUE(hit_on_z(hit));
-    EXPECT_EQ(hit.collider, jar_box);
+    fixed_step();
+    ASSERT_TRUE(along_z());
+    EXPECT_EQ(hit.collider, jar_box) << "moved from rest: seen from the next step at the latest";
 
     jar_box->set_enabled(false);
-    ASSERT_TRUE(hit_on_z(hit));
-    EXPECT_EQ(hit.collider, &crate);
+    ASSERT_TRUE(along_z());
+    EXPECT_EQ(hit.collider, &crate) << "a disabled collider is gone at once";
     crate.game_object().set_active(false);
-    EXPECT_FALSE(hit_on_z(hit));
+    EXPECT_FALSE(along_z());
 }
 
 TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInCreationOrder) {
@@ -448,6 +550,24 @@ TEST_F(CharacterTest, FollowsAWallIntoACornerAndStopsThere) {
     EXPECT_LE(dog_at().z, 2.0f);
     EXPECT_GT(dog_at().x, 0.95f);
     EXPECT_GT(dog_at().z, 1.95f);
+}
+
+TEST_F(CharacterTest, SweepsFromWhereTheCharacterIsNowAfterRestingAndBeingPlaced) {
+    for (int i = 0; i < 100; ++i) fixed_step();  // at rest for two seconds
+    dog_->transform().set_position(Vec3(0.8f, 0, 0));
+    physics::move_character(*dog_, Vec3(1, 0, 0));
+    EXPECT_LE(dog_at().x, 1.0f);
+    EXPECT_GT(dog_at().x, 0.95f);
+}
+
+TEST_F(CharacterTest, CharacterPlacedPartlyInsideAWallCanWalkAlongItAndOut) {
+    dog_->transform().set_position(Vec3(1.2f, 0, 0));  // 0.2 inside
+    physics::move_character(*dog_, Vec3(0, 0, 1));
+    EXPECT_NEAR(dog_at().z, 1.0f, 1e-3f) << "along the wall";
+    physics::move_character(*dog_, Vec3(-1, 0, 0));
+    EXPECT_NEAR(dog_at().x, 0.2f, 1e-3f) << "out of it";
+    physics::move_character(*dog_, Vec3(2, 0, 0));
+    EXPECT_LE(dog_at().x, 1.0f) << "and, once out, it stops at it again";
 }
 
 TEST_F(CharacterTest, WithoutAColliderTheCharacterJustMoves) {

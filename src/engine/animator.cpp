@@ -34,7 +34,7 @@ void Animator::on_enable() {
     // swapped while the object was inactive takes over here.
     bools_.clear();
     triggers_.clear();
-    if (state_.empty()) state_ = controller ? controller->default_state() : std::string();
+    state_ = controller ? controller->default_state() : std::string();
 }
 
 void Animator::reflect(TypeBuilder<Animator>& t) {

@@ -77,7 +77,7 @@ void AudioSource::update() {
     if (!playing_) return;
     send_changes();
     // Real time: a paused game (time scale near 0) still hears its sounds end.
-    position_ += time::delta() * sent_pitch_;
+    position_ += time::unscaled_delta() * sent_pitch_;
     const float length = clip ? clip->length() : 0.0f;
     if (position_ < length) return;
     if (!loop) {

@@ -85,9 +85,9 @@ bool DailyRewards::claim() {
     // Recorded before anyone hears of it, so a handler that fails (or a crash) cannot turn
     // one claim into two. The claim day goes first: if only it is written, nothing is paid
     // twice.
-    prize_claimed.raise(day);
     if (!store.set_int(last_claim_day_key, stored_day(today()))) return false;
     if (!store.set_int(next_day_key, (day + 1) % prizes.size())) return false;
+    prize_claimed.raise(day);
     return true;
 }
 

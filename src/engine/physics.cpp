@@ -102,8 +102,7 @@ bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, s
 
 std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                            std::uint32_t mask, Triggers triggers) {
-    return engine::Engine::current().physics().overlap_sphere(centre, radius, out, mask,
-                                                              triggers);
+    return engine::Engine::current().physics().overlap_sphere(centre, radius, out, mask, triggers);
 }
 
 MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask) {

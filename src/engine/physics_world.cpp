@@ -24,6 +24,8 @@ constexpr float min_extent = 1e-4f;
 constexpr float max_reach = 1e5f;
 // The gap a moving character keeps to what blocks it, so that its next move starts clear.
 constexpr float skin = 0.01f;
+// Queries between steps keep following a collider for this many steps after it last changed.
+constexpr std::uint64_t awake_steps = 50;
 // Slides per move: enough to follow a wall into a corner.
 constexpr int slide_iterations = 4;
 // A sweep hit whose surface does not face the motion (the character moves along or away
@@ -114,6 +116,9 @@ struct PhysicsWorld::Entry {
     bool trigger = false;
     bool in_world = false;
     bool reported_unusable = false;
+    // Changed in the last steps: queries between steps read it again.
+    bool awake = false;
+    std::uint64_t changed_at = 0;
 };
 
 struct PhysicsWorld::Pair {
@@ -135,6 +140,8 @@ struct PhysicsWorld::State {
     std::vector<Entry> entries;
     std::vector<std::uint32_t> free_slots;
     std::uint64_t registrations = 0;
+    std::uint64_t steps = 0;
+    std::vector<std::uint32_t> awake;  // slots of the awake entries
     // Overlapping trigger pairs, sorted: those of the last step, and those found now.
     std::vector<Pair> active, found;
     struct Event {
@@ -196,6 +203,7 @@ void PhysicsWorld::add(Collider& collider) {
     collider.physics_ = this;
     collider.slot_ = slot;
     refresh(e, true);
+    note_change(slot);
 }
 
 void PhysicsWorld::remove(Collider& collider) {
@@ -203,6 +211,7 @@ void PhysicsWorld::remove(Collider& collider) {
     const std::uint32_t slot = collider.slot_;
     Entry& e = s_->entries[slot];
     if (e.in_world) s_->world.removeCollisionObject(e.object.get());
+    if (e.awake) std::erase(s_->awake, slot);
     // Its pairs end here, without exit reports; reports already planned for this step see the
     // registration gone and are dropped too.
     const std::uint64_t reg = e.registration;
@@ -214,20 +223,40 @@ void PhysicsWorld::remove(Collider& collider) {
     collider.physics_ = nullptr;
 }
 
-void PhysicsWorld::sync() {
-    for (Entry& e : s_->entries)
-        if (e.collider) refresh(e, false);
+void PhysicsWorld::note_change(std::uint32_t slot) {
+    Entry& e = s_->entries[slot];
+    e.changed_at = s_->steps;
+    if (!e.awake) {
+        e.awake = true;
+        s_->awake.push_back(slot);
+    }
 }
 
-void PhysicsWorld::refresh(Entry& e, bool force) {
+void PhysicsWorld::sync_all() {
+    ++s_->steps;
+    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
+        if (s_->entries[slot].collider && refresh(s_->entries[slot], false)) note_change(slot);
+    std::erase_if(s_->awake, [this](std::uint32_t slot) {
+        Entry& e = s_->entries[slot];
+        if (s_->steps - e.changed_at <= awake_steps) return false;
+        e.awake = false;
+        return true;
+    });
+}
+
+void PhysicsWorld::sync_awake() {
+    for (std::uint32_t slot : s_->awake)
+        if (refresh(s_->entries[slot], false)) s_->entries[slot].changed_at = s_->steps;
+}
+
+bool PhysicsWorld::refresh(Entry& e, bool force) {
     Collider& c = *e.collider;
     const Transform& t = c.transform();
     const Mat4& m = t.local_to_world();
     const Collider::Shape shape = c.shape();
     const bool trigger = c.is_trigger;
-    if (!force && m == e.matrix && shape == e.shape && c.center == e.center &&
-        trigger == e.trigger)
-        return;
+    if (!force && m == e.matrix && shape == e.shape && c.center == e.center && trigger == e.trigger)
+        return false;
     const bool regroup = trigger != e.trigger || !e.in_world;
     e.matrix = m;
     e.shape = shape;
@@ -246,7 +275,7 @@ void PhysicsWorld::refresh(Entry& e, bool force) {
                        "\" has a position, rotation or size that is not a number; it is left "
                        "out until that is mended");
         e.reported_unusable = true;
-        return;
+        return true;
     }
     e.reported_unusable = false;
     if (!e.volume || dims != e.dims) {
@@ -269,10 +298,11 @@ void PhysicsWorld::refresh(Entry& e, bool force) {
     } else {
         s_->world.updateSingleAabb(e.object.get());
     }
+    return true;
 }
 
 void PhysicsWorld::step() {
-    sync();
+    sync_all();
     find_overlaps();
     deliver();
 }
@@ -320,7 +350,9 @@ void PhysicsWorld::find_overlaps() {
         } else if (i == before.size() || now[j] < before[i]) {
             s_->events.push_back({now[j++], enter});
         } else {
-            s_->events.push_back({now[j++], stay});
+            // The same two colliders, but one has left and come back since: a new pair.
+            const bool same = before[i].reg_a == now[j].reg_a && before[i].reg_b == now[j].reg_b;
+            s_->events.push_back({now[j++], same ? stay : enter});
             ++i;
         }
     }
@@ -379,7 +411,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
         return false;
     const Vec3 dir = direction / length;
     const float reach = std::min(max_distance, max_reach);
-    sync();
+    sync_awake();
 
     struct Ray : btCollisionWorld::ClosestRayResultCallback {
         Ray(const btVector3& from, const btVector3& to, const State& s, std::uint32_t m,
@@ -409,7 +441,7 @@ std::size_t PhysicsWorld::overlap_sphere(Vec3 centre, float radius, std::vector<
                                          std::uint32_t mask, physics::Triggers triggers) {
     out.clear();
     if (!finite(centre) || !(radius > 0) || !std::isfinite(radius)) return 0;
-    sync();
+    sync_awake();
     btSphereShape sphere(std::min(radius, max_reach));
     btCollisionObject probe;  // never in the world, so never one of the results
     probe.setCollisionShape(&sphere);
@@ -454,12 +486,18 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
                                                  std::uint32_t mask) {
     physics::MoveResult result;
     if (!finite(delta)) return result;
-    sync();
-    const Entry* body = nullptr;
+    sync_awake();
+    Entry* body = nullptr;
+    std::uint32_t body_slot = 0;
     for (const auto& component : character.components()) {
         auto* c = dynamic_cast<Collider*>(component.get());
-        if (c && c->physics_ == this && !c->is_trigger && s_->entries[c->slot_].in_world) {
-            body = &s_->entries[c->slot_];
+        if (!c || c->physics_ != this || c->is_trigger) continue;
+        Entry& e = s_->entries[c->slot_];
+        // It may have been at rest and moved since: sweep it from where it is now.
+        if (refresh(e, false)) note_change(c->slot_);
+        if (e.in_world) {
+            body = &e;
+            body_slot = c->slot_;
             break;
         }
     }
@@ -484,10 +522,9 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                                  bool normal_in_world) override {
-            btVector3 n = normal_in_world
-                              ? r.m_hitNormalLocal
-                              : r.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                    r.m_hitNormalLocal;
+            btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                r.m_hitNormalLocal;
             // Moving along or away from a surface it already touches: not a block.
             if (n.dot(to_bt(dir)) > -facing_tolerance) return m_closestHitFraction;
             return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
@@ -526,6 +563,8 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
     }
     result.moved = pos - origin;
     transform.set_position(transform.position() + result.moved);
+    // The queries that follow find it where it went.
+    if (refresh(*body, false)) note_change(body_slot);
     return result;
 }
 

@@ -55,9 +55,12 @@ class PhysicsWorld {
     struct Entry;
     struct Pair;
 
-    // Brings every collider's volume in line with its object and fields.
-    void sync();
-    void refresh(Entry& entry, bool force);
+    // Brings every collider's volume in line with its object and fields (at a step), or only
+    // those that changed lately (before a query). True from refresh when something changed.
+    void sync_all();
+    void sync_awake();
+    bool refresh(Entry& entry, bool force);
+    void note_change(std::uint32_t slot);
     void find_overlaps();
     void deliver();
     bool still_paired(const Pair& pair) const;

@@ -27,7 +27,7 @@ Camera* main_camera_in(GameObject& o) {
         for (const auto& c : o.components())
             if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->enabled()) return cam;
     }
-    if (o.compare_tag(kMainCameraTag)) return nullptr;
+    // A tagged object whose camera is switched off does not hide a later one: keep looking.
     for (int i = 0; i < o.transform().child_count(); ++i)
         if (Camera* cam = main_camera_in(o.transform().child(i).game_object())) return cam;
     return nullptr;

@@ -26,6 +26,12 @@ SoundManager& Sounds() {
     return *s;
 }
 
+StoreScriptHandler& Wallet() {
+    StoreScriptHandler* w = StoreScriptHandler::storeScript.get();
+    if (!w) pt::scene_fault("no coin wallet (StoreScriptHandler) is live to show the coins");
+    return *w;
+}
+
 }  // namespace
 
 void MainMenu_Manager::start() {
@@ -73,7 +79,7 @@ void MainMenu_Manager::late_update() {
 }
 
 void MainMenu_Manager::updateCoins() {
-    UserCoinsText->text = std::to_string(StoreScriptHandler::storeScript->getTotalEarnedCoins());
+    UserCoinsText->text = std::to_string(Wallet().getTotalEarnedCoins());
 }
 
 void MainMenu_Manager::PlayButtonClickSound() {

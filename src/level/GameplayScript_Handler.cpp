@@ -275,8 +275,8 @@ void GameplayScript_Handler::restartGame() {
     ClickSound();
     loadingScreen->set_active(true);
     pt::time::set_scale(1);
-    start_routine(LoadProgress(pt::scenes::active_name(), loadingScreen, loading_Text,
-                               LoadingImage));
+    start_routine(
+        LoadProgress(pt::scenes::active_name(), loadingScreen, loading_Text, LoadingImage));
 }
 
 void GameplayScript_Handler::home() {

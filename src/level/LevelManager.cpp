@@ -40,6 +40,12 @@ void SetGroupAlpha(const pt::Ref<pt::GameObject>& object, float alpha) {
     group->alpha = alpha;
 }
 
+StoreScriptHandler& Wallet() {
+    StoreScriptHandler* w = StoreScriptHandler::storeScript.get();
+    if (!w) pt::scene_fault("no coin wallet (StoreScriptHandler) is live");
+    return *w;
+}
+
 }  // namespace
 
 void LevelManager::awake() {
@@ -229,7 +235,7 @@ void LevelManager::TaskButtonPress() {
             throw pt::SceneFault(
                 "a price is 0 (free) or more, found " + std::to_string(paymentCheckValue), id(),
                 "paymentCheckValue");
-        StoreScriptHandler& wallet = *StoreScriptHandler::storeScript;
+        StoreScriptHandler& wallet = Wallet();
         const int balance = wallet.getTotalEarnedCoins();
         if (balance < paymentCheckValue) {
             paymentPanel->set_active(true);
@@ -270,7 +276,7 @@ void LevelManager::ScoreUpdate() {
 
 void LevelManager::RewadedVideoSuccess(bool success) {
     if (!success) return;
-    StoreScriptHandler& wallet = *StoreScriptHandler::storeScript;
+    StoreScriptHandler& wallet = Wallet();
     wallet.setTotalEarnedCoins(saturatingAdd(wallet.getTotalEarnedCoins(), 100));
     ScoreUpdate();
 }

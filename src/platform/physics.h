@@ -12,9 +12,11 @@
 // reported in the order of their colliders' creation, so runs repeat exactly. A pair whose
 // collider is disabled, deactivated or destroyed ends without an exit report.
 //
-// Objects are moved by setting their transforms; the physics world reads them at every fixed
-// step and before every query, so a query always sees where things are now. Changes to a
-// collider's fields (size, trigger flag) take effect at the next step or query.
+// Objects are moved by setting their transforms. The physics world reads every collider's
+// transform and fields at each fixed step, so changes (a move, a new size, the trigger flag)
+// take effect at the next step. Queries between steps also follow the colliders that changed
+// in the last second of steps (a moving platform, a walking character) to where they are now;
+// enabling and disabling count at once.
 #pragma once
 
 #include <cstdint>

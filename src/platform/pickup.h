@@ -73,7 +73,7 @@ class PickUp : public Behaviour {
     Transform& holder();
 
     Ref<GameObject> held_;
-    Ref<GameObject> held_parent_;  // where the held object came from (empty: a scene root)
+    Ref<GameObject> held_parent_;   // where the held object came from (empty: a scene root)
     std::vector<Collider*> found_;  // reused by every reach query
 };
 

@@ -53,7 +53,8 @@ void CookiesCounter::CountCookies() {
     ++counter;
     WriteText(Label(level, false));
     const bool last = counter >= Cookies.size();
-    if (level == ItemLevel) pt::log::info(last ? "level 10 working check" : "level 9 working check");
+    if (level == ItemLevel)
+        pt::log::info(last ? "level 10 working check" : "level 9 working check");
     if (last) CompleteLevel();
 }
 

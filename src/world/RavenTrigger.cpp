@@ -1,0 +1,61 @@
+#include "world/RavenTrigger.h"
+
+#include "level/LevelManager.h"
+#include "platform/fault.h"
+#include "world/LevelCalls.h"
+
+PT_COMPONENT(RavenTrigger)
+
+namespace {
+
+constexpr int ParrotViewLevel = 4;
+constexpr int Ravens = 3;
+constexpr double CameraRestartDelay = 1.0;
+
+}  // namespace
+
+void RavenTrigger::reflect(pt::TypeBuilder<RavenTrigger>& t) {
+    t.field("attchButton", &RavenTrigger::attchButton)
+        .field("blast", &RavenTrigger::blast)
+        .field("attackSound", &RavenTrigger::attackSound)
+        .op("DestroyRaven", &RavenTrigger::DestroyRaven)
+        .op("dd", &RavenTrigger::dd);
+}
+
+void RavenTrigger::start() {
+    invoke("dd", CameraRestartDelay);
+}
+
+void RavenTrigger::dd() {
+    if (SelectedLevel() != ParrotViewLevel) return;
+    attchButton->set_active(false);
+    LevelManager* manager = LevelManager::instance.get();
+    if (!manager) pt::scene_fault("no LevelManager is live to restart the parrot's camera");
+    // Off and on again: the camera starts over with the parrot's view.
+    manager->parrotCam->set_active(false);
+    manager->parrotCam->set_active(true);
+}
+
+void RavenTrigger::on_trigger_enter(pt::Collider& other) {
+    if (!other.game_object().compare_tag("Enemy")) return;
+    attchButton->set_active(true);
+    enemy = other;
+}
+
+void RavenTrigger::on_trigger_exit(pt::Collider& other) {
+    if (other.game_object().compare_tag("Enemy")) attchButton->set_active(false);
+}
+
+void RavenTrigger::DestroyRaven() {
+    pt::Collider* raven = enemy.get();
+    if (!raven) return;
+    ++count;
+    pt::GameObject& bird = raven->game_object();
+    if (pt::GameObject* effect = blast.get())
+        pt::instantiate(*effect, bird.transform().position(), pt::Quat(1, 0, 0, 0));
+    bird.set_active(false);
+    enemy.reset();
+    attchButton->set_active(false);
+    attackSound->play();
+    if (count == Ravens) CompleteLevel();
+}

@@ -1,0 +1,156 @@
+// The start-up sequence of the level flow and the shared load-progress routine of the loading
+// screens, on small scenes in a small build list.
+#include <gmock/gmock.h>
+
+#include "frontend/LoadProgress.h"
+#include "frontend/Splash.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "test_support.h"
+
+namespace {
+using ::testing::IsEmpty;
+
+// A splash scene whose animation has `frames` frames, all hidden at first.
+std::string splash_scene(int frames) {
+    std::string parrots, objects;
+    for (int k = 0; k < frames; ++k) {
+        const std::string name = "Frame" + std::to_string(k);
+        parrots += (k ? ", \"" : "\"") + name + "\"";
+        objects += R"(, {"name": ")" + name + R"(", "active": false})";
+    }
+    return R"({"objects": [{"name": "Splash", "components": [{"type": "Splash", "fields": {"parrots": [)" +
+           parrots + "]}}]}" + objects + "]}";
+}
+
+class SplashLoadingTest : public pt::testing::EngineTest {
+  protected:
+    SplashLoadingTest() {
+        write_content("scenes/menu.json", R"({"objects": [{"name": "MenuRoot"}]})");
+        write_content("scenes/loading.json", R"({"objects": [
+            {"name": "Loading", "active": false, "children": [
+                {"name": "Percent", "components": [{"type": "Text", "fields": {"text": "Loading"}}]},
+                {"name": "Bar", "components": [{"type": "Image", "fields": {"fill_amount": 0}}]}]},
+            {"name": "Owner", "components": [{"type": "Text"}]}]})");
+        write_content("flows/test.json", R"({"scenes": [
+            {"name": "Splash", "file": "scenes/splash.json"},
+            {"name": "MainMenu", "file": "scenes/menu.json"},
+            {"name": "Loading", "file": "scenes/loading.json"}]})");
+        EXPECT_TRUE(engine_.scenes().use_flow("test"));
+        engine_.world().remove_scene(*scene_);
+    }
+    pt::GameObject& Find(const std::string& path) {
+        pt::GameObject* o = pt::find_object(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& l : pt::log::lines())
+            if (l.level == pt::log::Level::error) out.push_back(l.text);
+        return out;
+    }
+};
+
+TEST_F(SplashLoadingTest, SplashShowsSevenFramesFourTenthsOfASecondEachThenTheMainMenu) {
+    write_content("scenes/splash.json", splash_scene(7));
+    ASSERT_NE(
+        engine_.scenes().load_file_now("scenes/splash.json", pt::LoadMode::single, "Splash", 0),
+        nullptr);
+    std::vector<double> shownAt(7, -1);
+    double menuAt = -1;
+    while (menuAt < 0 && pt::time::since_start() < 5) {
+        engine_.step();
+        if (pt::scenes::active_name() == "MainMenu") {
+            menuAt = pt::time::since_start();
+            break;
+        }
+        int visible = 0;
+        for (int k = 0; k < 7; ++k) {
+            if (!Find("Frame" + std::to_string(k)).active_in_hierarchy()) continue;
+            ++visible;
+            if (shownAt[k] < 0) shownAt[k] = pt::time::since_start();
+        }
+        EXPECT_EQ(visible, 1) << "one frame at a time, at " << pt::time::since_start();
+    }
+    const double frame = 1.0 / 60;
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(shownAt[k] - shownAt[0], 0.4 * k, frame) << k;
+    EXPECT_NEAR(menuAt - shownAt[0], 2.8, 1.5 * frame) << "scene 1 right after the seventh wait";
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(SplashLoadingTest, SplashWithTooFewFramesReportsTheFieldAndStays) {
+    write_content("scenes/splash.json", splash_scene(5));
+    ASSERT_NE(
+        engine_.scenes().load_file_now("scenes/splash.json", pt::LoadMode::single, "Splash", 0),
+        nullptr);
+    engine_.run_seconds(4);
+    EXPECT_EQ(pt::scenes::active_name(), "Splash");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Errors()[0], ::testing::HasSubstr("parrots[5]"));
+}
+
+TEST(LoadProgressText, TruncatesThePercentage) {
+    struct Case {
+        float progress;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0%"}, Case{0.005f, "0%"}, Case{0.456f, "45%"},
+                          Case{0.999f, "99%"}, Case{1, "100%"}})
+        EXPECT_EQ(LoadProgressText(c.progress), c.text) << c.progress;
+}
+
+class LoadProgressTest : public SplashLoadingTest {
+  protected:
+    LoadProgressTest() {
+        EXPECT_NE(engine_.scenes().load_file_now("scenes/loading.json", pt::LoadMode::single,
+                                                 "Loading", 2),
+                  nullptr);
+    }
+    pt::Behaviour& Owner() { return *Find("Owner").get_component<pt::Text>(); }
+    pt::Text& Percent() { return *Find("Loading/Percent").get_component<pt::Text>(); }
+    pt::Image& Bar() { return *Find("Loading/Bar").get_component<pt::Image>(); }
+};
+
+TEST_F(LoadProgressTest, ShowsThePanelAndTheProgressEveryFrameUntilTheSceneChanges) {
+    for (bool withBar : {true, false}) {
+        SCOPED_TRACE(withBar ? "with a fill image" : "without a fill image");
+        if (!withBar) {
+            engine_.scenes().load_file_now("scenes/loading.json", pt::LoadMode::single, "Loading",
+                                           2);
+            pt::log::clear();
+        }
+        Owner().start_routine(LoadProgress(1, pt::Ref<pt::GameObject>(&Find("Loading")),
+                                           pt::Ref<pt::Text>(&Percent()),
+                                           withBar ? pt::Ref<pt::Image>(&Bar()) : nullptr));
+        EXPECT_TRUE(Find("Loading").active_in_hierarchy());
+        EXPECT_EQ(Percent().text, "0%") << "written in the starting frame";
+
+        std::vector<std::string> seen;
+        while (pt::scenes::active_name() == "Loading" && seen.size() < 20) {
+            seen.push_back(Percent().text);
+            if (withBar) {
+                EXPECT_EQ(Percent().text, LoadProgressText(Bar().fill_amount()));
+            } else {
+                EXPECT_EQ(Bar().fill_amount(), 0.0f);
+            }
+            engine_.step();
+        }
+        EXPECT_EQ(pt::scenes::active_name(), "MainMenu");
+        EXPECT_GE(seen.size(), 2u);
+        EXPECT_THAT(Errors(), IsEmpty());
+    }
+}
+
+TEST_F(LoadProgressTest, ALoadAlreadyDoneWritesNoText) {
+    // A scene outside the build list is reported and done at once.
+    Owner().start_routine(LoadProgress(9, pt::Ref<pt::GameObject>(&Find("Loading")),
+                                       pt::Ref<pt::Text>(&Percent()), pt::Ref<pt::Image>(&Bar())));
+    EXPECT_TRUE(Find("Loading").active_in_hierarchy());
+    EXPECT_EQ(Percent().text, "Loading");
+    EXPECT_EQ(Bar().fill_amount(), 0.0f);
+    EXPECT_EQ(engine_.scheduler().routine_count(), 0u) << "the routine has ended";
+}
+
+}  // namespace
