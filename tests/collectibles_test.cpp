@@ -164,7 +164,6 @@ TEST_F(CollectiblesTest, KeyCarriedInLetsTheDogDropItOnlyWhenTheDropButtonIsShow
 }
 
 TEST_F(CollectiblesTest, RingsCountOnceOnlyForTheDogAndTheLastOneCompletesTheLevel) {
-    write_content("templates/Spark.json", R"({"objects": [{"name": "Spark"}]})");
     std::string rings, list;
     for (int i = 0; i < 4; ++i) {  // the fourth ring is not in the counter's list
         const std::string n = std::to_string(i);

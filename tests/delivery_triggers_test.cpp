@@ -210,7 +210,6 @@ class RavenTest : public DeliveryTriggersTest {
 };
 
 TEST_F(RavenTest, ThreeRavensEndTheLevelAndAPressWithNoRavenInReachDoesNothing) {
-    write_content("templates/Spark.json", R"({"objects": [{"name": "Spark"}]})");
     load_fight(0);
     obj("Attack").set_active(false);
     fight().DestroyRaven();

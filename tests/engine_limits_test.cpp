@@ -48,4 +48,18 @@ TEST_F(LimitsTest, HugeTimeScaleRunsAtMostAThirdOfASecondOfFixedStepsPerFrame) {
     EXPECT_LE(counter->steps, 17);  // ceil((1/3) / 0.02)
 }
 
+TEST(HandleAcrossEngines, HandleKeptFromAnEarlierEngineReadsEmptyInTheNext) {
+    Ref<GameObject> kept;
+    {
+        engine::Engine first;
+        auto& scene = first.world().new_scene("One", 0, true);
+        kept = first.world().create_object("Old", scene);
+        EXPECT_TRUE(kept);
+    }
+    engine::Engine second;
+    auto& scene = second.world().new_scene("Two", 0, true);
+    second.world().create_object("New", scene);  // takes the same slot
+    EXPECT_FALSE(kept);
+}
+
 }  // namespace

@@ -38,6 +38,8 @@ TriggerSceneTest::TriggerSceneTest() {
         "clips": [{"name": "Ding", "length": 0.5}],
         "timelines": [{"name": "Cut", "duration": 3}],
         "controllers": [{"name": "KeyText", "states": ["Idle", "wrongAnimation"]}]})");
+    // The effect the world's triggers spawn.
+    write_content("templates/Spark.json", R"({"objects": [{"name": "Spark"}]})");
     // The level controller adds the city when it is created.
     write_content("scenes/city.json", R"({"objects": [{"name": "City"}]})");
     engine_.scenes().set_build_list({{"Parrot_City", "scenes/city.json"}});

@@ -1,8 +1,8 @@
 // Small scenes for the trigger relays, counters and world triggers: a level controller that
 // only registers itself (it is disabled, so its first frame never runs and the level stays
 // the one the scene names), a "Playing" control that the controller hides the moment the
-// level is completed, the dog ("Player", a solid sphere far from everything), a probe that
-// hooks can call, and the objects of the test.
+// level is completed, an effect template "Spark", the dog ("Player", a solid sphere far from
+// everything), a probe that hooks can call, and the objects of the test.
 //
 // Objects are moved by setting their positions; triggers report in the next fixed step.
 #pragma once

@@ -9,6 +9,17 @@
 #include "platform/reflect.h"
 
 namespace pt::engine {
+namespace {
+
+// Generations are unique across every world of the process, not per slot: a handle kept from
+// an earlier engine (a static instance, say) then never matches an object of a later one.
+std::uint32_t fresh_generation() {
+    static std::uint32_t last = 0;
+    if (++last == 0) ++last;  // 0 is the empty handle
+    return last;
+}
+
+}  // namespace
 
 World::World() {
     scenes_.push_back(std::make_unique<SceneRecord>());
@@ -32,6 +43,7 @@ Id World::allocate_object(std::unique_ptr<GameObject> object) {
         objects_.push_back({});
     }
     ObjectSlot& slot = objects_[index];
+    slot.generation = fresh_generation();
     Id id{index, slot.generation};
     object->id_ = id;
     slot.object = std::move(object);
@@ -49,17 +61,18 @@ Id World::allocate_component(Component* component) {
         components_.push_back({});
     }
     components_[index].component = component;
+    components_[index].generation = fresh_generation();
     return Id{index, components_[index].generation};
 }
 
 GameObject* World::find_object(Id id) const {
-    if (id.index >= objects_.size()) return nullptr;
+    if (id.empty() || id.index >= objects_.size()) return nullptr;
     const ObjectSlot& slot = objects_[id.index];
     return slot.generation == id.generation ? slot.object.get() : nullptr;
 }
 
 Component* World::find_component(Id id) const {
-    if (id.index >= components_.size()) return nullptr;
+    if (id.empty() || id.index >= components_.size()) return nullptr;
     const ComponentSlot& slot = components_[id.index];
     return slot.generation == id.generation ? slot.component : nullptr;
 }
@@ -340,8 +353,7 @@ void World::erase_subtree(GameObject& object) {
     object.transform_.children_.clear();
     for (auto& c : object.components_) release_component(*c);
     ObjectSlot& slot = objects_[object.id_.index];
-    ++slot.generation;
-    if (slot.generation == 0) slot.generation = 1;
+    slot.generation = 0;  // matches no handle until the slot is used again
     free_objects_.push_back(object.id_.index);
     --live_objects_;
     slot.object.reset();
@@ -357,8 +369,7 @@ void World::release_component(Component& c) {
     }
     ComponentSlot& slot = components_[c.id_.index];
     slot.component = nullptr;
-    ++slot.generation;
-    if (slot.generation == 0) slot.generation = 1;
+    slot.generation = 0;
     free_components_.push_back(c.id_.index);
 }
 

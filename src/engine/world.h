@@ -86,11 +86,11 @@ class World {
   private:
     struct ObjectSlot {
         std::unique_ptr<GameObject> object;
-        std::uint32_t generation = 1;
+        std::uint32_t generation = 0;
     };
     struct ComponentSlot {
         Component* component = nullptr;
-        std::uint32_t generation = 1;
+        std::uint32_t generation = 0;
     };
     struct PendingDestroy {
         double due;
