@@ -14,8 +14,8 @@ using ::testing::IsEmpty;
 
 constexpr int TimerFirstFrame = 1;
 
-LevelSpec Timed(float seconds) {
-    LevelSpec s;
+LevelSettings Timed(float seconds) {
+    LevelSettings s;
     s.timed = true;
     s.timeAloted = seconds;
     return s;
@@ -165,7 +165,7 @@ TEST_F(CountdownTest, AcceptingTheOfferAddsTimeAndRunsOneCountdownAgain) {
 }
 
 TEST_F(CountdownTest, UntimedLevelNeverCounts) {
-    Play({LevelSpec{"Walk", false, 0, false, 60}});
+    Play({LevelSettings{"Walk", false, 0, false, 60}});
     engine_.run_seconds(5);
     EXPECT_FALSE(Active("Level0/Timer"));
     EXPECT_TRUE(Timer().stopTimer);

@@ -28,7 +28,7 @@ namespace level_fixture {
 using nlohmann::json;
 
 // What the level designer sets on one level root.
-struct LevelSpec {
+struct LevelSettings {
     std::string objective = "Find the bone";
     bool cutScene = false;
     float cutSceneDuration = 0;
@@ -65,13 +65,13 @@ inline json call(const std::string& target, const std::string& type, const std::
     return {{"target", target}, {"component", type}, {"operation", op}};
 }
 
-inline json level_root(int index, const LevelSpec& spec) {
+inline json level_root(int index, const LevelSettings& level) {
     const std::string name = "Level" + std::to_string(index);
-    json model = component("LevelModel_Handler", {{"primaryObjective", spec.objective},
-                                                  {"containsCutScene", spec.cutScene},
-                                                  {"cutSceneDuration", spec.cutSceneDuration},
-                                                  {"timeAloted", spec.timeAloted},
-                                                  {"isTimeOn", spec.timed},
+    json model = component("LevelModel_Handler", {{"primaryObjective", level.objective},
+                                                  {"containsCutScene", level.cutScene},
+                                                  {"cutSceneDuration", level.cutSceneDuration},
+                                                  {"timeAloted", level.timeAloted},
+                                                  {"isTimeOn", level.timed},
                                                   {"timerScript", name + "/Timer"}});
     json tasks =
         component("TaskHandeler",
@@ -87,7 +87,7 @@ inline json level_root(int index, const LevelSpec& spec) {
         false);
 }
 
-inline std::string gameplay_scene(const std::vector<LevelSpec>& levels) {
+inline std::string gameplay_scene(const std::vector<LevelSettings>& levels) {
     List roots;
     List levelPaths;
     for (std::size_t i = 0; i < levels.size(); ++i)
@@ -243,7 +243,7 @@ class LevelPlayTest : public pt::testing::EngineTest {
     }
 
     // Loads the gameplay scene with these levels, as the level selection's load would.
-    GameplayScript_Handler& Play(const std::vector<LevelSpec>& levels) {
+    GameplayScript_Handler& Play(const std::vector<LevelSettings>& levels) {
         write_content("scenes/gameplay.json", gameplay_scene(levels));
         EXPECT_NE(engine_.scenes().load_file_now("scenes/gameplay.json", pt::LoadMode::single,
                                                  "Gameplay", 4),

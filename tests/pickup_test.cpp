@@ -7,6 +7,7 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/time.h"
+#include "platform/ui.h"
 #include "test_support.h"
 
 using ::testing::ElementsAre;
@@ -66,7 +67,7 @@ class PickUpTest : public SceneTest {
         load(R"({"name": "Dog", "tag": "Player", "rotation": [0, 90, 0], "components": [
                   {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1}},
                   {"type": "PickUp", "fields": {"hold_point": "Dog/Mouth", "reach": 1.5,
-                    "drop_distance": 2, "pick_button": "Hud/Pick", "drop_button": "Hud/Drop",
+                    "drop_distance": 1, "pick_button": "Hud/Pick", "drop_button": "Hud/Drop",
                     "on_pick_up": [{"target": "Hud/Status", "component": "Text",
                                     "operation": "set_text", "arg": "picked"}],
                     "on_drop": [{"target": "Hud/Status", "component": "Text",
@@ -75,7 +76,8 @@ class PickUpTest : public SceneTest {
               {"name": "Hud", "children": [{"name": "Pick", "active": false},
                 {"name": "Drop", "active": false},
                 {"name": "Status", "components": [{"type": "Text"}]}]},
-              )" + neighbours);
+              )" +
+             neighbours);
     }
     PickUp& dog() { return comp<PickUp>("Dog"); }
 };
@@ -104,7 +106,7 @@ TEST_F(PickUpTest, PicksTheNearestPickableInReachCarriesItAndPutsItDownInFront) 
     EXPECT_FALSE(dog().holding());
     EXPECT_EQ(comp<Text>("Hud/Status").text, "dropped");
     const Vec3 at = obj("Shelf/Near").transform().position();
-    EXPECT_NEAR(at.x, 12, 1e-4) << "drop_distance in front of the dog";
+    EXPECT_NEAR(at.x, 11, 1e-4) << "drop_distance in front of the dog";
     EXPECT_NEAR(at.z, 0, 1e-4);
     EXPECT_TRUE(active("Hud/Pick")) << "what was just put down is in reach again";
     EXPECT_FALSE(active("Hud/Drop"));
@@ -214,8 +216,7 @@ TEST_F(ParticlesTest, CollidingParticlesReportTheSolidObjectTheyHitOnTheirLayers
     ParticleSystem& gun = comp<ParticleSystem>("Gun");
     std::vector<std::string> hits;
     // The handler's owner must be a live component: the gun itself stands in for one.
-    gun.particle_collision.add(gun.id(), "test",
-                               [&](GameObject& g) { hits.push_back(g.name()); });
+    gun.particle_collision.add(gun.id(), "test", [&](GameObject& g) { hits.push_back(g.name()); });
     gun.play();
     engine_.run_seconds(0.5);
     EXPECT_THAT(hits, ElementsAre("Wall")) << "triggers and other layers are passed through";

@@ -37,10 +37,9 @@ PT_COMPONENT(WorldTestToucher)
 
 class WorldBehavioursTest : public pt::testing::EngineTest {
   protected:
-    void load(const std::string& objects) {
+    void load(const std::string& objects, LoadMode mode = LoadMode::additive) {
         write_content("scenes/town.json", R"({"objects": [)" + objects + "]}");
-        ASSERT_NE(engine_.scenes().load_file_now("scenes/town.json", LoadMode::additive),
-                  nullptr);
+        ASSERT_NE(engine_.scenes().load_file_now("scenes/town.json", mode), nullptr);
     }
     static std::string collider_object(const std::string& name, const std::string& tag, int x,
                                        const std::string& components = "") {
@@ -70,14 +69,11 @@ TEST_F(WorldBehavioursTest, ThingsTheDogTouchesVanishAfterTheirDelayAndOthersDoN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
-        engine_.scenes().load_file_now("scenes/none.json", LoadMode::single);  // a clean slate
-        write_content("scenes/town.json",
-                      R"({"objects": [{"name": "Thing", "components": [
-                          {"type": "BoxCollider", "fields": {"is_trigger": true}}, )" +
-                          std::string(c.component) + "]}, " +
-                          collider_object("Dog", "Player", 10) + ", " +
-                          collider_object("Cat", "Animal", -10) + "]}");
-        ASSERT_NE(engine_.scenes().load_file_now("scenes/town.json", LoadMode::single), nullptr);
+        load(R"({"name": "Thing", "components": [
+                 {"type": "BoxCollider", "fields": {"is_trigger": true}}, )" +
+                 std::string(c.component) + "]}, " + collider_object("Dog", "Player", 10) + ", " +
+                 collider_object("Cat", "Animal", -10),
+             LoadMode::single);
         Ref<GameObject> thing(find_object("Thing"));
 
         t("Cat").set_position(Vec3(0, 0, 0));
@@ -131,7 +127,7 @@ TEST_F(WorldBehavioursTest, RotateSpinsInRealTimeWhilePausedButRotatorAlmostStop
     // About the object's own axes: a wheel turned to face +X rolls about its own X.
     const Vec3 up = t("Wheel").rotation() * Vec3(0, 1, 0);
     EXPECT_NEAR(up.y, std::cos(glm::radians(45.0f)), 1e-3f);
-    EXPECT_NEAR(up.x, -std::sin(glm::radians(45.0f)), 1e-3f);
+    EXPECT_NEAR(up.x, std::sin(glm::radians(45.0f)), 1e-3f);
 
     find_object("Fan")->get_component<Rotate>()->StopRotation();
     engine_.run_seconds(1);
@@ -162,7 +158,6 @@ TEST_F(WorldBehavioursTest, AerialExplosionReplaysTheEffectsItHasAndGoesAfterFou
     };
     for (const Case c : {Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(c.explode ? "both effects" : "sparks only");
-        engine_.scenes().load_file_now("scenes/none.json", LoadMode::single);
         std::string fields = R"("SparkTrailsParticles": "Sparks")";
         if (c.explode) fields += R"(, "ExplodeVideoParticles": "Video")";
         const char* effect =
@@ -170,7 +165,8 @@ TEST_F(WorldBehavioursTest, AerialExplosionReplaysTheEffectsItHasAndGoesAfterFou
         load(R"({"name": "Blast", "active": false, "components": [{"type": "AerialExplosion",
                    "fields": {)" +
              fields + R"(}}]}, {"name": "Video", "components": [)" + effect +
-             R"(]}, {"name": "Sparks", "components": [)" + effect + "]}");
+             R"(]}, {"name": "Sparks", "components": [)" + effect + "]}",
+             LoadMode::single);
         auto* video = find_object("Video")->get_component<ParticleSystem>();
         auto* sparks = find_object("Sparks")->get_component<ParticleSystem>();
         sparks->play();

@@ -36,13 +36,9 @@ StoreScriptHandler& Wallet() {
 
 void MainMenu_Manager::start() {
     if (!mmsh) mmsh = this;
-    // The toggle's state is not stored, so a menu visited again after muting would start
-    // "on" over a silent game and need two presses to bring the sound back. It starts from
-    // what the player hears instead.
-    if (soundState && pt::audio::listener_volume() <= 0) {
-        soundState = false;
-        if (pt::Image* button = soundButton.get()) button->sprite = SoundOff;
-    }
+    // The toggle's state is not stored: a menu visited again after muting starts "on" while
+    // the game is still silent, so its first press keeps the sound off and the second brings
+    // it back. Players and stored files know it this way.
     OnStart();
 }
 
