@@ -56,6 +56,11 @@ void Renderer::reflect(TypeBuilder<Renderer>& t) {
 
 PT_COMPONENT(Camera)
 PT_COMPONENT(Renderer)
+PT_COMPONENT(RenderSettings)
+
+void RenderSettings::awake() {
+    if (sky) render::set_sky_material(sky);
+}
 
 namespace render {
 namespace {

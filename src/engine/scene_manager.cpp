@@ -200,10 +200,17 @@ SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& f
     return &staged;
 }
 
-SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name,
-                                         int build_index) {
-    std::string path =
-        std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
+SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name, int build_index) {
+    std::string path = std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
+    // A file of the build list loads under its entry's name and index, so that reloading the
+    // active scene by name works as it does in the game.
+    std::error_code ec;
+    for (std::size_t i = 0; name.empty() && i < build_list_.size(); ++i) {
+        if (std::filesystem::equivalent(path, content_root_ + "/" + build_list_[i].file, ec)) {
+            name = build_list_[i].name;
+            build_index = static_cast<int>(i);
+        }
+    }
     if (name.empty()) name = std::filesystem::path(file).stem().string();
     try {
         return build(read_scene_file(path), path, name, build_index, mode);

@@ -55,7 +55,8 @@ class SceneManager {
     void unload(std::string_view name);
     AsyncOperation unload_async(std::string_view name);
 
-    // Loads a scene file at once, outside any frame (boot, tests, the scenario runner).
+    // Loads a scene file at once, outside any frame (boot, tests, the scenario runner). Without
+    // a name, a file of the build list takes its entry's name and index, any other its stem.
     // On an invalid file logs the error, loads nothing and returns nullptr.
     SceneRecord* load_file_now(const std::string& file, LoadMode mode, std::string name = {},
                                int build_index = -1);

@@ -56,6 +56,14 @@ class Renderer : public Behaviour {
     static void reflect(TypeBuilder<Renderer>& t);
 };
 
+// A scene's rendering settings: the sky it shows, set when its object is created.
+class RenderSettings : public Behaviour {
+public:
+    const Material* sky = nullptr;
+    void awake() override;
+    static void reflect(TypeBuilder<RenderSettings>& t) { t.field("sky", &RenderSettings::sky); }
+};
+
 namespace render {
 // nullptr when none is set, or once the asset lists it came from have been read again.
 const Material* sky_material();

@@ -1,0 +1,7 @@
+#include "platform/activation.h"
+
+namespace pt {
+
+PT_COMPONENT(Activation)
+
+}  // namespace pt
