@@ -24,7 +24,7 @@ namespace {
 // every moment it runs just after the camera.
 class CameraTestMomentProbe : public Behaviour {
   public:
-    std::set<std::string> seen;   // moments in which rays were cast
+    std::set<std::string> seen;                  // moments in which rays were cast
     std::map<std::string, std::uint64_t> calls;  // how often each moment came
     void fixed_update() override { note("fixed step"); }
     void update() override { note("per frame"); }
@@ -81,7 +81,8 @@ std::string rig_scene(const Rig& r) {
            fields + R"(}}],
        "children": [{"name": "Pivot", "children": [{"name": "Holder", "position": [0, 0, -4],
          "children": [{"name": "Main", "tag": ")" +
-           r.camera_tag + R"(", "components": [{"type": "Camera", "fields": {"field_of_view": 60}}]}]}]}]},
+           r.camera_tag +
+           R"(", "components": [{"type": "Camera", "fields": {"field_of_view": 60}}]}]}]}]},
       {"name": "Probe", "components": [{"type": "CameraTestMomentProbe"}]})" +
            r.extra_objects + "]}";
 }

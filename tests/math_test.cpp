@@ -1,9 +1,9 @@
 // The rotation and smoothing helpers the camera and the world behaviours are built on.
+#include "platform/math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/math.h"
 
 using namespace pt;
 
@@ -36,15 +36,15 @@ TEST(EulerAngles, RoundTripGivesTheSameAnglesInZeroTo360) {
         Vec3 in, out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},          {{10, 0, 0}, {10, 0, 0}},
-        {{-5, 0, 0}, {355, 0, 0}},       {{0, 270, 0}, {0, 270, 0}},
-        {{0, -90, 0}, {0, 270, 0}},      {{0, 0, 45}, {0, 0, 45}},
+        {{0, 0, 0}, {0, 0, 0}},           {{10, 0, 0}, {10, 0, 0}},
+        {{-5, 0, 0}, {355, 0, 0}},        {{0, 270, 0}, {0, 270, 0}},
+        {{0, -90, 0}, {0, 270, 0}},       {{0, 0, 45}, {0, 0, 45}},
         {{30, 120, -60}, {30, 120, 300}}, {{-80, 359, 179}, {280, 359, 179}},
-        {{0, 720, 0}, {0, 0, 0}},        {{60, 45, 10}, {60, 45, 10}},
+        {{0, 720, 0}, {0, 0, 0}},         {{60, 45, 10}, {60, 45, 10}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "euler(" << c.in.x << ", " << c.in.y << ", " << c.in.z
-                                          << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "euler(" << c.in.x << ", " << c.in.y << ", " << c.in.z << ")");
         expect_near(euler_angles(euler(c.in)), c.out, 2e-3f);
     }
 }
@@ -65,10 +65,8 @@ TEST(LookRotation, FacesTheDirectionWithUpKeptUp) {
         Quat expected;
     };
     const Case cases[] = {
-        {{0, 0, 1}, euler(Vec3(0, 0, 0))},
-        {{1, 0, 0}, euler(Vec3(0, 90, 0))},
-        {{0, 0, -3}, euler(Vec3(0, 180, 0))},
-        {{-1, 0, 1}, euler(Vec3(0, -45, 0))},
+        {{0, 0, 1}, euler(Vec3(0, 0, 0))},    {{1, 0, 0}, euler(Vec3(0, 90, 0))},
+        {{0, 0, -3}, euler(Vec3(0, 180, 0))}, {{-1, 0, 1}, euler(Vec3(0, -45, 0))},
         {{0, -1, 1}, euler(Vec3(45, 0, 0))},
     };
     for (const Case& c : cases) {

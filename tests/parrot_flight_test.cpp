@@ -49,7 +49,7 @@ TEST_F(ParrotFlightTest, StagesFollowEachOtherEveryPauseAndTheLastStays) {
         double at;  // seconds since activation
         const char* stage;
     };
-    const Sample samples[] = {{0.2, "0"}, {0.6, "1"}, {1.0, "2"},  {1.4, "3"},
+    const Sample samples[] = {{0.2, "0"}, {0.6, "1"},  {1.0, "2"},  {1.4, "3"},
                               {1.8, "4"}, {1.95, "4"}, {2.05, "5"}, {6.0, "5"}};
     double now = 0;
     for (const Sample& s : samples) {
@@ -80,7 +80,8 @@ TEST_F(ParrotFlightTest, AFlightWithTooFewStagesIsASceneFaultNamingTheField) {
     fly->parrots.resize(3);
     flight_->set_active(true);
     seconds(3.0);
-    EXPECT_EQ(shown(), "23456") << "the flight stays on the last stage it has; 3 to 6 are not its own";
+    EXPECT_EQ(shown(), "23456")
+        << "the flight stays on the last stage it has; 3 to 6 are not its own";
     bool named = false;
     for (const auto& line : log::lines())
         named = named || line.text.find("parrots[3]") != std::string::npos;

@@ -20,7 +20,7 @@ using pt::testing::events;
 namespace {
 
 // Writes every trigger report it gets as "Self.enter(Other)".
-class TriggerLog : public Behaviour {
+class PhysicsTriggerLog : public Behaviour {
   public:
     Collider* last_other = nullptr;
     void on_trigger_enter(Collider& other) override { note("enter", other); }
@@ -34,12 +34,12 @@ class TriggerLog : public Behaviour {
                            ")");
     }
 };
-PT_COMPONENT(TriggerLog)
+PT_COMPONENT(PhysicsTriggerLog)
 
 // Ends its pair from inside the enter report, in the way `how` says.
-class PairEnder : public Behaviour {
+class PhysicsPairEnder : public Behaviour {
   public:
-    enum class How { own_collider, other_collider, own_object };
+    enum class How { own_collider, other_collider };
     How how = How::own_collider;
     void on_trigger_enter(Collider& other) override {
         events().push_back(game_object().name() + ".ends");
@@ -50,37 +50,34 @@ class PairEnder : public Behaviour {
             case How::other_collider:
                 other.set_enabled(false);
                 break;
-            case How::own_object:
-                game_object().set_active(false);
-                break;
         }
     }
 };
-PT_COMPONENT(PairEnder)
+PT_COMPONENT(PhysicsPairEnder)
 
 // Deactivates its own object on entering a trigger.
-class ShyOnEnter : public Behaviour {
+class PhysicsShyOnEnter : public Behaviour {
   public:
     void on_trigger_enter(Collider&) override {
         events().push_back(game_object().name() + ".hides");
         game_object().set_active(false);
     }
 };
-PT_COMPONENT(ShyOnEnter)
+PT_COMPONENT(PhysicsShyOnEnter)
 
 // Moves its object half a metre along x in every fixed step.
-class Pusher : public Behaviour {
+class PhysicsPusher : public Behaviour {
   public:
     void fixed_update() override { transform().translate(Vec3(0.5f, 0, 0)); }
 };
-PT_COMPONENT(Pusher)
+PT_COMPONENT(PhysicsPusher)
 
 // A scene fault inside a trigger report.
-class FaultyOnEnter : public Behaviour {
+class PhysicsFaultyOnEnter : public Behaviour {
   public:
     void on_trigger_enter(Collider&) override { scene_fault("the gate has no keeper"); }
 };
-PT_COMPONENT(FaultyOnEnter)
+PT_COMPONENT(PhysicsFaultyOnEnter)
 
 class PhysicsTest : public pt::testing::EngineTest {
   protected:
@@ -119,9 +116,9 @@ class PhysicsTest : public pt::testing::EngineTest {
 TEST_F(PhysicsTest, SphereMovedThroughABoxTriggerEntersStaysAndExitsOnceOnBothObjects) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
-    auto* gate_log = gate.game_object().add_component<TriggerLog>();
+    auto* gate_log = gate.game_object().add_component<PhysicsTriggerLog>();
     SphereCollider& ball = sphere("Ball", Vec3(-3, 0, 0));
-    auto* ball_log = ball.game_object().add_component<TriggerLog>();
+    auto* ball_log = ball.game_object().add_component<PhysicsTriggerLog>();
 
     struct Step {
         float x;
@@ -147,12 +144,12 @@ TEST_F(PhysicsTest, SphereMovedThroughABoxTriggerEntersStaysAndExitsOnceOnBothOb
 
 TEST_F(PhysicsTest, PairsOfSolidsReportNothingButTriggerPairsDo) {
     box("Wall", Vec3(0));
-    sphere("Rock", Vec3(0.5f, 0, 0)).game_object().add_component<TriggerLog>();
+    sphere("Rock", Vec3(0.5f, 0, 0)).game_object().add_component<PhysicsTriggerLog>();
     auto& zone = sphere("Zone", Vec3(0, 0.5f, 0), 1.0f);
     zone.is_trigger = true;
     auto& mist = sphere("Mist", Vec3(0, 1.0f, 0), 1.0f);
     mist.is_trigger = true;
-    mist.game_object().add_component<TriggerLog>();
+    mist.game_object().add_component<PhysicsTriggerLog>();
     // Wall and Rock overlap too, but two solids make no pair.
     EXPECT_THAT(step_reports(),
                 ElementsAre("Mist.enter(Wall)", "Rock.enter(Zone)", "Rock.enter(Mist)",
@@ -167,11 +164,11 @@ TEST_F(PhysicsTest, ReportsFollowTheOrderInWhichCollidersWereCreated) {
     BoxCollider& first = box("First", Vec3(0), Vec3(2));
     first.set_enabled(false);
     BoxCollider& second = box("Second", Vec3(10, 0, 0), Vec3(2));
-    sphere("BallOfFirst", Vec3(0)).game_object().add_component<TriggerLog>();
-    sphere("BallOfSecond", Vec3(10, 0, 0)).game_object().add_component<TriggerLog>();
+    sphere("BallOfFirst", Vec3(0)).game_object().add_component<PhysicsTriggerLog>();
+    sphere("BallOfSecond", Vec3(10, 0, 0)).game_object().add_component<PhysicsTriggerLog>();
     for (BoxCollider* gate : {&first, &second}) {
         gate->is_trigger = true;
-        gate->game_object().add_component<TriggerLog>();
+        gate->game_object().add_component<PhysicsTriggerLog>();
     }
     first.set_enabled(true);
     EXPECT_THAT(step_reports(),
@@ -198,9 +195,9 @@ TEST_F(PhysicsTest, PairEndsSilentlyWhenAColliderStopsTakingPart) {
         SCOPED_TRACE(c.name);
         BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
         gate.is_trigger = true;
-        gate.game_object().add_component<TriggerLog>();
+        gate.game_object().add_component<PhysicsTriggerLog>();
         SphereCollider& ball = sphere("Ball", Vec3(0));
-        ball.game_object().add_component<TriggerLog>();
+        ball.game_object().add_component<PhysicsTriggerLog>();
         Ref<GameObject> ball_object(ball.game_object());
         ASSERT_EQ(step_reports().size(), 2u);
         ASSERT_EQ(step_reports().size(), 2u);
@@ -217,7 +214,7 @@ TEST_F(PhysicsTest, PairEndsSilentlyWhenAColliderStopsTakingPart) {
 TEST_F(PhysicsTest, ReenabledColliderStartsANewPair) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
-    gate.game_object().add_component<TriggerLog>();
+    gate.game_object().add_component<PhysicsTriggerLog>();
     SphereCollider& ball = sphere("Ball", Vec3(0));
     fixed_step();
     ball.set_enabled(false);
@@ -233,11 +230,12 @@ TEST_F(PhysicsTest, ReenabledColliderStartsANewPair) {
 TEST_F(PhysicsTest, HandlerThatDeactivatesItsOwnObjectEndsThePairAndNothingCallsIntoIt) {
     // Ball is created first, so its side is reported first.
     SphereCollider& ball = sphere("Ball", Vec3(0));
-    ball.game_object().add_component<ShyOnEnter>();
-    ball.game_object().add_component<TriggerLog>();  // after the shy one, on an inactive object
+    ball.game_object().add_component<PhysicsShyOnEnter>();
+    ball.game_object()
+        .add_component<PhysicsTriggerLog>();  // after the shy one, on an inactive object
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
-    gate.game_object().add_component<TriggerLog>();
+    gate.game_object().add_component<PhysicsTriggerLog>();
 
     EXPECT_THAT(step_reports(), ElementsAre("Ball.hides"))
         << "the pair ended inside the report: no more calls for it, on either side";
@@ -247,15 +245,15 @@ TEST_F(PhysicsTest, HandlerThatDeactivatesItsOwnObjectEndsThePairAndNothingCalls
 }
 
 TEST_F(PhysicsTest, PairEndedInsideAReportIsNotReportedFurther) {
-    using How = PairEnder::How;
-    for (How how : {How::own_collider, How::other_collider, How::own_object}) {
+    using How = PhysicsPairEnder::How;
+    for (How how : {How::own_collider, How::other_collider}) {
         SCOPED_TRACE(static_cast<int>(how));
         SphereCollider& ball = sphere("Ball", Vec3(0));
-        ball.game_object().add_component<PairEnder>()->how = how;
-        ball.game_object().add_component<TriggerLog>();
+        ball.game_object().add_component<PhysicsPairEnder>()->how = how;
+        ball.game_object().add_component<PhysicsTriggerLog>();
         BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
         gate.is_trigger = true;
-        gate.game_object().add_component<TriggerLog>();
+        gate.game_object().add_component<PhysicsTriggerLog>();
         EXPECT_THAT(step_reports(), ElementsAre("Ball.ends"))
             << "neither the ball's next behaviour nor the gate hears of the ended pair";
         EXPECT_THAT(step_reports(), IsEmpty());
@@ -268,18 +266,19 @@ TEST_F(PhysicsTest, PairEndedInsideAReportIsNotReportedFurther) {
 TEST_F(PhysicsTest, SceneFaultInAHandlerIsLoggedAndTheOtherBehavioursStillHear) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
-    gate.game_object().add_component<FaultyOnEnter>();
-    gate.game_object().add_component<TriggerLog>();
-    sphere("Ball", Vec3(0)).game_object().add_component<TriggerLog>();
+    gate.game_object().add_component<PhysicsFaultyOnEnter>();
+    gate.game_object().add_component<PhysicsTriggerLog>();
+    sphere("Ball", Vec3(0)).game_object().add_component<PhysicsTriggerLog>();
     EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)", "Ball.enter(Gate)"));
-    EXPECT_EQ(log::count("Scene fault: scene \"Test\", object \"Gate\", component FaultyOnEnter, "
-                         "during trigger enter: the gate has no keeper"),
-              1u);
+    EXPECT_EQ(
+        log::count("Scene fault: scene \"Test\", object \"Gate\", component PhysicsFaultyOnEnter, "
+                   "during trigger enter: the gate has no keeper"),
+        1u);
 }
 
 TEST_F(PhysicsTest, TriggerFlagAndSizeChangesTakeEffectAtTheNextStep) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
-    gate.game_object().add_component<TriggerLog>();
+    gate.game_object().add_component<PhysicsTriggerLog>();
     sphere("Ball", Vec3(1.2f, 0, 0));
     EXPECT_THAT(step_reports(), IsEmpty()) << "two solids";
     gate.is_trigger = true;
@@ -296,9 +295,9 @@ TEST_F(PhysicsTest, TriggerFlagAndSizeChangesTakeEffectAtTheNextStep) {
 TEST_F(PhysicsTest, PhysicsRunsAfterTheFixedStepCallsOfTheSameStep) {
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
-    gate.game_object().add_component<TriggerLog>();
+    gate.game_object().add_component<PhysicsTriggerLog>();
     SphereCollider& ball = sphere("Ball", Vec3(-2.2f, 0, 0));
-    ball.game_object().add_component<Pusher>();
+    ball.game_object().add_component<PhysicsPusher>();
     fixed_step();  // the pusher starts before the frame's fixed step, which takes it to -1.7
     EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"))
         << "pushed to -1.2 in this step's fixed-step call, and seen overlapping in this step";
@@ -447,6 +446,25 @@ TEST_F(PhysicsTest, QueriesFollowMovingCollidersAndSeeOnlyThoseThatTakePart) {
     EXPECT_FALSE(along_z());
 }
 
+TEST_F(PhysicsTest, ColliderWithAPositionThatIsNotANumberIsLeftOutUntilMended) {
+    BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
+    gate.is_trigger = true;
+    gate.game_object().add_component<PhysicsTriggerLog>();
+    SphereCollider& ball = sphere("Ball", Vec3(0));
+    fixed_step();
+    ball.transform().set_position(Vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.exit(Ball)"));
+    EXPECT_THAT(step_reports(), IsEmpty());
+    physics::RaycastHit hit;
+    EXPECT_FALSE(physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 100, hit));
+    EXPECT_EQ(log::count("Physics: the collider of \"Ball\" has a position, rotation or size that "
+                         "is not a number; it is left out until that is mended"),
+              1u)
+        << "said once, not every step";
+    ball.transform().set_position(Vec3(0));
+    EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"));
+}
+
 TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInCreationOrder) {
     box("Left", Vec3(-1, 0, 0));
     box("Right", Vec3(1, 0, 0), Vec3(1), 4);
@@ -593,7 +611,7 @@ TEST_F(PhysicsTest, StepWithThousandsOfCollidersTestsOnlyPairsWhoseBoxesTouch) {
         } else {
             c = o.add_component<BoxCollider>();
             c->is_trigger = true;
-            o.add_component<TriggerLog>();
+            o.add_component<PhysicsTriggerLog>();
         }
         engine_.world().activate_new(o);
         grid.push_back(c);
@@ -642,7 +660,7 @@ TEST_F(PhysicsSceneTest, CollidersComeFromSceneFilesWithTheirFields) {
             {"type": "CapsuleCollider", "fields": {"radius": 0.25, "height": 6, "direction": "x"}}]},
         {"name": "Bell", "position": [0, 8, 0], "components": [
             {"type": "SphereCollider", "fields": {"radius": 2, "is_trigger": true}},
-            {"type": "TriggerLog"}]},
+            {"type": "PhysicsTriggerLog"}]},
         {"name": "Off", "position": [0, 1.5, 5], "components": [
             {"type": "SphereCollider", "enabled": false}]}
     ]})"));

@@ -93,14 +93,14 @@ TEST_F(WorldBehavioursTest, ThingsTheDogTouchesVanishAfterTheirDelayAndOthersDoN
 TEST_F(WorldBehavioursTest, MarkerSpawnsItsBlastWhereItStoodWithoutTurningIt) {
     write_content("templates/Blast.json",
                   R"({"objects": [{"name": "Blast", "rotation": [0, 30, 0]}]})");
-    load(R"({"name": "Marker", "position": [2, 0, 3], "rotation": [0, 45, 0], "components": [
+    load(R"({"name": "Marker", "position": [2, 0, 0.5], "rotation": [0, 45, 0], "components": [
               {"type": "BoxCollider", "fields": {"is_trigger": true}},
               {"type": "path", "fields": {"blast": "template:Blast"}}]}, )" +
          collider_object("Dog", "Player", 2));
     engine_.run_seconds(0.1);
     GameObject* blast = find_object("Blast");
     ASSERT_NE(blast, nullptr);
-    EXPECT_NEAR(glm::distance(blast->transform().position(), Vec3(2, 0, 3)), 0, 1e-5f);
+    EXPECT_NEAR(glm::distance(blast->transform().position(), Vec3(2, 0, 0.5f)), 0, 1e-5f);
     EXPECT_NEAR(std::abs(glm::dot(blast->transform().rotation(), Quat(1, 0, 0, 0))), 1, 1e-6f);
     engine_.run_seconds(0.2);
     EXPECT_EQ(find_object("Marker"), nullptr);
@@ -116,7 +116,8 @@ TEST_F(WorldBehavioursTest, SelfDestroyCountsFromTheFirstFrame) {
 }
 
 TEST_F(WorldBehavioursTest, RotateSpinsInRealTimeWhilePausedButRotatorAlmostStops) {
-    load(R"({"name": "Fan", "components": [{"type": "Rotate", "fields": {"rot": [0, 1, 0], "speed": 90}}]},
+    load(
+        R"({"name": "Fan", "components": [{"type": "Rotate", "fields": {"rot": [0, 1, 0], "speed": 90}}]},
             {"name": "Sign", "components": [{"type": "Rotator", "fields": {"speed": 90}}]},
             {"name": "Wheel", "rotation": [0, 90, 0],
              "components": [{"type": "Rotate", "fields": {"rot": [1, 0, 0], "speed": 45}}]})");
@@ -164,8 +165,8 @@ TEST_F(WorldBehavioursTest, AerialExplosionReplaysTheEffectsItHasAndGoesAfterFou
             R"({"type": "ParticleSystem", "fields": {"duration": 10, "play_on_awake": false}})";
         load(R"({"name": "Blast", "active": false, "components": [{"type": "AerialExplosion",
                    "fields": {)" +
-             fields + R"(}}]}, {"name": "Video", "components": [)" + effect +
-             R"(]}, {"name": "Sparks", "components": [)" + effect + "]}",
+                 fields + R"(}}]}, {"name": "Video", "components": [)" + effect +
+                 R"(]}, {"name": "Sparks", "components": [)" + effect + "]}",
              LoadMode::single);
         auto* video = find_object("Video")->get_component<ParticleSystem>();
         auto* sparks = find_object("Sparks")->get_component<ParticleSystem>();
@@ -207,7 +208,8 @@ TEST_F(WorldBehavioursTest, FreeLookRigStartsRecentringOneSecondAfterItIsShown) 
 }
 
 TEST_F(WorldBehavioursTest, LightProbesAreRebuiltEachTimeTheLightControllerIsShown) {
-    load(R"({"name": "SectionLights", "active": false, "components": [{"type": "lightcontroller"}]})");
+    load(
+        R"({"name": "SectionLights", "active": false, "components": [{"type": "lightcontroller"}]})");
     const std::uint64_t before = render::light_probe_rebuilds();
     GameObject* lights = find_object("SectionLights");
     lights->set_active(true);

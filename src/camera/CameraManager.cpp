@@ -44,8 +44,7 @@ void CameraManager::FindRig() {
     camera_ = main;
     cameraTrans = nullptr;
     if (!main) return;
-    if (pt::Transform* holder = main->transform().parent())
-        cameraTrans = &holder->game_object();
+    if (pt::Transform* holder = main->transform().parent()) cameraTrans = &holder->game_object();
 }
 
 void CameraManager::on_enable() {
@@ -158,8 +157,7 @@ void CameraManager::FreeRotation(pt::Transform& pivotTransform, float dt) {
 
 void CameraManager::Framing(pt::Transform& pivotTransform, pt::Transform& holder, float dt) {
     const float c = kBlendRate * dt;
-    const CameraState& positionSource =
-        activeState.useDefualtPosition ? defualtState : activeState;
+    const CameraState& positionSource = activeState.useDefualtPosition ? defualtState : activeState;
     const CameraState& zSource = activeState.useDefualtCameraZ ? defualtState : activeState;
     const CameraState& fovSource = activeState.useDefualtFov ? defualtState : activeState;
 
@@ -174,12 +172,11 @@ void CameraManager::Framing(pt::Transform& pivotTransform, pt::Transform& holder
     // A field of view under one degree is no view at all; two is the narrowest a state gets.
     float fov = fovSource.cameraFov;
     if (fov < 1) fov = 2;
-    if (pt::Camera* cam = camera_.get())
-        cam->field_of_view = pt::lerp(cam->field_of_view, fov, c);
+    if (pt::Camera* cam = camera_.get()) cam->field_of_view = pt::lerp(cam->field_of_view, fov, c);
 }
 
-float CameraManager::CollisionTest(const pt::Transform& pivotTransform,
-                                   const pt::Transform& holder, float targetZ) const {
+float CameraManager::CollisionTest(const pt::Transform& pivotTransform, const pt::Transform& holder,
+                                   float targetZ) const {
     const auto mask = static_cast<std::uint32_t>(ignoreLayers);
     const pt::Vec3 origin = pivotTransform.position();
     const pt::Vec3 back = -pivotTransform.forward();

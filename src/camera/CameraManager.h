@@ -72,11 +72,11 @@ class CameraManager : public pt::Behaviour {
     pt::Ref<pt::GameObject> right_Target;
     // Id of the active state; follows every change of state.
     std::string activeStateID;
-    float moveSpeed = 5;            // follow rate, free-rotation mode
-    float turnSpeed = 1.5f;         // degrees per step per unit of look input
+    float moveSpeed = 5;     // follow rate, free-rotation mode
+    float turnSpeed = 1.5f;  // degrees per step per unit of look input
     float turnSpeedController = 5.5f;
-    float turnSmooth = 0.1f;        // seconds; 0 or less: the look input is used as it is
-    bool isController = false;      // picks turnSpeedController; set at every activation
+    float turnSmooth = 0.1f;    // seconds; 0 or less: the look input is used as it is
+    bool isController = false;  // picks turnSpeedController; set at every activation
     // True: the rig sits on the target and turns to its heading. False: free rotation, the rig
     // eases toward the target and turns with the look input.
     bool isSmoothFollow = true;

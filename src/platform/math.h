@@ -4,10 +4,9 @@
 // toward +X.
 #pragma once
 
-#include <limits>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 namespace pt {
 

@@ -75,8 +75,8 @@ pt::Routine LoadScene::AfterOperation() {
         // Nothing is there to unload later; the next entry tries again.
         isLoaded = streamed_ = false;
         pt::log::error("LoadScene on \"" + game_object().path() + "\" in scene \"" +
-                       game_object().scene_name() + "\": field sceneName: section \"" +
-                       sceneName + "\" did not load (is it in the build list?)");
+                       game_object().scene_name() + "\": field sceneName: section \"" + sceneName +
+                       "\" did not load (is it in the build list?)");
     }
     Stream();
 }

@@ -9,8 +9,9 @@ void Rotate::update() {
 }
 
 void Rotate::reflect(pt::TypeBuilder<Rotate>& t) {
-    t.field("rot", &Rotate::rot).field("speed", &Rotate::speed).op("StopRotation",
-                                                                   &Rotate::StopRotation);
+    t.field("rot", &Rotate::rot)
+        .field("speed", &Rotate::speed)
+        .op("StopRotation", &Rotate::StopRotation);
 }
 
 PT_COMPONENT(Rotate)
