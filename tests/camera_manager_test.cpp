@@ -302,17 +302,21 @@ TEST_F(CameraManagerTest, ButtonsCycleTargetsAndAGoneTargetHandsTheCameraBackToT
             if (find_object(std::string("Buttons/") + b)->active_self()) v += b;
         return v;
     };
+    using Press = void (*)(CameraManager&);
+    const Press left = [](CameraManager& m) { m.LeftCameraON(); };
+    const Press right = [](CameraManager& m) { m.RightCameraON(); };
+    const Press main = [](CameraManager& m) { m.MainCameraON(); };
     struct Step {
-        void (CameraManager::*press)();
+        Press press;
         const char* buttons;
         Vec3 followed;
     };
-    const Step steps[] = {{&CameraManager::LeftCameraON, "R", {5, 0, 0}},
-                          {&CameraManager::RightCameraON, "M", {0, 7, 0}},
-                          {&CameraManager::MainCameraON, "L", {0, 0, 0}},
-                          {&CameraManager::LeftCameraON, "R", {5, 0, 0}}};
+    const Step steps[] = {{left, "R", {5, 0, 0}},
+                          {right, "M", {0, 7, 0}},
+                          {main, "L", {0, 0, 0}},
+                          {left, "R", {5, 0, 0}}};
     for (const Step& s : steps) {
-        (manager->*s.press)();
+        s.press(*manager);
         frames(1);
         EXPECT_EQ(visible(), s.buttons);
         EXPECT_NEAR(glm::distance(t("Rig").position(), s.followed), 0, 1e-5f);

@@ -34,6 +34,8 @@ void reset_statics() {
 TriggerSceneTest::TriggerSceneTest() {
     reset_statics();
     HookProbe::marks().clear();
+    store_.open((store_dir_.path() / "settings.db").string());
+    engine::use_store(&store_);
     write_content("assets/world.json", R"({
         "clips": [{"name": "Ding", "length": 0.5}],
         "timelines": [{"name": "Cut", "duration": 3}],
@@ -48,6 +50,7 @@ TriggerSceneTest::TriggerSceneTest() {
 TriggerSceneTest::~TriggerSceneTest() {
     time::set_scale(1);
     reset_statics();
+    engine::use_store(nullptr);
 }
 
 void TriggerSceneTest::load(const std::string& objects, int level, const std::string& dog_extra) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings_store.h"
 #include "level/GameplayScript_Handler.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -70,6 +71,10 @@ class TriggerSceneTest : public EngineTest {
     static std::vector<std::string> labels();
     // Error lines that mention the text.
     static std::size_t errors_mentioning(const std::string& what);
+
+    // A store of the test's own, so nothing can reach the player's settings.
+    TempDir store_dir_;
+    engine::SettingsStore store_;
 };
 
 }  // namespace pt::testing
