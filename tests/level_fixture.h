@@ -145,16 +145,10 @@ class LevelSceneTest : public EngineTest {
         frames(1);  // first frames have run
     }
 
-    static GameObject& obj(const std::string& path) {
-        GameObject* o = find_object(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    static GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
     template <class T>
     static T& comp(const std::string& path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
+        return pt::testing::component_at<T>(path);
     }
     static LevelManager& manager() { return *LevelManager::instance; }
     static TaskHandeler& tasks0() { return comp<TaskHandeler>("Level0"); }

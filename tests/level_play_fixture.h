@@ -254,19 +254,11 @@ class LevelPlayTest : public pt::testing::EngineTest {
     // Three untimed levels without cut-scenes.
     GameplayScript_Handler& PlayPlain() { return Play({{}, {"Level two"}, {"Level three"}}); }
 
-    pt::GameObject& Find(const std::string& path) {
-        pt::GameObject* o = pt::find_object(path);
-        EXPECT_NE(o, nullptr) << path;
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Active(const std::string& path) { return Find(path).active_in_hierarchy(); }
     template <class T>
     T& Get(const std::string& path) {
-        T* c = Find(path).get_component<T>();
-        EXPECT_NE(c, nullptr) << path;
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
+        return pt::testing::component_at<T>(path);
     }
     // Queues a press; it is delivered in the next frame.
     void Press(const std::string& path) {

@@ -104,16 +104,10 @@ class MainMenuTest : public pt::testing::EngineTest {
         return menu();
     }
     static MainMenu_Manager& menu() { return comp<MainMenu_Manager>("Menu"); }
-    static pt::GameObject& obj(const std::string& path) {
-        pt::GameObject* o = pt::find_object(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    static pt::GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
     template <class T>
     static T& comp(const std::string& path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
+        return pt::testing::component_at<T>(path);
     }
     static const std::string& spriteOf(const std::string& path) {
         return comp<pt::Image>(path).sprite->name();

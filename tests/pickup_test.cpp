@@ -35,16 +35,10 @@ class SceneTest : public pt::testing::EngineTest {
             << (log::lines().empty() ? "" : log::lines().back().text);
         frames(1);
     }
-    static GameObject& obj(const std::string& path) {
-        GameObject* o = find_object(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    static GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
     template <class T>
     static T& comp(const std::string& path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
+        return pt::testing::component_at<T>(path);
     }
     static bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
     void move(const std::string& path, Vec3 to) {

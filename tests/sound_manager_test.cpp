@@ -81,9 +81,7 @@ class SoundManagerTest : public pt::testing::EngineTest {
         ASSERT_NE(engine_.scenes().load_file_now(file, pt::LoadMode::single), nullptr);
     }
     static pt::AudioSource& source(const std::string& path) {
-        pt::GameObject* o = pt::find_object(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o->get_component<pt::AudioSource>();
+        return pt::testing::component_at<pt::AudioSource>(path);
     }
     SoundManager& level_manager() {
         load("scenes/menu.json", level_sound_scene("Sound"));

@@ -40,11 +40,7 @@ class SplashLoadingTest : public pt::testing::EngineTest {
         EXPECT_TRUE(engine_.scenes().use_flow("test"));
         engine_.world().remove_scene(*scene_);
     }
-    pt::GameObject& Find(const std::string& path) {
-        pt::GameObject* o = pt::find_object(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& l : pt::log::lines())

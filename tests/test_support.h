@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ namespace pt::testing {
 inline std::vector<std::string>& events() {
     static std::vector<std::string> e;
     return e;
+}
+
+// The object at a path in the loaded scenes; throws (failing the test) when there is none.
+inline GameObject& object_at(const std::string& path) {
+    GameObject* o = find_object(path);
+    if (!o) throw std::runtime_error("no object " + path);
+    return *o;
+}
+
+// The first component of a type on the object at a path; throws when either is missing.
+template <class T>
+T& component_at(const std::string& path) {
+    T* c = object_at(path).get_component<T>();
+    if (!c) throw std::runtime_error("no component on " + path);
+    return *c;
 }
 
 // A fresh temporary folder, removed with the object.

@@ -76,9 +76,7 @@ void TriggerSceneTest::load(const std::string& objects, int level, const std::st
 }
 
 GameObject& TriggerSceneTest::obj(const std::string& path) {
-    GameObject* o = find_object(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
+    return pt::testing::object_at(path);
 }
 
 void TriggerSceneTest::move(const std::string& path, Vec3 to, int frames_after) {

@@ -53,9 +53,7 @@ class TriggerSceneTest : public EngineTest {
     static GameObject& obj(const std::string& path);
     template <class T>
     static T& comp(const std::string& path) {
-        T* c = obj(path).get_component<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
+        return pt::testing::component_at<T>(path);
     }
     static bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
     // Puts an object somewhere and runs the frames that carry the next fixed step.
