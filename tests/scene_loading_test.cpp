@@ -141,11 +141,14 @@ TEST_F(SceneLoadingTest, RoutineAwaitingAnAsynchronousLoadResumesWhenItIsDone) {
 TEST_F(SceneLoadingTest, UnknownScenesAreReportedAndChangeNothing) {
     scenes::load(7);
     scenes::load("Nowhere");
+    EXPECT_TRUE(scenes::load_async("Elsewhere").done());
     scenes::unload("Extra");
     frames(1);
     EXPECT_EQ(scenes::active_name(), "First");
     EXPECT_EQ(log::count("Scene 7 is not in the build list (3 scenes)"), 1u);
     EXPECT_EQ(log::count("Scene \"Nowhere\" is not in the build list"), 1u);
+    EXPECT_EQ(log::count("Scene \"Elsewhere\" is not in the build list"), 1u);
+    EXPECT_EQ(log::count("Scene -1 is not in the build list (3 scenes)"), 0u);
     EXPECT_EQ(log::count("Cannot unload scene \"Extra\": it is not loaded"), 1u);
 }
 

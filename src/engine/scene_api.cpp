@@ -1,5 +1,6 @@
 // The game's view of scene loading, forwarded to the current engine's scene manager.
 #include "engine/engine.h"
+#include "platform/log.h"
 #include "platform/scene.h"
 
 namespace pt {
@@ -42,7 +43,12 @@ AsyncOperation load_async(int build_index, LoadMode mode) {
     return manager().load_async(build_index, mode);
 }
 AsyncOperation load_async(std::string_view name, LoadMode mode) {
-    return manager().load_async(manager().index_of(name), mode);
+    int index = manager().index_of(name);
+    if (index < 0) {
+        log::error("Scene \"" + std::string(name) + "\" is not in the build list");
+        return manager().load_async(index, mode, /*quiet=*/true);
+    }
+    return manager().load_async(index, mode);
 }
 void unload(int build_index) {
     manager().unload(build_index);

@@ -84,9 +84,10 @@ void SceneManager::load(std::string_view name, LoadMode mode) {
     load(i, mode);
 }
 
-AsyncOperation SceneManager::load_async(int build_index, LoadMode mode) {
+AsyncOperation SceneManager::load_async(int build_index, LoadMode mode, bool quiet) {
     auto state = std::make_shared<detail::AsyncState>();
-    if (!check_index(build_index)) {
+    bool known = build_index >= 0 && build_index < static_cast<int>(build_list_.size());
+    if (!known && (quiet || !check_index(build_index))) {
         state->done = true;
         state->progress = 1;
         return AsyncOperation(state);

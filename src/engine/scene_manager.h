@@ -50,7 +50,8 @@ class SceneManager {
     // Immediate loads and unloads take effect at the end of the current frame.
     void load(int build_index, LoadMode mode);
     void load(std::string_view name, LoadMode mode);
-    AsyncOperation load_async(int build_index, LoadMode mode);
+    // A handle that is done at once when the index is outside the list (logged unless quiet).
+    AsyncOperation load_async(int build_index, LoadMode mode, bool quiet = false);
     void unload(int build_index);
     void unload(std::string_view name);
     AsyncOperation unload_async(std::string_view name);
