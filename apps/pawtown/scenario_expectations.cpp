@@ -63,7 +63,8 @@ void run_fill(Context&, const Words& a) {
 }
 
 std::string shown_vec(Vec3 v) {
-    return "(" + shown(v.x) + ", " + shown(v.y) + ", " + shown(v.z) + ")";
+    std::string text(1, '(');  // a std::string first: g++ 12 misreads "(" + ... as an overlap
+    return text + shown(v.x) + ", " + shown(v.y) + ", " + shown(v.z) + ")";
 }
 
 void check_position(const Words& a) {

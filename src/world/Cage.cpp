@@ -61,7 +61,8 @@ void Cage::SetCagesTrigger(bool trigger) {
         else
             pt::log::error(game_object().scene_name() + ": object \"" + game_object().path() +
                            "\", component Cage, field cageList[" + std::to_string(i) +
-                           "]: " + (cage ? "\"" + cage->path() + "\" has no collider" : "empty"));
+                           "]: " + (cage ? std::string(1, '"') + cage->path() + "\" has no collider"
+                                         : std::string("empty")));
     }
 }
 
