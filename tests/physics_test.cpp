@@ -435,9 +435,8 @@ TEST_F(PhysicsTest, QueriesFollowMovingCollidersAndSeeOnlyThoseThatTakePart) {
 
     for (int i = 0; i < 100; ++i) fixed_step();      // everything at rest for two seconds
     shelf.transform().set_position(Vec3(0, -5, 0));  // the jar follows its parent to z = 3
-    fixed_step();
     ASSERT_TRUE(along_z());
-    EXPECT_EQ(hit.collider, jar_box) << "moved from rest: seen from the next step at the latest";
+    EXPECT_EQ(hit.collider, jar_box) << "moved from rest: seen at once, no step needed";
 
     jar_box->set_enabled(false);
     ASSERT_TRUE(along_z());

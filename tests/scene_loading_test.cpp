@@ -130,8 +130,9 @@ TEST_F(SceneLoadingTest, RoutineAwaitingAnAsynchronousLoadResumesWhenItIsDone) {
     int waited = 0;
     for (; waited < 300 && !loader->finished; ++waited) {
         frames(1);
-        if (loader->finished)
+        if (loader->finished) {
             EXPECT_NE(find_object("C"), nullptr) << "resumed before the scene was there";
+        }
     }
     EXPECT_TRUE(loader->finished);
     EXPECT_EQ(waited, 4)

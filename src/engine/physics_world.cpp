@@ -141,7 +141,8 @@ struct PhysicsWorld::State {
     std::vector<std::uint32_t> free_slots;
     std::uint64_t registrations = 0;
     std::uint64_t steps = 0;
-    std::vector<std::uint32_t> awake;  // slots of the awake entries
+    std::vector<std::uint32_t> awake;          // slots of the awake entries
+    std::uint64_t seen_transform_changes = 0;  // Transform::change_count() at the last full sync
     // Overlapping trigger pairs, sorted: those of the last step, and those found now.
     std::vector<Pair> active, found;
     struct Event {
@@ -234,14 +235,29 @@ void PhysicsWorld::note_change(std::uint32_t slot) {
 
 void PhysicsWorld::sync_all() {
     ++s_->steps;
-    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
-        if (s_->entries[slot].collider && refresh(s_->entries[slot], false)) note_change(slot);
+    refresh_all();
     std::erase_if(s_->awake, [this](std::uint32_t slot) {
         Entry& e = s_->entries[slot];
         if (s_->steps - e.changed_at <= awake_steps) return false;
         e.awake = false;
         return true;
     });
+}
+
+void PhysicsWorld::refresh_all() {
+    s_->seen_transform_changes = Transform::change_count();
+    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
+        if (s_->entries[slot].collider && refresh(s_->entries[slot], false)) note_change(slot);
+}
+
+// A query sees every object where it is now. When no transform has changed since the last full
+// look, only the colliders that changed lately (size, trigger flag) need one.
+void PhysicsWorld::sync_for_query() {
+    if (Transform::change_count() != s_->seen_transform_changes) {
+        refresh_all();
+    } else {
+        sync_awake();
+    }
 }
 
 void PhysicsWorld::sync_awake() {
@@ -411,7 +427,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
         return false;
     const Vec3 dir = direction / length;
     const float reach = std::min(max_distance, max_reach);
-    sync_awake();
+    sync_for_query();
 
     struct Ray : btCollisionWorld::ClosestRayResultCallback {
         Ray(const btVector3& from, const btVector3& to, const State& s, std::uint32_t m,
@@ -441,7 +457,7 @@ std::size_t PhysicsWorld::overlap_sphere(Vec3 centre, float radius, std::vector<
                                          std::uint32_t mask, physics::Triggers triggers) {
     out.clear();
     if (!finite(centre) || !(radius > 0) || !std::isfinite(radius)) return 0;
-    sync_awake();
+    sync_for_query();
     btSphereShape sphere(std::min(radius, max_reach));
     btCollisionObject probe;  // never in the world, so never one of the results
     probe.setCollisionShape(&sphere);
@@ -486,7 +502,7 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
                                                  std::uint32_t mask) {
     physics::MoveResult result;
     if (!finite(delta)) return result;
-    sync_awake();
+    sync_for_query();
     Entry* body = nullptr;
     std::uint32_t body_slot = 0;
     for (const auto& component : character.components()) {

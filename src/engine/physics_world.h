@@ -55,10 +55,13 @@ class PhysicsWorld {
     struct Entry;
     struct Pair;
 
-    // Brings every collider's volume in line with its object and fields (at a step), or only
-    // those that changed lately (before a query). True from refresh when something changed.
+    // Brings every collider's volume in line with its object and fields: all of them at a step
+    // and before a query that follows any transform change, else only those that changed
+    // lately. True from refresh when something changed.
     void sync_all();
+    void refresh_all();
     void sync_awake();
+    void sync_for_query();
     bool refresh(Entry& entry, bool force);
     void note_change(std::uint32_t slot);
     void find_overlaps();

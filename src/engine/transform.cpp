@@ -10,6 +10,7 @@
 namespace pt {
 
 void Transform::mark_dirty() {
+    ++changes_;
     if (dirty_) return;  // children of a dirty transform are dirty already
     dirty_ = true;
     for (Transform* c : children_) c->mark_dirty();

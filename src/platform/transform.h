@@ -2,6 +2,7 @@
 // children in order. World values are derived from the parents and cached.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/math.h"
@@ -61,10 +62,15 @@ class Transform {
     int sibling_index() const;
     Transform& root();
 
+    // Counts every change of any transform in the program, so that a reader (the physics
+    // world) can tell cheaply whether anything moved since it last looked.
+    static std::uint64_t change_count() { return changes_; }
+
   private:
     friend class GameObject;
     friend class engine::World;
     void mark_dirty();
+    static inline std::uint64_t changes_ = 0;
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
