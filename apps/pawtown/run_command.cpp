@@ -1,11 +1,13 @@
 // pawtown run: boots a flow's build list headless at scene 0 and runs it for a while,
 // printing the debug log as it goes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "commands.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "platform/device.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "store_option.h"
@@ -59,7 +61,17 @@ int run_command(const Args& given) {
         } else {
             engine.scenes().load(0, pt::LoadMode::single);
             engine.scenes().end_of_frame();  // boot: scene 0 is there before the first frame
-            engine.run_seconds(seconds);
+            std::string scene = engine.scenes().active() ? engine.scenes().active()->name : "";
+            std::printf("pawtown: scene %s\n", scene.c_str());
+            // Runs in slices of one second, saying when the active scene changes.
+            for (double done = 0; done < seconds && !pt::device::quit_requested(); done += 1) {
+                engine.run_seconds(std::min(1.0, seconds - done));
+                std::string now = engine.scenes().active() ? engine.scenes().active()->name : "";
+                if (now != scene) std::printf("pawtown: scene %s\n", now.c_str());
+                scene = now;
+            }
+            std::printf("pawtown: ran %lld frames, %.2f s of game time\n",
+                        static_cast<long long>(engine.time().frame), engine.time().time);
         }
     }
     pt::engine::use_store(nullptr);
