@@ -16,17 +16,13 @@
 
 #include "engine/device_backend.h"
 #include "platform/log.h"
+#include "process_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using pt::testing::read_file;
 
 // Points the browser at a script that appends one record per start: the argument count
 // and the first argument, each record ended by a NUL so that any character of an address

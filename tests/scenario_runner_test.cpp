@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -34,18 +35,8 @@ const char* const menu_scene = R"({"objects": [
   ]}
 ]})";
 
-struct Outcome {
-    int code = -1;         // the exit status; -1 when it did not exit normally
-    int signal = 0;        // the signal that ended it, when one did
-    std::string out, err;  // standard output and error
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using pt::testing::Outcome;
+using pt::testing::read_file;
 
 class ScenarioRunnerTest : public ::testing::Test {
   protected:
@@ -58,29 +49,7 @@ class ScenarioRunnerTest : public ::testing::Test {
     // Runs `pawtown scenario ARGS...` with its output in files of the temporary folder.
     Outcome pawtown(std::vector<std::string> args) {
         args.insert(args.begin(), {PAWTOWN_EXE, "scenario"});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = (dir_.path() / "stdout").string();
-        const std::string err = (dir_.path() / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        Outcome run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, PAWTOWN_EXE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return run;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-        run.out = read_file(out);
-        run.err = read_file(err);
-        return run;
+        return pt::testing::run_process(std::move(args), dir_.path());
     }
 
     // Runs one script: "load menu.json" and then the given lines.

@@ -19,6 +19,7 @@
 
 #include "platform/log.h"
 #include "platform/store.h"
+#include "process_support.h"
 
 extern char** environ;
 
@@ -28,12 +29,7 @@ namespace fs = std::filesystem;
 using pt::engine::SettingsStore;
 using pt::engine::ValueType;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using pt::testing::read_file;
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -302,36 +298,11 @@ TEST(SettingsStoreDefaultPath, LivesUnderTheUsersDataDirectory) {
 // `pawtown prefs`, run as a separate process.
 class PrefsCommandTest : public SettingsStoreTest {
   protected:
-    struct Result {
-        int code = -1;
-        std::string out;
-        std::string err;
-    };
+    using Result = pt::testing::Outcome;
 
     Result prefs(std::vector<std::string> args) {
         args.insert(args.begin(), {PAWTOWN_EXE, "prefs", "--store", path_});
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const std::string out = (dir_ / "out").string();
-        const std::string err = (dir_ / "err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        Result result;
-        const int spawned = posix_spawn(&pid, PAWTOWN_EXE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return result;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) result.code = WEXITSTATUS(status);
-        result.out = read_file(out);
-        result.err = read_file(err);
-        return result;
+        return pt::testing::run_process(std::move(args), dir_);
     }
 };
 
