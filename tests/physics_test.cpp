@@ -1,5 +1,5 @@
-// Colliders in the engine: trigger reports across fixed steps, ray casts, moving characters,
-// the broad phase's cost, and colliders written in scene files.
+// Colliders in the engine: trigger and collision reports across fixed steps, ray casts, moving
+// characters, the broad phase's cost, and colliders written in scene files.
 #include "platform/physics.h"
 
 #include <gmock/gmock.h>
@@ -35,6 +35,23 @@ class PhysicsTriggerLog : public Behaviour {
     }
 };
 PT_COMPONENT(PhysicsTriggerLog)
+
+// Writes every collision report it gets as "Self.enter(Other)" and keeps the last one.
+class PhysicsCollisionLog : public Behaviour {
+  public:
+    Collision last;
+    void on_collision_enter(const Collision& c) override { note("enter", c); }
+    void on_collision_stay(const Collision& c) override { note("stay", c); }
+    void on_collision_exit(const Collision& c) override { note("exit", c); }
+
+  private:
+    void note(const char* what, const Collision& c) {
+        last = c;
+        events().push_back(game_object().name() + "." + what + "(" +
+                           c.collider->game_object().name() + ")");
+    }
+};
+PT_COMPONENT(PhysicsCollisionLog)
 
 // Ends its pair from inside the enter report, in the way `how` says.
 class PhysicsPairEnder : public Behaviour {
@@ -150,7 +167,8 @@ TEST_F(PhysicsTest, PairsOfSolidsReportNothingButTriggerPairsDo) {
     auto& mist = sphere("Mist", Vec3(0, 1.0f, 0), 1.0f);
     mist.is_trigger = true;
     mist.game_object().add_component<PhysicsTriggerLog>();
-    // Wall and Rock overlap too, but two solids make no pair.
+    // Wall and Rock overlap too, but neither takes collision reports: two such solids make no
+    // pair.
     EXPECT_THAT(step_reports(),
                 ElementsAre("Mist.enter(Wall)", "Rock.enter(Zone)", "Rock.enter(Mist)",
                             "Mist.enter(Rock)", "Mist.enter(Zone)"));
@@ -301,6 +319,123 @@ TEST_F(PhysicsTest, PhysicsRunsAfterTheFixedStepCallsOfTheSameStep) {
     fixed_step();  // the pusher starts before the frame's fixed step, which takes it to -1.7
     EXPECT_THAT(step_reports(), ElementsAre("Gate.enter(Ball)"))
         << "pushed to -1.2 in this step's fixed-step call, and seen overlapping in this step";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision reports
+
+TEST_F(PhysicsTest, BoxMovedIntoAWallEntersStaysAndExitsOnBothSidesFacingApart) {
+    // Both orders of creation: the pair's sides, and Bullet's, may come either way round.
+    for (bool wall_first : {true, false}) {
+        SCOPED_TRACE(wall_first ? "wall created first" : "crate created first");
+        BoxCollider* wall = nullptr;
+        auto make_wall = [&] { wall = &box("Wall", Vec3(0), Vec3(1, 4, 4)); };  // faces x = ±0.5
+        if (wall_first) make_wall();
+        BoxCollider& crate = box("Crate", Vec3(-3, 0, 0));
+        if (!wall_first) make_wall();
+        auto* wall_log = wall->game_object().add_component<PhysicsCollisionLog>();
+        auto* crate_log = crate.game_object().add_component<PhysicsCollisionLog>();
+        auto ordered = [&](const char* what) {
+            std::string w = std::string("Wall.") + what + "(Crate)";
+            std::string c = std::string("Crate.") + what + "(Wall)";
+            return wall_first ? std::vector{w, c} : std::vector{c, w};
+        };
+
+        struct Step {
+            float x;
+            const char* report;  // nullptr: none
+        };
+        const Step steps[] = {
+            {-3.0f, nullptr}, {-1.1f, nullptr}, {-1.0f, "enter"},  // face to face: a touch
+            {-0.7f, "stay"},  {-0.8f, "stay"},  {-3.0f, "exit"},  {-4.0f, nullptr},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.x);
+            crate.transform().set_position(Vec3(s.x, 0, 0));
+            EXPECT_EQ(step_reports(), s.report ? ordered(s.report) : std::vector<std::string>{});
+        }
+        EXPECT_EQ(crate_log->last.collider, wall) << "each side receives the other's collider";
+        EXPECT_EQ(wall_log->last.collider, &crate);
+        EXPECT_NEAR(glm::distance(crate_log->last.normal, Vec3(-1, 0, 0)), 0.0f, 1e-4f)
+            << "the crate's way out is back the way it came";
+        EXPECT_NEAR(glm::distance(wall_log->last.normal, Vec3(1, 0, 0)), 0.0f, 1e-4f);
+        EXPECT_NEAR(crate_log->last.point.x, -0.4f, 1e-4f)
+            << "on exit, the middle of the overlap where they last met (0.2 deep at x = -0.8)";
+        EXPECT_EQ(crate_log->last.point, wall_log->last.point);
+        destroy(wall->game_object());
+        destroy(crate.game_object());
+        fixed_step();
+    }
+}
+
+TEST_F(PhysicsTest, SolidsMakePairsOnlyWhenOneOfThemTakesCollisionReports) {
+    // Scenery resting on scenery, overlapping: nothing to tell, so nothing in the pair cache.
+    BoxCollider& floor = box("Floor", Vec3(0), Vec3(10, 1, 10));
+    BoxCollider& rock = box("Rock", Vec3(0, 0.6f, 0));
+    box("Stump", Vec3(2, 0.6f, 0)).game_object().add_component<PhysicsTriggerLog>();
+    EXPECT_THAT(step_reports(), IsEmpty());
+    const auto& stats = engine_.physics().last_step();
+    EXPECT_EQ(stats.broad_pairs, 0u);
+    EXPECT_EQ(stats.narrow_checks, 0u);
+    EXPECT_EQ(stats.touching, 0u);
+
+    // A listener added to a rock already in place: it pairs from the next step, and only its
+    // own object hears.
+    rock.game_object().add_component<PhysicsCollisionLog>();
+    EXPECT_THAT(step_reports(), ElementsAre("Rock.enter(Floor)"));
+    EXPECT_EQ(stats.broad_pairs, 1u) << "the rock and the floor; never the floor and the stump";
+    EXPECT_EQ(stats.touching, 1u);
+    EXPECT_THAT(step_reports(), ElementsAre("Rock.stay(Floor)"));
+
+    // Deactivated and back: it joins again still listening.
+    rock.game_object().set_active(false);
+    EXPECT_THAT(step_reports(), IsEmpty());
+    rock.game_object().set_active(true);
+    EXPECT_THAT(step_reports(), ElementsAre("Rock.enter(Floor)"));
+
+    // Made a trigger mid-contact: the collision ends and an overlap of a trigger begins.
+    rock.is_trigger = true;
+    floor.game_object().add_component<PhysicsTriggerLog>();
+    EXPECT_THAT(step_reports(), ElementsAre("Floor.enter(Rock)", "Rock.exit(Floor)"));
+}
+
+TEST_F(PhysicsTest, ContactEndsSilentlyWhenAColliderStopsTakingPart) {
+    struct Case {
+        const char* name;
+        void (*end)(BoxCollider& crate);
+    };
+    const Case cases[] = {
+        {"collider disabled", [](BoxCollider& c) { c.set_enabled(false); }},
+        {"object deactivated", [](BoxCollider& c) { c.game_object().set_active(false); }},
+        {"object destroyed",
+         [](BoxCollider& c) {
+             destroy(c.game_object());
+             engine::Engine::current().world().process_destroys(time::since_start());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider& wall = box("Wall", Vec3(0), Vec3(1, 4, 4));
+        wall.game_object().add_component<PhysicsCollisionLog>();
+        BoxCollider& crate = box("Crate", Vec3(-0.8f, 0, 0));
+        crate.game_object().add_component<PhysicsCollisionLog>();
+        Ref<GameObject> crate_object(crate.game_object());
+        ASSERT_EQ(step_reports().size(), 2u);
+        ASSERT_EQ(step_reports().size(), 2u);
+
+        c.end(crate);
+        EXPECT_THAT(step_reports(), IsEmpty()) << "no exit, and no stay with a gone collider";
+        EXPECT_THAT(step_reports(), IsEmpty());
+        if (crate_object) {
+            crate_object->set_active(true);
+            crate.set_enabled(true);
+            EXPECT_THAT(step_reports(), ElementsAre("Wall.enter(Crate)", "Crate.enter(Wall)"))
+                << "back again: a new contact";
+            destroy(*crate_object);
+        }
+        destroy(wall.game_object());
+        fixed_step();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

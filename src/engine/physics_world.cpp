@@ -12,10 +12,28 @@
 namespace pt::engine {
 namespace {
 
-// Broad-phase groups. Solids only pair with triggers, so the pair cache never fills with
-// walls touching floors, which nothing would report.
+// Broad-phase groups. A solid whose object takes no collision reports only pairs with
+// triggers and listening solids, so the pair cache never fills with walls touching floors,
+// which nothing would report.
 constexpr int solid_group = 1;
 constexpr int trigger_group = 2;
+constexpr int listening_group = 4;
+
+int group_of(bool trigger, bool listening) {
+    return trigger ? trigger_group : listening ? listening_group : solid_group;
+}
+
+int mask_of(int group) {
+    return group == solid_group ? trigger_group | listening_group
+                                : solid_group | trigger_group | listening_group;
+}
+
+// Whether any behaviour of the object takes collision reports.
+bool listens(const GameObject& object) {
+    for (const auto& c : object.components())
+        if (c->type().moments & moment::collision) return true;
+    return false;
+}
 
 // Volumes thinner than this are thickened to it: Bullet's shapes need some extent.
 constexpr float min_extent = 1e-4f;
@@ -90,13 +108,27 @@ std::unique_ptr<btConvexShape> make_shape(const Collider::Shape& shape, Vec3 d) 
     return std::make_unique<btSphereShape>(min_extent);
 }
 
-// Whether two volumes overlap. Bullet also hands back near misses (positive distances), so
-// only points of penetration count.
+// Whether two volumes overlap, and where most deeply. Bullet also hands back near misses
+// (positive distances): a trigger counts only points of penetration, a solid also a touch.
 struct OverlapTest : btCollisionWorld::ContactResultCallback {
+    OverlapTest(const btCollisionObject* a, bool touch_counts) : a(a), touch_counts(touch_counts) {}
+    const btCollisionObject* a;  // the side whose way out `normal` is
+    bool touch_counts;
     bool overlapping = false;
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (point.getDistance() < 0) overlapping = true;
+    btScalar deepest = 0;
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        const btScalar d = p.getDistance();
+        if (d > 0 || (d == 0 && !touch_counts)) return 0;
+        if (overlapping && d >= deepest) return 0;
+        overlapping = true;
+        deepest = d;
+        point = to_vec((p.m_positionWorldOnA + p.m_positionWorldOnB) * btScalar(0.5));
+        // Bullet's normal lies on the second object and faces the first.
+        const Vec3 n = to_vec(p.m_normalWorldOnB);
+        normal = w1->getCollisionObject() == a ? -n : n;
         return 0;
     }
 };
@@ -114,6 +146,8 @@ struct PhysicsWorld::Entry {
     Vec3 center{0, 0, 0};
     Vec3 dims{-1, -1, -1};
     bool trigger = false;
+    bool listening = false;  // its object takes collision reports
+    int group = 0;           // the broad-phase group it was put in
     bool in_world = false;
     bool reported_unusable = false;
     // Changed in the last steps: queries between steps read it again.
@@ -125,8 +159,15 @@ struct PhysicsWorld::Pair {
     std::uint64_t serial_a = 0, serial_b = 0;  // a was created first
     std::uint32_t slot_a = 0, slot_b = 0;
     std::uint64_t reg_a = 0, reg_b = 0;
+    // Two solids: a collision pair. A trigger flag flipped mid-overlap makes it another pair,
+    // so the old kind exits and the new one enters.
+    bool solid = false;
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};  // a's way out of b
     bool operator<(const Pair& o) const {
-        return serial_a != o.serial_a ? serial_a < o.serial_a : serial_b < o.serial_b;
+        if (serial_a != o.serial_a) return serial_a < o.serial_a;
+        if (serial_b != o.serial_b) return serial_b < o.serial_b;
+        return solid < o.solid;
     }
 };
 
@@ -143,7 +184,7 @@ struct PhysicsWorld::State {
     std::uint64_t steps = 0;
     std::vector<std::uint32_t> awake;          // slots of the awake entries
     std::uint64_t seen_transform_changes = 0;  // Transform::change_count() at the last full sync
-    // Overlapping trigger pairs, sorted: those of the last step, and those found now.
+    // Overlapping pairs, sorted: those of the last step, and those found now.
     std::vector<Pair> active, found;
     struct Event {
         Pair pair;
@@ -201,6 +242,7 @@ void PhysicsWorld::add(Collider& collider) {
     e.object = std::make_unique<btCollisionObject>();
     e.object->setUserIndex(static_cast<int>(slot));
     e.trigger = collider.is_trigger;
+    e.listening = listens(collider.game_object());
     collider.physics_ = this;
     collider.slot_ = slot;
     refresh(e, true);
@@ -222,6 +264,19 @@ void PhysicsWorld::remove(Collider& collider) {
     e = Entry{};
     s_->free_slots.push_back(slot);
     collider.physics_ = nullptr;
+}
+
+void PhysicsWorld::listeners_changed(GameObject& object) {
+    if (!listens(object)) return;
+    for (const auto& component : object.components()) {
+        auto* c = dynamic_cast<Collider*>(component.get());
+        if (!c || c->physics_ != this) continue;
+        Entry& e = s_->entries[c->slot_];
+        if (e.listening) continue;
+        e.listening = true;
+        refresh(e, true);  // into the listening group
+        note_change(c->slot_);
+    }
 }
 
 void PhysicsWorld::note_change(std::uint32_t slot) {
@@ -271,13 +326,15 @@ bool PhysicsWorld::refresh(Entry& e, bool force) {
     const Mat4& m = t.local_to_world();
     const Collider::Shape shape = c.shape();
     const bool trigger = c.is_trigger;
-    if (!force && m == e.matrix && shape == e.shape && c.center == e.center && trigger == e.trigger)
+    const int group = group_of(trigger, e.listening);
+    if (!force && m == e.matrix && shape == e.shape && c.center == e.center && group == e.group)
         return false;
-    const bool regroup = trigger != e.trigger || !e.in_world;
+    const bool regroup = group != e.group || !e.in_world;
     e.matrix = m;
     e.shape = shape;
     e.center = c.center;
     e.trigger = trigger;
+    e.group = group;
 
     const Vec3 origin = Vec3(m * Vec4(c.center, 1.0f));
     const Quat rotation = t.rotation();
@@ -305,11 +362,7 @@ bool PhysicsWorld::refresh(Entry& e, bool force) {
         btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), to_bt(origin)));
     if (regroup) {
         if (e.in_world) s_->world.removeCollisionObject(e.object.get());
-        if (trigger)
-            s_->world.addCollisionObject(e.object.get(), trigger_group,
-                                         solid_group | trigger_group);
-        else
-            s_->world.addCollisionObject(e.object.get(), solid_group, trigger_group);
+        s_->world.addCollisionObject(e.object.get(), group, mask_of(group));
         e.in_world = true;
     } else {
         s_->world.updateSingleAabb(e.object.get());
@@ -342,18 +395,23 @@ void PhysicsWorld::find_overlaps() {
         auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
         const Entry* a = s_->entry_of(o0);
         const Entry* b = s_->entry_of(o1);
-        if (!a || !b || (!a->trigger && !b->trigger)) continue;
+        if (!a || !b) continue;
+        const bool solid = !a->trigger && !b->trigger;
+        // The groups already keep apart two solids that nobody listens to; checked here too so
+        // that such a pair could never be reported.
+        if (solid && !a->listening && !b->listening) continue;
         if (&a->collider->game_object() == &b->collider->game_object()) continue;
+        if (b->collider->serial_ < a->collider->serial_) std::swap(a, b);
         ++stats_.narrow_checks;
-        OverlapTest test;
+        OverlapTest test(a->object.get(), solid);
         s_->world.contactPairTest(o0, o1, test);
         if (!test.overlapping) continue;
-        if (b->collider->serial_ < a->collider->serial_) std::swap(a, b);
         s_->found.push_back(Pair{a->collider->serial_, b->collider->serial_, a->collider->slot_,
-                                 b->collider->slot_, a->registration, b->registration});
+                                 b->collider->slot_, a->registration, b->registration, solid,
+                                 test.point, test.normal});
+        ++(solid ? stats_.touching : stats_.overlapping);
     }
     std::sort(s_->found.begin(), s_->found.end());
-    stats_.overlapping = s_->found.size();
 
     // Last step's pairs against this step's, both sorted: exits, enters and stays in pair order.
     s_->events.clear();
@@ -401,10 +459,25 @@ bool PhysicsWorld::report(const Pair& p, int kind, bool first_side) {
         GameObject* o = world_.find_object(object);
         if (!o || i >= o->components().size()) return true;
         Component* c = o->components()[i].get();
-        if (!(c->type().moments & moment::trigger)) continue;
+        if (!(c->type().moments & (p.solid ? moment::collision : moment::trigger))) continue;
         auto* b = static_cast<Behaviour*>(c);  // only behaviours have moments
         if (!b->is_active_and_enabled()) continue;
         Collider& with = *s_->entries[other].collider;
+        if (p.solid) {
+            const Collision hit{&with, p.point, first_side ? p.normal : -p.normal};
+            switch (kind) {
+                case enter:
+                    world_.guarded(b, "collision enter", [&] { b->on_collision_enter(hit); });
+                    break;
+                case stay:
+                    world_.guarded(b, "collision stay", [&] { b->on_collision_stay(hit); });
+                    break;
+                default:
+                    world_.guarded(b, "collision exit", [&] { b->on_collision_exit(hit); });
+                    break;
+            }
+            continue;
+        }
         switch (kind) {
             case enter:
                 world_.guarded(b, "trigger enter", [&] { b->on_trigger_enter(with); });

@@ -1,10 +1,15 @@
 // The physics world: the registered colliders in a Bullet collision world (no dynamics), the
-// trigger pairs and their reports, and the queries behind platform/physics.h.
+// trigger and collision pairs and their reports, and the queries behind platform/physics.h.
 //
-// The broad phase is Bullet's dynamic AABB tree; its pair cache only holds pairs with at least
-// one trigger, so a step costs in proportion to the colliders that moved and to the trigger
-// pairs whose boxes touch, not to the square of the colliders. Each such pair gets one exact
-// overlap test.
+// The broad phase is Bullet's dynamic AABB tree. Its pair cache only holds the pairs that can be
+// reported: those with at least one trigger, and those of two solids of which at least one is
+// "listening" (its object has a behaviour that takes collision reports). Each collider sits in
+// one of three broad-phase groups by that, so a step costs in proportion to the colliders that
+// moved and to the reportable pairs whose boxes touch, not to the square of the colliders; walls
+// touching floors never enter the cache. Each such pair gets one exact overlap test.
+//
+// Whether a solid listens is decided when it joins (its object's components then) and again
+// when a listening behaviour is added to its object; components only leave with their object.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +34,12 @@ class PhysicsWorld {
     // ends. Leaving ends its pairs without exit reports.
     void add(Collider& collider);
     void remove(Collider& collider);
+    // A behaviour that takes collision reports was added to the object: its solids that are
+    // registered now listen, from the next step on.
+    void listeners_changed(GameObject& object);
 
     // One fixed step: reads the transforms and fields of every collider, then reports the
-    // trigger pairs' enter, stay and exit to the behaviours of both objects.
+    // trigger and collision pairs' enter, stay and exit to the behaviours of both objects.
     void step();
 
     bool raycast(Vec3 origin, Vec3 direction, float max_distance, physics::RaycastHit& hit,
@@ -46,6 +54,7 @@ class PhysicsWorld {
         std::size_t broad_pairs = 0;    // pairs in the broad phase's cache
         std::size_t narrow_checks = 0;  // exact overlap tests made
         std::size_t overlapping = 0;    // trigger pairs found overlapping
+        std::size_t touching = 0;       // pairs of solids found in contact
     };
     const StepStats& last_step() const { return stats_; }
     std::size_t collider_count() const;

@@ -100,6 +100,8 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
     c.id_ = allocate_component(&c);
     object.components_.push_back(std::move(owned));
     for (const FieldInfo& f : type.fields) f.codec->label(f.address(&c), c.id_, f.name.c_str());
+    // The object's solids that already take part now have someone to tell of their contacts.
+    if (type.moments & moment::collision) Engine::current().physics().listeners_changed(object);
     if (type.is_behaviour) {
         auto* b = static_cast<Behaviour*>(&c);
         if (type.moments &

@@ -20,6 +20,7 @@ namespace pt {
 struct TypeInfo;
 class Behaviour;
 class Collider;
+struct Collision;
 namespace engine {
 class World;
 class Scheduler;
@@ -141,6 +142,11 @@ class Behaviour : public Component {
     virtual void on_trigger_enter(Collider&) {}
     virtual void on_trigger_stay(Collider&) {}
     virtual void on_trigger_exit(Collider&) {}
+    // Contacts of this object's solid colliders with solid colliders of other objects
+    // (platform/physics.h).
+    virtual void on_collision_enter(const Collision&) {}
+    virtual void on_collision_stay(const Collision&) {}
+    virtual void on_collision_exit(const Collision&) {}
 
     // Starts a routine owned by this behaviour; it runs at once up to its first wait.
     RoutineId start_routine(Routine routine);
@@ -215,6 +221,13 @@ std::uint32_t moments_of() {
             !std::is_same_v<decltype(&T::on_trigger_stay), decltype(&Behaviour::on_trigger_stay)> ||
             !std::is_same_v<decltype(&T::on_trigger_exit), decltype(&Behaviour::on_trigger_exit)>)
             m |= moment::trigger;
+        if (!std::is_same_v<decltype(&T::on_collision_enter),
+                            decltype(&Behaviour::on_collision_enter)> ||
+            !std::is_same_v<decltype(&T::on_collision_stay),
+                            decltype(&Behaviour::on_collision_stay)> ||
+            !std::is_same_v<decltype(&T::on_collision_exit),
+                            decltype(&Behaviour::on_collision_exit)>)
+            m |= moment::collision;
     }
     return m;
 }

@@ -1,4 +1,4 @@
-// Colliders, trigger reports, ray casts and moving characters.
+// Colliders, trigger and collision reports, ray casts and moving characters.
 //
 // A collider is a volume on a scene object: a box, a sphere or a capsule, offset by `center`
 // in the object's own space and scaled with the object. It takes part while its object is
@@ -8,9 +8,18 @@
 // Trigger reports: in every fixed step, for each pair of colliders on different objects of
 // which at least one is a trigger and which overlap, the behaviours of both objects receive
 // on_trigger_enter (the first overlapping step), on_trigger_stay (every later one) and
-// on_trigger_exit (the first step without overlap), each with the OTHER collider. Pairs are
-// reported in the order of their colliders' creation, so runs repeat exactly. A pair whose
-// collider is disabled, deactivated or destroyed ends without an exit report.
+// on_trigger_exit (the first step without overlap), each with the OTHER collider.
+//
+// Collision reports: likewise for each pair of SOLID colliders on different objects whose
+// volumes overlap or touch, the behaviours of both objects receive on_collision_enter,
+// on_collision_stay and on_collision_exit, each with a Collision naming the other collider.
+// Only pairs in which at least one object has a behaviour that takes collision reports are
+// looked at, so scenery resting on scenery costs nothing. Nothing is pushed apart: objects go
+// where their transforms say, and the reports tell them they met.
+//
+// Pairs are reported in the order of their colliders' creation, so runs repeat exactly. A pair
+// whose collider is disabled, deactivated or destroyed ends without an exit report; enabled
+// again, it starts a new pair with an enter report.
 //
 // Objects are moved by setting their transforms. The physics world reads every collider's
 // transform and fields at each fixed step, so changes (a move, a new size, the trigger flag)
@@ -65,7 +74,18 @@ class Collider : public Behaviour {
     friend class engine::PhysicsWorld;
     engine::PhysicsWorld* physics_ = nullptr;  // where it is registered, while it is
     std::uint32_t slot_ = 0;
-    std::uint64_t serial_ = 0;  // creation order: the order of trigger reports
+    std::uint64_t serial_ = 0;  // creation order: the order of reports
+};
+
+// What each side of a collision report receives.
+struct Collision {
+    // The other object's collider. Valid during the call; keep a Ref<Collider> to hold on to it.
+    Collider* collider = nullptr;
+    // Where the volumes meet: the middle of their deepest overlap. On exit, where they last met.
+    Vec3 point{0, 0, 0};
+    // The other collider's surface normal there, facing away from it: the way out for this
+    // object. The two sides of a pair receive opposite normals.
+    Vec3 normal{0, 0, 0};
 };
 
 class BoxCollider : public Collider {

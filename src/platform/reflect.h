@@ -64,7 +64,14 @@ struct OpInfo {
 };
 
 namespace moment {
-enum : std::uint32_t { start = 1, update = 2, late_update = 4, fixed_update = 8, trigger = 16 };
+enum : std::uint32_t {
+    start = 1,
+    update = 2,
+    late_update = 4,
+    fixed_update = 8,
+    trigger = 16,
+    collision = 32,
+};
 }
 
 struct TypeInfo {
