@@ -238,6 +238,20 @@ TEST_F(RavenTest, ThreeRavensEndTheLevelAndAPressWithNoRavenInReachDoesNothing) 
     EXPECT_EQ(repeated_completions(), 0u);
 }
 
+TEST_F(RavenTest, ARavenThatFliesOffStaysTheOneTheNextPressBursts) {
+    load_fight(0);
+    move("R0", {0.5f, 0, 0});
+    move("R0", {20, 0, 0});
+    ASSERT_FALSE(active("Attack"));
+    // Leaving takes only the button away: a press from a hook still finds the raven last in
+    // reach, wherever it has flown to.
+    fight().DestroyRaven();
+    EXPECT_FALSE(active("R0"));
+    EXPECT_THAT(sparks(), ElementsAre(Vec3(20, 0, 0)));
+    fight().DestroyRaven();
+    EXPECT_EQ(sparks().size(), 1u) << "a burst raven is let go";
+}
+
 TEST_F(RavenTest, OnLevelFourTheAttackButtonGoesAndTheParrotCameraRestartsASecondIn) {
     for (int level : {4, 3}) {
         SCOPED_TRACE("level " + std::to_string(level));

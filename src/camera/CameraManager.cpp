@@ -118,6 +118,8 @@ void CameraManager::CameraStep() {
         pt::Vec3 heading = followedTransform.forward();
         heading.y = 0;
         const float length = glm::length(heading);
+        // A target looking straight up or down leaves only rounding noise in the plane, which
+        // would give a heading at random: that counts as no heading.
         heading = length > 1e-6f ? heading / length : pt::Vec3(0, 0, 1);
         pivotTransform.set_local_rotation(pt::euler(pt::Vec3(10, 0, 0)));
         rig.set_position(followedTransform.position());
