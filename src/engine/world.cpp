@@ -449,26 +449,20 @@ SceneRecord* World::active_scene() const {
 
 void World::run_starts() {
     // Behaviours that may not start yet (disabled, inactive) stay in the list, in order.
-    std::size_t n = pending_start_.size();
-    std::size_t kept = 0;
+    const std::size_t n = pending_start_.size();
+    bool started_any = false;
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = pending_start_[i];
-        if (!b) continue;
-        if (b->enabled_ && b->game_object().active_in_hierarchy_ &&
-            !b->game_object().destroy_pending_) {
-            b->started_ = true;
-            pending_start_[i] = nullptr;
-            if (b->type().moments & moment::start) guarded(b, "first frame", [b] { b->start(); });
-        } else {
-            ++kept;
-        }
+        if (!b || !b->enabled_ || !b->game_object().active_in_hierarchy_ ||
+            b->game_object().destroy_pending_)
+            continue;
+        b->started_ = true;
+        pending_start_[i] = nullptr;
+        started_any = true;
+        if (b->type().moments & moment::start) guarded(b, "first frame", [b] { b->start(); });
     }
-    // Keep the ones still waiting, followed by any added during the calls.
-    std::vector<Behaviour*> rest;
-    rest.reserve(kept + pending_start_.size() - n);
-    for (Behaviour* b : pending_start_)
-        if (b) rest.push_back(b);
-    pending_start_.swap(rest);
+    // Squeezed in place (no allocation), keeping any added during the calls at the end.
+    if (started_any) std::erase(pending_start_, nullptr);
 }
 
 namespace {
