@@ -1,0 +1,86 @@
+// A frame in steady state allocates nothing: behaviours with per-frame calls, routines that
+// wait frames and seconds, and delayed calls that schedule themselves again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "test_support.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Counts the allocations made while `counting` is set; this test binary's only replacement.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+using namespace pt;
+
+namespace {
+
+class SteadyWorker : public Behaviour {
+  public:
+    int frames = 0, ticks = 0, calls = 0;
+    void update() override { ++frames; }
+    void late_update() override {}
+    void fixed_update() override {}
+    void Again() {
+        ++calls;
+        invoke("Again", 0.05);
+    }
+    Routine EveryFrame() {
+        for (;;) co_await next_frame();
+    }
+    Routine EveryTenth() {
+        for (;;) {
+            co_await wait_seconds(0.1);
+            ++ticks;
+        }
+    }
+    Routine EveryStep() {
+        for (;;) co_await next_fixed_step();
+    }
+    static void reflect(TypeBuilder<SteadyWorker>& t) { t.op("Again", &SteadyWorker::Again); }
+};
+PT_COMPONENT(SteadyWorker)
+
+class SteadyFrameTest : public pt::testing::EngineTest {};
+
+TEST_F(SteadyFrameTest, FrameInSteadyStateMakesNoHeapAllocation) {
+    std::vector<SteadyWorker*> workers;
+    for (int i = 0; i < 50; ++i) {
+        auto* w = object("Worker").add_component<SteadyWorker>();
+        w->start_routine(w->EveryFrame());
+        w->start_routine(w->EveryTenth());
+        w->start_routine(w->EveryStep());
+        w->invoke("Again", 0.05);
+        workers.push_back(w);
+    }
+    frames(120);  // queues and lists reach their working sizes
+    counting = true;
+    delete new int(1);
+    ASSERT_EQ(allocations.load(), 1) << "the counter itself works";
+    allocations = 0;
+    frames(600);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(workers[0]->ticks, 50);
+    EXPECT_GT(workers[0]->calls, 100);
+}
+
+}  // namespace
