@@ -217,7 +217,8 @@ void run_deactivate(Context&, const Words& a) {
     object_at(a[0]).set_active(false);
 }
 
-// Beyond a hundredfold a frame holds thousands of fixed steps and a run crawls.
+// Beyond a hundredfold the fixed steps fall far behind the game (a frame runs at most a
+// third of a second of them), so a scenario would no longer show what a player sees.
 constexpr float max_time_scale = 100;
 float time_scale_arg(const std::string& word) {
     const float scale = non_negative_arg(word, "the time scale");
