@@ -210,7 +210,8 @@ TEST_F(ParticlesTest, CollidingParticlesReportTheSolidObjectTheyHitOnTheirLayers
     ParticleSystem& gun = comp<ParticleSystem>("Gun");
     std::vector<std::string> hits;
     // The handler's owner must be a live component: the gun itself stands in for one.
-    gun.particle_collision.add(gun.id(), "test", [&](GameObject& g) { hits.push_back(g.name()); });
+    gun.particle_collision.add(
+        gun.id(), "test", [&](const ParticleCollision& c) { hits.push_back(c.other->name()); });
     gun.play();
     engine_.run_seconds(0.5);
     EXPECT_THAT(hits, ElementsAre("Wall")) << "triggers and other layers are passed through";

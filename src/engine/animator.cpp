@@ -15,6 +15,11 @@ bool Animator::get_bool(const std::string& name) const {
     return it != bools_.end() && it->second;
 }
 
+float Animator::get_float(const std::string& name) const {
+    auto it = floats_.find(name);
+    return it != floats_.end() ? it->second : 0.0f;
+}
+
 void Animator::play(const std::string& state) {
     if (!controller) {
         log::error("Animator on \"" + game_object().path() + "\": no controller to play state \"" +
@@ -33,6 +38,7 @@ void Animator::on_enable() {
     // Whatever controller is set now, not the one the object last ran with: a controller
     // swapped while the object was inactive takes over here.
     bools_.clear();
+    floats_.clear();
     triggers_.clear();
     state_ = controller ? controller->default_state() : std::string();
 }

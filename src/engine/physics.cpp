@@ -87,6 +87,7 @@ namespace physics {
 
 namespace {
 std::atomic<std::uint64_t> rays{0};
+std::atomic<std::uint64_t> segment_batches{0};
 }  // namespace
 
 std::uint64_t ray_count() {
@@ -107,6 +108,16 @@ std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& ou
 
 MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask) {
     return engine::Engine::current().physics().move_character(character, delta, mask);
+}
+
+std::size_t cast_segments(std::span<const Segment> segments, std::span<SegmentHit> hits,
+                          std::uint32_t mask, Triggers triggers) {
+    ++segment_batches;
+    return engine::Engine::current().physics().cast_segments(segments, hits, mask, triggers);
+}
+
+std::uint64_t segment_batch_count() {
+    return segment_batches.load();
 }
 
 }  // namespace physics

@@ -657,4 +657,44 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
     return result;
 }
 
+std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segments,
+                                        std::span<physics::SegmentHit> hits, std::uint32_t mask,
+                                        physics::Triggers triggers) {
+    const std::size_t count = std::min(segments.size(), hits.size());
+    if (count == 0) return 0;
+    sync_for_query();  // once for the whole batch
+
+    struct Ray : btCollisionWorld::ClosestRayResultCallback {
+        Ray(const btVector3& from, const btVector3& to, const State& s, std::uint32_t m,
+            physics::Triggers t)
+            : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return state.accepts(proxy, mask, triggers);
+        }
+        const State& state;
+        std::uint32_t mask;
+        physics::Triggers triggers;
+    };
+    std::size_t hit_count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        physics::SegmentHit& hit = hits[i];
+        hit = physics::SegmentHit{};
+        const Vec3 from = segments[i].from, to = segments[i].to;
+        const float length = glm::length(to - from);
+        if (!(length > 0) || !(length <= max_reach) || !finite(from) || !finite(to)) continue;
+        const btVector3 a = to_bt(from), b = to_bt(to);
+        Ray ray(a, b, *s_, mask, triggers);
+        s_->world.rayTest(a, b, ray);
+        if (!ray.hasHit()) continue;
+        const Entry* e = s_->entry_of(ray.m_collisionObject);
+        if (!e) continue;
+        hit.collider = e->collider;
+        hit.fraction = ray.m_closestHitFraction;
+        hit.point = from + (to - from) * hit.fraction;
+        hit.normal = to_vec(ray.m_hitNormalWorld.normalized());
+        ++hit_count;
+    }
+    return hit_count;
+}
+
 }  // namespace pt::engine

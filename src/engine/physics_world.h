@@ -47,6 +47,9 @@ class PhysicsWorld {
     std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                                std::uint32_t mask, physics::Triggers triggers);
     physics::MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask);
+    std::size_t cast_segments(std::span<const physics::Segment> segments,
+                              std::span<physics::SegmentHit> hits, std::uint32_t mask,
+                              physics::Triggers triggers);
 
     // What the last step did, for tests and benchmarks.
     struct StepStats {

@@ -1,6 +1,6 @@
 // Animation state machines: a controller asset names its states (the first is the default);
-// an animator plays one state at a time and keeps the bool and trigger parameters the game
-// sets.
+// an animator plays one state at a time and keeps the bool, float and trigger parameters the
+// game sets.
 #pragma once
 
 #include <map>
@@ -31,6 +31,9 @@ class Animator : public Behaviour {
     void set_bool(const std::string& name, bool value) { bools_[name] = value; }
     // False for a parameter never set.
     bool get_bool(const std::string& name) const;
+    void set_float(const std::string& name, float value) { floats_[name] = value; }
+    // 0 for a parameter never set.
+    float get_float(const std::string& name) const;
     void set_trigger(const std::string& name) { triggers_[name] = true; }
     void reset_trigger(const std::string& name) { triggers_.erase(name); }
     bool trigger_set(const std::string& name) const { return triggers_.count(name) != 0; }
@@ -48,6 +51,7 @@ class Animator : public Behaviour {
 
   private:
     std::map<std::string, bool> bools_;
+    std::map<std::string, float> floats_;
     std::map<std::string, bool> triggers_;
     std::string state_;
 };

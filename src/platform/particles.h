@@ -3,24 +3,50 @@
 // A system plays for `duration` seconds of scaled game time (again and again when it loops).
 // What it looks like is the window's business; the game starts, stops and clears it. Each
 // play, and each new round of a looping system, emits one particle from the object's
-// position along its forward axis at `speed`; a particle lives for `duration`. With
-// `collision` on, particles are moved in fixed steps and a particle that meets a solid
-// collider (on a layer of `collision_mask`) ends there and raises `particle_collision` with
-// the object it hit, so particle bullets can hurt what they hit.
+// position along its forward axis at `speed`; a particle lives for `duration`. Calling play()
+// again while particles are out emits another one and leaves the others flying, so a gun plays
+// its bullet system once per shot.
+//
+// Particles live in a fixed pool of `max_particles`, reserved when the system is created: a
+// system never allocates while it plays. When the pool is full, the oldest particle gives way
+// to the new one.
+//
+// With `collision` on, particles move in fixed steps. In each step the system casts every live
+// particle's path for that step against the colliders on a layer of `collision_mask`, all in one
+// batched query (physics::cast_segments); a particle that meets a solid collider ends there and
+// the system raises `particle_collision` with the object hit and the point, so particle bullets
+// can hurt what they hit. The reports of one step follow the order in which the particles were
+// emitted, and are raised once every particle of the step has moved: a handler may play, clear
+// or hide the system.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace pt {
 
+class ParticleSystem;
+
+// What a particle that hit something reports. The pointers are valid during the call; keep a
+// Ref to hold on to them.
+struct ParticleCollision {
+    GameObject* other = nullptr;  // the object whose collider was hit
+    Collider* collider = nullptr;
+    Vec3 point{0, 0, 0};               // where the particle met it
+    Vec3 normal{0, 0, 0};              // the surface normal there, facing the particle
+    Vec3 velocity{0, 0, 0};            // the particle's velocity when it hit
+    ParticleSystem* system = nullptr;  // the system whose particle it was
+};
+
 class ParticleSystem : public Behaviour {
   public:
-    // Seconds of scaled game time that one play lasts.
+    // Seconds of scaled game time that one play lasts; also how long a particle lives.
     float duration = 1.0f;
     bool loop = false;
     // Plays from the start whenever its object is activated (an effect object that is shown
@@ -31,9 +57,11 @@ class ParticleSystem : public Behaviour {
     bool collision = false;
     // Layers the particles collide with; -1 is every layer.
     int collision_mask = -1;
+    // How many particles may be out at once (at least 1). Read when the system is created.
+    int max_particles = 32;
 
-    // Raised, in the fixed step, with the object a particle hit.
-    Event<GameObject&> particle_collision;
+    // Raised in the fixed step, once for each particle that hit something.
+    Event<const ParticleCollision&> particle_collision;
 
     // Plays from the start, emitting a particle.
     void play();
@@ -46,6 +74,15 @@ class ParticleSystem : public Behaviour {
     float time() const { return time_; }
     int particle_count() const { return static_cast<int>(particles_.size()); }
 
+    struct Particle {
+        Vec3 position{0, 0, 0};
+        Vec3 velocity{0, 0, 0};
+        float age = 0;  // seconds of game time since it was emitted
+    };
+    // The live particles, oldest first: what the window draws.
+    std::span<const Particle> particles() const { return particles_; }
+
+    void awake() override;
     void on_enable() override;
     // A hidden effect stops and loses its particles.
     void on_disable() override;
@@ -53,16 +90,26 @@ class ParticleSystem : public Behaviour {
     static void reflect(TypeBuilder<ParticleSystem>& t);
 
   private:
-    struct Particle {
-        Vec3 position;
+    struct PendingHit {
+        Ref<Collider> collider;
+        Vec3 point;
+        Vec3 normal;
         Vec3 velocity;
-        float age = 0;
     };
     void emit();
+    void reserve_pool();
+    std::size_t capacity() const;
+    void advance_round(float dt);
+    void move_particles(float dt);
+    void report_hits();
 
     bool playing_ = false;
     float time_ = 0;
     std::vector<Particle> particles_;
+    // Reused by every step: the paths cast, their answers and the hits still to report.
+    std::vector<physics::Segment> segments_;
+    std::vector<physics::SegmentHit> answers_;
+    std::vector<PendingHit> hits_;
 };
 
 }  // namespace pt

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "platform/math.h"
@@ -154,6 +155,31 @@ std::uint64_t ray_count();
 // (cleared first) and returns how many there are.
 std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                            std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
+
+// One straight piece of a path (a bullet's flight in one step) for cast_segments.
+struct Segment {
+    Vec3 from{0, 0, 0};
+    Vec3 to{0, 0, 0};
+};
+
+struct SegmentHit {
+    // Valid during the call that obtained it; nullptr when the segment hit nothing.
+    Collider* collider = nullptr;
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};  // facing the segment's start
+    float fraction = 0;    // where along the segment, from 0 (from) to 1 (to)
+};
+
+// Casts many segments in one query: each is a ray from `from` to `to` that reports the nearest
+// collider on a layer of the mask, as raycast does (a collider containing `from` is not hit).
+// The world is brought up to date once for the whole batch, so a hundred bullets cost one sync
+// and a hundred tree walks, not a hundred syncs. `hits` must be at least as long as `segments`;
+// hits[i] answers segments[i] (a zero-length or non-finite segment hits nothing). Returns how
+// many segments hit something. Allocates nothing.
+std::size_t cast_segments(std::span<const Segment> segments, std::span<SegmentHit> hits,
+                          std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
+// How many batches cast_segments has been asked for since the program started.
+std::uint64_t segment_batch_count();
 
 struct MoveResult {
     Vec3 moved{0, 0, 0};   // how far the character actually went
