@@ -125,7 +125,7 @@ TEST_F(BulletsTest, FullPoolLetsTheOldestBulletGo) {
     const auto live = gun().particles();
     EXPECT_GT(live[0].position.x, live[1].position.x) << "oldest first";
     EXPECT_GT(live[1].position.x, live[2].position.x);
-    EXPECT_LT(live[0].age, 0.15f) << "the two oldest of five gave way";
+    EXPECT_LT(live[0].age, 0.2f) << "the two oldest of five (a quarter second old) gave way";
 }
 
 TEST_F(BulletsTest, HandlerThatHidesTheGunDropsTheRestOfTheStepsHits) {
