@@ -16,12 +16,8 @@ constexpr int most_particles = 10000;
 
 }  // namespace
 
-std::size_t ParticleSystem::capacity() const {
-    return particles_.capacity();
-}
-
 void ParticleSystem::reserve_pool() {
-    if (particles_.capacity() > 0) return;
+    if (pool_size_ > 0) return;
     int size = std::max(max_particles, 1);
     if (size > most_particles) {
         log::error("ParticleSystem on \"" + game_object().path() + "\": max_particles " +
@@ -31,6 +27,7 @@ void ParticleSystem::reserve_pool() {
         size = most_particles;
     }
     const auto n = static_cast<std::size_t>(size);
+    pool_size_ = n;
     particles_.reserve(n);
     hits_.reserve(n);
     segments_.resize(n);
@@ -59,7 +56,7 @@ void ParticleSystem::clear() {
 
 void ParticleSystem::emit() {
     reserve_pool();  // a system played before its object was ever active
-    if (particles_.size() >= capacity()) particles_.erase(particles_.begin());  // oldest gives way
+    if (particles_.size() >= pool_size_) particles_.erase(particles_.begin());  // oldest gives way
     particles_.push_back(Particle{transform().position(), transform().forward() * speed, 0});
 }
 
@@ -95,7 +92,7 @@ void ParticleSystem::advance_round(float dt) {
 void ParticleSystem::move_particles(float dt) {
     const std::size_t count = particles_.size();
     if (count == 0) return;
-    const bool colliding = collision && count <= segments_.size();
+    const bool colliding = collision;
     if (colliding) {
         for (std::size_t i = 0; i < count; ++i) {
             const Particle& p = particles_[i];

@@ -98,13 +98,13 @@ class ParticleSystem : public Behaviour {
     };
     void emit();
     void reserve_pool();
-    std::size_t capacity() const;
     void advance_round(float dt);
     void move_particles(float dt);
     void report_hits();
 
     bool playing_ = false;
     float time_ = 0;
+    std::size_t pool_size_ = 0;  // 0 until the pool is reserved
     std::vector<Particle> particles_;
     // Reused by every step: the paths cast, their answers and the hits still to report.
     std::vector<physics::Segment> segments_;

@@ -174,7 +174,8 @@ struct SegmentHit {
 // collider on a layer of the mask, as raycast does (a collider containing `from` is not hit).
 // The world is brought up to date once for the whole batch, so a hundred bullets cost one sync
 // and a hundred tree walks, not a hundred syncs. `hits` must be at least as long as `segments`;
-// hits[i] answers segments[i] (a zero-length or non-finite segment hits nothing). Returns how
+// hits[i] answers segments[i] (a segment of no length, one longer than 100 000 units or one that
+// is not a number hits nothing). Returns how
 // many segments hit something. Allocates nothing.
 std::size_t cast_segments(std::span<const Segment> segments, std::span<SegmentHit> hits,
                           std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
