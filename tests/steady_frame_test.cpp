@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/joystick.h"
+#include "platform/particles.h"
 #include "test_support.h"
 
 namespace {
@@ -81,6 +83,34 @@ TEST_F(SteadyFrameTest, FrameInSteadyStateMakesNoHeapAllocation) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(workers[0]->ticks, 50);
     EXPECT_GT(workers[0]->calls, 100);
+}
+
+// A dog walking on the joystick and a gun's bullets in flight: the mover, the floor probe and the
+// batched bullet query allocate nothing once running.
+TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
+    write_content("scenes/walk.json", R"({"objects": [
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [400, 1, 400]}}]},
+      {"name": "Stick", "components": [{"type": "Joystick"}]},
+      {"name": "Dog", "components": [
+        {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1, "center": [0, 0.5, 0]}},
+        {"type": "AnimalStats"}, {"type": "Animator"},
+        {"type": "AnimalController", "fields": {"joystick": "Stick"}}]},
+      {"name": "Gun", "position": [0, 5, 0], "components": [{"type": "ParticleSystem", "fields": {
+        "duration": 100, "play_on_awake": false, "speed": 1, "collision": true}}]}]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/walk.json", LoadMode::single), nullptr);
+    find_object("Stick")->get_component<Joystick>()->set_input({0.3f, 1});
+    auto* gun = find_object("Gun")->get_component<ParticleSystem>();
+    for (int i = 0; i < 20; ++i) gun->play();
+    frames(120);
+    const Vec3 before = find_object("Dog")->transform().position();
+    counting = true;
+    allocations = 0;
+    frames(600);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(glm::distance(find_object("Dog")->transform().position(), before), 20);
+    EXPECT_EQ(gun->particle_count(), 20);
 }
 
 }  // namespace
