@@ -15,7 +15,8 @@
 //  - direction: an AI sets the way to go every frame or step with set_move_direction (world
 //    space; its length, up to 1, plays the joystick's magnitude), or stop().
 //  - agent: something else moves the object (a navigation agent); the controller only reads
-//    how fast it went, for the animator, and neither moves nor turns it.
+//    how fast it went, for the animator, and neither moves, turns nor drops it (it reads as
+//    grounded: the agent keeps it on its mesh).
 // A push below `dead_zone` is none; from `run_threshold` on (or while sprinting) it runs at
 // `run_speed`, below that it walks at `walk_speed`. It turns to face the way it moves at
 // `turn_rate` degrees per second.
