@@ -8,7 +8,10 @@ namespace {
 
 void usage() {
     std::fputs(
-        "usage: pawtown run [--flow level|quest] [--seconds N] [--seed N] [--store PATH]\n"
+        "usage: pawtown play [--flow level|quest] [--store PATH] [--seed N] [--size WxH] "
+        "[--fullscreen]\n"
+        "                    [--scene FILE] [--frames N [--screenshot FILE]]\n"
+        "       pawtown run [--flow level|quest] [--seconds N] [--seed N] [--store PATH]\n"
         "       pawtown scenario [--store PATH] [--seed N] [--content DIR] FILE...\n"
         "       pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete "
         "KEY\n",
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
+    if (command == "play") return play_command(args);
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);
     if (command == "prefs") return prefs_command(args);

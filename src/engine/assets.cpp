@@ -16,6 +16,7 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/mesh_renderers.h"
 #include "platform/render.h"
 #include "platform/timeline.h"
 
@@ -101,10 +102,38 @@ std::unique_ptr<Asset> make_controller(const std::string& name, const json& entr
     return std::make_unique<AnimatorController>(name, std::move(states));
 }
 
+// A colour written as in scene files.
+Color color_value(const json& value, const char* key) {
+    struct NoNames final : LoadContext {
+        Id resolve_object(const std::string&) override { return {}; }
+        Id resolve_component(const std::string&, const TypeInfo&) override { return {}; }
+        const Asset* resolve_asset(const std::type_info&, const std::string&) override {
+            return nullptr;
+        }
+    } none;
+    Color c;
+    try {
+        codec::color()->load(&c, value, none);
+    } catch (const LoadError& e) {
+        throw std::invalid_argument(std::string("\"") + key + "\": " + e.what());
+    }
+    return c;
+}
+
 std::unique_ptr<Asset> make_material(const std::string& name, const json& entry) {
-    only_keys(entry, {"name", "floats", "keywords"});
+    only_keys(entry, {"name", "floats", "keywords", "color", "emission", "texture"});
     auto material = std::make_unique<Material>(name);
     if (!entry.is_object()) return material;
+    if (auto it = entry.find("color"); it != entry.end())
+        material->color = color_value(*it, "color");
+    if (auto it = entry.find("emission"); it != entry.end())
+        material->emission = color_value(*it, "emission");
+    if (auto it = entry.find("texture"); it != entry.end()) {
+        if (!it->is_string() || !content_name_problem(it->get<std::string>()).empty())
+            throw std::invalid_argument("\"texture\" is the name of a texture, found " +
+                                        it->dump());
+        material->texture = it->get<std::string>();
+    }
     if (auto it = entry.find("floats"); it != entry.end()) {
         if (!it->is_object())
             throw std::invalid_argument("\"floats\" is an object of property name -> number");
@@ -142,6 +171,7 @@ const Kind kinds[] = {
     {"timelines", &typeid(TimelineAsset), make_timeline},
     {"controllers", &typeid(AnimatorController), make_controller},
     {"materials", &typeid(Material), make_material},
+    {"meshes", &typeid(Mesh), named_only<Mesh>},
 };
 
 const Kind* kind_of(std::string_view key) {

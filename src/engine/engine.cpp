@@ -77,6 +77,8 @@ void Engine::step(double real_seconds) {
     // 7. Tweens advance (none yet).
     // 8. After-frame calls.
     world_->run_late_updates();
+    // 9. Drawing (window only).
+    if (draw_hook_) draw_hook_();
     // 10. End of frame.
     scheduler_->run_end_of_frame();
     world_->process_destroys(time_.time);

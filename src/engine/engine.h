@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,11 @@ class Engine {
     SceneManager& scenes() { return *scenes_; }
     PhysicsWorld& physics() { return *physics_; }
     const EngineOptions& options() const { return options_; }
+    // Step 9: the window's drawing of the frame; headless runs have none.
+    void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
 
   private:
+    std::function<void()> draw_hook_;
     EngineOptions options_;
     TimeState time_;
     InputQueue input_;

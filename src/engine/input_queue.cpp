@@ -1,6 +1,7 @@
 #include "engine/input_queue.h"
 
 #include "engine/engine.h"
+#include "platform/joystick.h"
 #include "platform/ui.h"
 
 namespace pt::engine {
@@ -9,6 +10,15 @@ void InputQueue::deliver() {
     down_.fill(false);
     for (input::Key k : queued_keys_) down_[static_cast<std::size_t>(k)] = true;
     queued_keys_.clear();
+    for (const Stick& s : queued_sticks_) {
+        if (Joystick* j = s.joystick.get()) {
+            if (s.held)
+                j->set_input(s.value);
+            else
+                j->release();
+        }
+    }
+    queued_sticks_.clear();
     delivering_.clear();
     delivering_.swap(queued_buttons_);
     for (const Ref<Button>& b : delivering_)

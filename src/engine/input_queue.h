@@ -1,5 +1,5 @@
-// Key presses and button presses queued by the window or the scenario runner, delivered at
-// the frame's input step.
+// Key presses, button presses and joystick drags queued by the window or the scenario runner,
+// delivered at the frame's input step.
 #pragma once
 
 #include <array>
@@ -7,10 +7,12 @@
 
 #include "platform/handle.h"
 #include "platform/input.h"
+#include "platform/math.h"
 
 namespace pt {
 class Button;
-}
+class Joystick;
+}  // namespace pt
 
 namespace pt::engine {
 
@@ -18,14 +20,28 @@ class InputQueue {
   public:
     void press_key(input::Key key) { queued_keys_.push_back(key); }
     void press_button(Ref<Button> button) { queued_buttons_.push_back(button); }
-    // Step 4: this frame's keys go down, queued button presses run their click hooks.
+    // A drag of an on-screen joystick to this value (set_input), or letting it go (release).
+    void set_joystick(Ref<Joystick> joystick, Vec2 value) {
+        queued_sticks_.push_back({joystick, value, true});
+    }
+    void release_joystick(Ref<Joystick> joystick) {
+        queued_sticks_.push_back({joystick, Vec2(0), false});
+    }
+    // Step 4: this frame's keys go down, joysticks take their drags in order, then queued
+    // button presses run their click hooks.
     void deliver();
     bool key_down(input::Key key) const { return down_[static_cast<std::size_t>(key)]; }
 
   private:
+    struct Stick {
+        Ref<Joystick> joystick;
+        Vec2 value;
+        bool held;
+    };
     std::vector<input::Key> queued_keys_;
     std::vector<Ref<Button>> queued_buttons_;
     std::vector<Ref<Button>> delivering_;
+    std::vector<Stick> queued_sticks_;
     std::array<bool, 3> down_{};
 };
 

@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "engine/draw_registry.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
@@ -61,10 +62,12 @@ void ParticleSystem::emit() {
 }
 
 void ParticleSystem::on_enable() {
+    engine::draw_registry().particles.add(*this);
     if (play_on_awake) play();
 }
 
 void ParticleSystem::on_disable() {
+    engine::draw_registry().particles.remove(*this);
     stop();
     clear();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "platform/mesh_renderers.h"
 
 namespace pt {
 
@@ -47,11 +48,15 @@ Camera* Camera::main() {
 void Camera::reflect(TypeBuilder<Camera>& t) {
     t.field("field_of_view", &Camera::field_of_view)
         .field("far_clip", &Camera::far_clip)
-        .field("near_clip", &Camera::near_clip);
+        .field("near_clip", &Camera::near_clip)
+        .field("depth", &Camera::depth);
 }
 
 void Renderer::reflect(TypeBuilder<Renderer>& t) {
-    t.field("material", &Renderer::material);
+    t.field("material", &Renderer::material)
+        .field("shape", &Renderer::shape)
+        .field("mesh", &Renderer::mesh)
+        .field("color", &Renderer::color);
 }
 
 PT_COMPONENT(Camera)

@@ -21,6 +21,12 @@ class Texture : public Asset {
 class Material : public Asset {
   public:
     using Asset::Asset;
+    // What a renderer draws with it: a base colour (tinting the texture), the texture named in
+    // the asset list (a `_MainTex` set at run time wins), and an emission colour that glows
+    // only while the keyword "_EMISSION" is on (night lights switch it).
+    Color color = Color::white();
+    Color emission = Color::black();
+    std::string texture;
     float get_float(const std::string& property, float fallback = 0) const;
     void set_float(const std::string& property, float value) const { floats_[property] = value; }
     // nullptr when the property has no texture.
@@ -40,28 +46,74 @@ class Material : public Asset {
 
 class Camera : public Behaviour {
   public:
+    void on_enable() override;
+    void on_disable() override;
     float field_of_view = 60;  // vertical, degrees
     float far_clip = 1000;
     float near_clip = 0.3f;
+    // Cameras stack: every camera clears to the sky, so the one drawn is the enabled camera on
+    // an active object with the highest depth; among equals the main camera, then scene order.
+    float depth = 0;
     // The main camera: the first enabled camera on an active object tagged "MainCamera", in
     // scene order (depth first through each loaded scene's roots); nullptr when there is none.
     static Camera* main();
     static void reflect(TypeBuilder<Camera>& t);
 };
 
-// Draws its object's mesh (or skinned mesh) with a material while enabled.
+class Mesh;
+
+// The shapes a renderer can draw without a mesh file, centred on the object: a box, sphere and
+// cone one unit across (the cone one unit high, pointing up), a capsule and cylinder one unit
+// across and two high (the default capsule collider's size), a plane of 10 x 10 units lying
+// flat, facing up.
+enum class Shape { box, sphere, capsule, cylinder, plane, cone };
+PT_ENUM_NAMES(Shape, "box", "sphere", "capsule", "cylinder", "plane", "cone")
+
+// Draws its object's mesh (or skinned mesh) with a material while enabled: the mesh asset when
+// one is named, else the shape; the colour tints the material's.
 class Renderer : public Behaviour {
   public:
     const Material* material = nullptr;
+    Shape shape = Shape::box;
+    const Mesh* mesh = nullptr;
+    Color color = Color::white();
+    void on_enable() override;
+    void on_disable() override;
     static void reflect(TypeBuilder<Renderer>& t);
 };
 
-// A scene's rendering settings: the sky it shows, set when its object is created.
+// The sun: a directional light shining along its object's forward axis. The first enabled
+// one on an active object lights the scene; without one, a default sun stands high in the
+// south-west.
+class Light : public Behaviour {
+  public:
+    Color color = Color::white();
+    float intensity = 1;
+    void on_enable() override;
+    void on_disable() override;
+    static void reflect(TypeBuilder<Light>& t) {
+        t.field("color", &Light::color).field("intensity", &Light::intensity);
+    }
+};
+
+// A scene's rendering settings: the sky it shows, set when its object is created, the ambient
+// light and the distance fog, which thickens toward the camera's far clip so that what the
+// clip cuts off has already faded into the fog colour.
 class RenderSettings : public Behaviour {
 public:
     const Material* sky = nullptr;
+    Color ambient{0.45f, 0.47f, 0.5f, 1};
+    bool fog = true;
+    Color fog_color{0.7f, 0.8f, 0.9f, 1};
     void awake() override;
-    static void reflect(TypeBuilder<RenderSettings>& t) { t.field("sky", &RenderSettings::sky); }
+    void on_enable() override;
+    void on_disable() override;
+    static void reflect(TypeBuilder<RenderSettings>& t) {
+        t.field("sky", &RenderSettings::sky)
+            .field("ambient", &RenderSettings::ambient)
+            .field("fog", &RenderSettings::fog)
+            .field("fog_color", &RenderSettings::fog_color);
+    }
 };
 
 namespace render {

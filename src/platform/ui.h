@@ -11,27 +11,53 @@
 
 namespace pt {
 
+// Where a text sits inside its rectangle.
+enum class TextAlignment {
+    upper_left, upper_center, upper_right,
+    middle_left, middle_center, middle_right,
+    lower_left, lower_center, lower_right
+};
+PT_ENUM_NAMES(TextAlignment, "upper_left", "upper_center", "upper_right", "middle_left",
+              "middle_center", "middle_right", "lower_left", "lower_center", "lower_right")
+
 class Text : public Behaviour {
   public:
     std::string text;
     Color color = Color::white();
+    // Height of a line in canvas units. 0 fits the text to its rectangle: as large as the
+    // rectangle's height allows (a line of text fills about two thirds of it), and smaller when
+    // the longest line would not fit its width. A fixed size wraps long lines at spaces.
+    float font_size = 0;
+    TextAlignment alignment = TextAlignment::middle_center;
     // An operation, so that a button's click hook can change a text.
     void set_text(const std::string& value) { text = value; }
     static void reflect(TypeBuilder<Text>& t) {
-        t.field("text", &Text::text).field("color", &Text::color).op("set_text", &Text::set_text);
+        t.field("text", &Text::text)
+            .field("color", &Text::color)
+            .field("font_size", &Text::font_size)
+            .field("alignment", &Text::alignment)
+            .op("set_text", &Text::set_text);
     }
 };
+
+// How an image shows less than all of itself as its fill amount drops: cut from the right
+// (horizontal), from the top (vertical), or as a clock hand sweeping clockwise from twelve
+// (radial).
+enum class FillMethod { horizontal, vertical, radial };
+PT_ENUM_NAMES(FillMethod, "horizontal", "vertical", "radial")
 
 class Image : public Behaviour {
   public:
     const Sprite* sprite = nullptr;
     Color color = Color::white();
+    FillMethod fill_method = FillMethod::horizontal;
     float fill_amount() const { return fill_amount_; }
     // Clamped to 0..1.
     void set_fill_amount(float amount);
     static void reflect(TypeBuilder<Image>& t) {
         t.field("sprite", &Image::sprite)
             .field("color", &Image::color)
+            .field("fill_method", &Image::fill_method)
             .field("fill_amount", &Image::fill_amount_)
             .op("set_fill_amount", &Image::set_fill_amount);
     }
@@ -56,21 +82,45 @@ class Button : public Behaviour {
 enum class RenderMode { overlay, camera };
 PT_ENUM_NAMES(RenderMode, "overlay", "camera")
 
+// How a canvas's units map to the window's pixels: one to one, or scaled so that the canvas
+// is `reference_resolution` units wide (match 0), high (match 1), or in between.
+enum class CanvasScale { constant_pixel_size, scale_with_screen_size };
+PT_ENUM_NAMES(CanvasScale, "constant_pixel_size", "scale_with_screen_size")
+
+// The root of an interface: its children are laid out in the window's safe area. An overlay
+// canvas draws over the scene; a camera canvas draws behind the overlays, and only while its
+// camera is the one drawn (with no camera it draws as an overlay). Canvases draw in scene
+// order, their elements in the order of the tree.
 class Canvas : public Behaviour {
   public:
     RenderMode render_mode = RenderMode::overlay;
     Ref<GameObject> camera;  // the camera that draws it in camera mode
+    CanvasScale scale_mode = CanvasScale::scale_with_screen_size;
+    Vec2 reference_resolution{1280, 720};
+    float match_width_or_height = 0.5f;
+    void on_enable() override;
+    void on_disable() override;
     static void reflect(TypeBuilder<Canvas>& t) {
-        t.field("render_mode", &Canvas::render_mode).field("camera", &Canvas::camera);
+        t.field("render_mode", &Canvas::render_mode)
+            .field("camera", &Canvas::camera)
+            .field("scale_mode", &Canvas::scale_mode)
+            .field("reference_resolution", &Canvas::reference_resolution)
+            .field("match_width_or_height", &Canvas::match_width_or_height);
     }
 };
 
+// Opacity and clicks for a whole subtree: alphas multiply down the tree; a group that is not
+// interactable makes the buttons under it ignore clicks, and one that does not block raycasts
+// (or is fully transparent) lets clicks through to what lies below.
 class CanvasGroup : public Behaviour {
   public:
     float alpha = 1.0f;
     bool interactable = true;
+    bool blocks_raycasts = true;
     static void reflect(TypeBuilder<CanvasGroup>& t) {
-        t.field("alpha", &CanvasGroup::alpha).field("interactable", &CanvasGroup::interactable);
+        t.field("alpha", &CanvasGroup::alpha)
+            .field("interactable", &CanvasGroup::interactable)
+            .field("blocks_raycasts", &CanvasGroup::blocks_raycasts);
     }
 };
 

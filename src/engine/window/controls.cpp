@@ -1,0 +1,196 @@
+#include "engine/window/controls.h"
+
+#include <cmath>
+
+#include "engine/draw_registry.h"
+#include "platform/controls.h"
+#include "platform/joystick.h"
+#include "platform/ui.h"
+
+namespace pt::engine {
+namespace {
+
+constexpr float kDeadZone = 0.2f;
+
+bool empty(const auto& ref) {
+    return ref.id().empty();
+}
+
+bool pressable(const UiFrame& ui, const Ref<Button>& button) {
+    if (empty(button)) return false;
+    for (const UiTarget& t : ui.targets)
+        if (t.button == button && t.interactable) return true;
+    return false;
+}
+
+}  // namespace
+
+void Controls::press(const Ref<Button>& button) {
+    queue_.press_button(button);
+}
+
+void Controls::drag_to(Vec2 at, const UiFrame& ui) {
+    Rect pad;
+    if (!ui.joystick_rect(dragging_, pad)) return;
+    const float radius = std::max(1.0f, std::min(pad.w, pad.h) / 2);
+    const Vec2 centre(pad.x + pad.w / 2, pad.y + pad.h / 2);
+    // Screen y grows downward; the joystick's grows upward.
+    const Vec2 offset((at.x - centre.x) / radius, (centre.y - at.y) / radius);
+    queue_.set_joystick(dragging_, offset);
+}
+
+void Controls::pointer_down(Vec2 at, const UiFrame& ui) {
+    const UiTarget* t = ui.hit(at);
+    if (!t) return;
+    if (!empty(t->joystick)) {
+        dragging_ = t->joystick;
+        drag_to(at, ui);
+        return;
+    }
+    if (!empty(t->button) && t->interactable) pressed_ = t->button;
+}
+
+void Controls::pointer_move(Vec2 at, const UiFrame& ui) {
+    if (!empty(dragging_)) {
+        drag_to(at, ui);
+        return;
+    }
+    const UiTarget* t = ui.hit(at);
+    hovered_ = t && t->interactable ? t->button : Ref<Button>{};
+}
+
+void Controls::pointer_up(Vec2 at, const UiFrame& ui) {
+    if (!empty(dragging_)) {
+        queue_.release_joystick(dragging_);
+        dragging_.reset();
+        return;
+    }
+    const UiTarget* t = ui.hit(at);
+    if (t && !empty(pressed_) && t->button == pressed_ && t->interactable) press(pressed_);
+    pressed_.reset();
+}
+
+void Controls::press_focused(const UiFrame& ui) {
+    if (pressable(ui, focused_)) press(focused_);
+}
+
+void Controls::press_shortcuts(input::Key key, const UiFrame& ui) {
+    Ref<Button> last;
+    for (const UiTarget& t : ui.targets) {
+        if (!t.has_shortcut || t.shortcut != key || !t.interactable || t.button == last) continue;
+        // One press per button, though its image and label are both targets.
+        last = t.button;
+        press(t.button);
+    }
+}
+
+void Controls::move_focus(int step, const UiFrame& ui) {
+    // The interactable buttons in drawing order, each once.
+    Ref<Button> order[256];
+    int count = 0, current = -1;
+    for (const UiTarget& t : ui.targets) {
+        if (!t.interactable || empty(t.button)) continue;
+        bool seen = false;
+        for (int i = 0; i < count; ++i) seen = seen || order[i] == t.button;
+        if (seen || count == 256) continue;
+        if (t.button == focused_) current = count;
+        order[count++] = t.button;
+    }
+    if (count == 0) {
+        focused_.reset();
+        return;
+    }
+    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
+    focused_ = order[next];
+}
+
+void Controls::key(ControlKey key, bool down, const UiFrame& ui) {
+    switch (key) {
+        case ControlKey::up: keys_[0] = down; return;
+        case ControlKey::down: keys_[1] = down; return;
+        case ControlKey::left: keys_[2] = down; return;
+        case ControlKey::right: keys_[3] = down; return;
+        default: break;
+    }
+    if (!down) return;
+    switch (key) {
+        case ControlKey::space:
+            queue_.press_key(input::Key::space);
+            press_shortcuts(input::Key::space, ui);
+            break;
+        case ControlKey::enter:
+            queue_.press_key(input::Key::enter);
+            press_focused(ui);
+            press_shortcuts(input::Key::enter, ui);
+            break;
+        case ControlKey::escape:
+            queue_.press_key(input::Key::escape);
+            press_shortcuts(input::Key::escape, ui);
+            break;
+        case ControlKey::tab: move_focus(1, ui); break;
+        case ControlKey::shift_tab: move_focus(-1, ui); break;
+        default: break;
+    }
+}
+
+void Controls::pad_stick(Vec2 value) {
+    stick_ = glm::length(value) < kDeadZone ? Vec2(0) : value;
+}
+
+void Controls::pad_button(PadButton button, bool down, const UiFrame& ui) {
+    if (!down) return;
+    switch (button) {
+        case PadButton::a:
+            if (pressable(ui, focused_))
+                press(focused_);
+            else
+                key(ControlKey::space, true, ui);
+            break;
+        case PadButton::back: key(ControlKey::escape, true, ui); break;
+        case PadButton::start: key(ControlKey::enter, true, ui); break;
+        case PadButton::dpad_up:
+        case PadButton::dpad_left: move_focus(-1, ui); break;
+        case PadButton::dpad_down:
+        case PadButton::dpad_right: move_focus(1, ui); break;
+    }
+}
+
+void Controls::before_frame(const UiFrame& ui) {
+    Vec2 steer(static_cast<float>(keys_[3]) - static_cast<float>(keys_[2]),
+               static_cast<float>(keys_[0]) - static_cast<float>(keys_[1]));
+    if (steer != Vec2(0))
+        steer = glm::normalize(steer);
+    else
+        steer = stick_;
+    // A finger on the pad wins over keys and stick.
+    if (!empty(dragging_) || steer == steer_sent_) return;
+    if (steer == Vec2(0)) {
+        if (!empty(steered_)) queue_.release_joystick(steered_);
+        steered_.reset();
+    } else {
+        if (empty(steered_)) steered_ = ui.first_joystick;
+        if (empty(steered_)) return;  // nothing to steer: keep the change for when there is
+        queue_.set_joystick(steered_, steer);
+    }
+    steer_sent_ = steer;
+}
+
+bool Controls::focus_lost(const World& world) {
+    if (!empty(dragging_)) queue_.release_joystick(dragging_);
+    dragging_.reset();
+    pressed_.reset();
+    hovered_.reset();
+    for (bool& k : keys_) k = false;
+    stick_ = Vec2(0);
+    const FocusPause* chosen = nullptr;
+    draw_registry().focus_pauses.for_each(world, [&](FocusPause& f) {
+        if (f.is_active_and_enabled() && !chosen) chosen = &f;
+    });
+    if (!chosen) return false;
+    const Button* b = chosen->pause_button.get();
+    if (!b || !b->interactable || !b->is_active_and_enabled()) return false;
+    press(chosen->pause_button);
+    return true;
+}
+
+}  // namespace pt::engine

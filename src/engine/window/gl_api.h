@@ -1,0 +1,85 @@
+// The OpenGL 3.3 core functions the renderer uses, loaded once a context exists through the
+// loader the window passes in (SDL's), so nothing links against a particular GL library.
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include <string>
+
+#define PT_GL_FUNCTIONS(X)                                                                  \
+    X(PFNGLGETSTRINGPROC, GetString)                                                        \
+    X(PFNGLGETERRORPROC, GetError)                                                          \
+    X(PFNGLVIEWPORTPROC, Viewport)                                                          \
+    X(PFNGLCLEARPROC, Clear)                                                                \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                                                      \
+    X(PFNGLENABLEPROC, Enable)                                                              \
+    X(PFNGLDISABLEPROC, Disable)                                                            \
+    X(PFNGLBLENDFUNCPROC, BlendFunc)                                                        \
+    X(PFNGLDEPTHMASKPROC, DepthMask)                                                        \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                        \
+    X(PFNGLCREATESHADERPROC, CreateShader)                                                  \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                  \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                                                \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                    \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                          \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                                                  \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                    \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                  \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                        \
+    X(PFNGLDELETESHADERPROC, DeleteShader)                                                  \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                                \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                                                      \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                      \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                        \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                        \
+    X(PFNGLUNIFORM2FPROC, Uniform2f)                                                        \
+    X(PFNGLUNIFORM3FPROC, Uniform3f)                                                        \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                                        \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                          \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                            \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                            \
+    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                                      \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                                                      \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                                                      \
+    X(PFNGLBUFFERDATAPROC, BufferData)                                                      \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                                \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                    \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                            \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                    \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                                \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                      \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                                                    \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                                                    \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                      \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                              \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                              \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                            \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                            \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                  \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                            \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                              \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                                      \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                                          \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                          \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                    \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                    \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                            \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                                                      \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                    \
+    X(PFNGLFINISHPROC, Finish)
+
+namespace pt::engine::gl {
+
+#define PT_GL_DECLARE(type, name) extern type name;
+PT_GL_FUNCTIONS(PT_GL_DECLARE)
+#undef PT_GL_DECLARE
+
+using Loader = void* (*)(const char* name);
+// Loads every function; false, naming the first that is missing, when one is.
+bool load(Loader loader, std::string& error);
+
+}  // namespace pt::engine::gl

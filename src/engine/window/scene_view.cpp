@@ -1,0 +1,158 @@
+#include "engine/window/scene_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/draw_registry.h"
+#include "platform/hud_marker.h"
+#include "platform/marker_hud.h"
+#include "platform/particles.h"
+
+namespace pt::engine {
+namespace {
+
+bool live(const Behaviour& b) {
+    return b.enabled() && b.game_object().active_in_hierarchy();
+}
+
+// World to camera space, with the camera looking down -Z as GL expects: the game's frame is
+// left-handed (Z forward), so Z is turned round after the inverse of the camera's placement.
+Mat4 view_of(const Transform& t) {
+    const Mat4 placement = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(placement);
+}
+
+Mat4 projection_of(const Camera& c, Vec2 window) {
+    const float aspect = window.y > 0 ? window.x / window.y : 1;
+    const float fov = std::clamp(c.field_of_view, 1.0f, 179.0f);
+    const float near_clip = std::max(c.near_clip, 0.001f);
+    const float far_clip = std::max(c.far_clip, near_clip * 2);
+    return glm::perspective(glm::radians(fov), aspect, near_clip, far_clip);
+}
+
+Color times(Color a, Color b) {
+    return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+}  // namespace
+
+const Camera* drawn_camera(const World& world) {
+    const Camera* best = nullptr;
+    draw_registry().cameras.for_each(world, [&](Camera& c) {
+        if (!live(c)) return;
+        if (!best || c.depth > best->depth) {
+            best = &c;
+            return;
+        }
+        if (c.depth < best->depth) return;
+        const bool main_c = c.game_object().compare_tag("MainCamera");
+        const bool main_b = best->game_object().compare_tag("MainCamera");
+        if (main_c != main_b) {
+            if (main_c) best = &c;
+            return;
+        }
+        if (scene_order_less(c.game_object(), best->game_object())) best = &c;
+    });
+    return best;
+}
+
+void gather_scene(const World& world, Vec2 window, SceneView& out) {
+    out.meshes.clear();
+    out.particles.clear();
+    out.camera = drawn_camera(world);
+
+    // The first live settings and light in scene order.
+    const RenderSettings* settings = nullptr;
+    draw_registry().settings.for_each(world, [&](RenderSettings& s) {
+        if (live(s) && (!settings || scene_order_less(s.game_object(), settings->game_object())))
+            settings = &s;
+    });
+    const Light* light = nullptr;
+    draw_registry().lights.for_each(world, [&](Light& l) {
+        if (live(l) && (!light || scene_order_less(l.game_object(), light->game_object())))
+            light = &l;
+    });
+    static const RenderSettings defaults;
+    const RenderSettings& rs = settings ? *settings : defaults;
+    out.ambient = rs.ambient;
+    out.fog = rs.fog;
+    out.fog_color = rs.fog_color;
+    if (light) {
+        out.light_direction = glm::normalize(light->transform().forward());
+        const float k = std::max(light->intensity, 0.0f);
+        out.light_color = Color{light->color.r * k, light->color.g * k, light->color.b * k, 1};
+    } else {
+        out.light_direction = glm::normalize(Vec3(0.4f, -1.0f, 0.6f));
+        out.light_color = Color{1, 0.96f, 0.9f, 1};
+    }
+    out.sky = render::sky_material();
+    out.sky_rotation = out.sky ? out.sky->get_float("_Rotation") : 0;
+
+    if (!out.camera) return;
+    const Transform& ct = out.camera->transform();
+    out.view = view_of(ct);
+    out.projection = projection_of(*out.camera, window);
+    out.eye = ct.position();
+    out.near_clip = out.camera->near_clip;
+    out.far_clip = out.camera->far_clip;
+
+    draw_registry().renderers.for_each(world, [&](Renderer& r) {
+        if (!live(r)) return;
+        const Material* m = r.material;
+        Color color = r.color;
+        Color emission = Color::black();
+        if (m) {
+            color = times(color, m->color);
+            if (m->keyword_enabled("_EMISSION")) emission = m->emission;
+        }
+        out.meshes.push_back({r.transform().local_to_world(), color, emission, m, r.shape, r.mesh, &r});
+    });
+    draw_registry().particles.for_each(world, [&](ParticleSystem& p) {
+        if (!live(p)) return;
+        const float life = std::max(p.duration, 1e-3f);
+        for (const ParticleSystem::Particle& q : p.particles()) {
+            const float fade = std::clamp(1 - q.age / life, 0.0f, 1.0f);
+            out.particles.push_back({q.position, 0.35f, Color{1, 0.9f, 0.6f, fade}});
+        }
+    });
+}
+
+void layout_markers(const World& world, const SceneView& view, Vec2 window, UiFrame& out) {
+    const MarkerHud* hud = MarkerHud::instance();
+    if (!hud || !live(*hud) || window.x <= 0 || window.y <= 0) return;
+    const Camera* camera = hud->player_camera.get();
+    if (!camera || !camera->game_object().active_in_hierarchy()) camera = view.camera;
+    if (!camera) return;
+    const Mat4 clip = projection_of(*camera, window) * view_of(camera->transform());
+    const GameObject* player = hud->player.get();
+    const float radius = std::max(12.0f, window.y * 0.022f);
+    draw_registry().markers.for_each(world, [&](HudMarker& m) {
+        if (!live(m)) return;
+        const Vec3 at = m.transform().position();
+        Vec4 c = clip * Vec4(at, 1);
+        // Behind the camera the projection mirrors; push such points to the edge instead.
+        const bool behind = c.w <= 1e-4f;
+        Vec2 ndc = behind ? -Vec2(c.x, c.y) * 1e4f : Vec2(c.x, c.y) / c.w;
+        const float limit = 1 - 2 * radius / std::min(window.x, window.y);
+        const float most = std::max(std::abs(ndc.x), std::abs(ndc.y));
+        if (behind || most > limit) ndc *= limit / std::max(most, 1e-6f);
+        const Vec2 p((ndc.x * 0.5f + 0.5f) * window.x, (0.5f - ndc.y * 0.5f) * window.y);
+        const UiItem disc = UiItem::of(
+            UiItem::Kind::disc, {p.x - radius, p.y - radius, 2 * radius, 2 * radius}, m.color);
+        out.items.push_back(disc);
+        if (m.show_distance && player) {
+            char text[32];
+            const float d = glm::length(at - player->transform().position());
+            std::snprintf(text, sizeof text, "%.0f m", static_cast<double>(d));
+            UiItem label = UiItem::of(UiItem::Kind::text,
+                                      {p.x - 4 * radius, p.y + radius, 8 * radius, 1.6f * radius},
+                                      Color::white());
+            label.text = out.keep(text);
+            out.items.push_back(label);
+        }
+    });
+}
+
+}  // namespace pt::engine

@@ -1,0 +1,58 @@
+// The 3D part of a frame as plain data, read from the scene: the camera drawn, the sun, the
+// sky and fog, every live renderer and particle, and the marker HUD's markers. The GL renderer
+// draws it; nothing here touches GL or changes the scene.
+#pragma once
+
+#include <vector>
+
+#include "engine/window/ui_layout.h"
+#include "platform/math.h"
+#include "platform/render.h"
+
+namespace pt::engine {
+
+struct MeshInstance {
+    Mat4 model;
+    Color color;     // the renderer's colour times the material's
+    Color emission;  // black unless the material's "_EMISSION" keyword is on
+    const Material* material;
+    Shape shape;
+    const Mesh* mesh;  // when set, drawn instead of the shape
+    const Renderer* renderer;
+};
+
+struct ParticleQuad {
+    Vec3 position;
+    float size;
+    Color color;
+};
+
+struct SceneView {
+    const Camera* camera = nullptr;  // none: only the sky and the interface are drawn
+    Mat4 view{1}, projection{1};
+    Vec3 eye{0};
+    float near_clip = 0.3f, far_clip = 1000;
+    Vec3 light_direction{0};  // the way the light travels, normalised
+    Color light_color;
+    Color ambient;
+    bool fog = true;
+    Color fog_color;
+    const Material* sky = nullptr;
+    float sky_rotation = 0;  // degrees about the vertical
+    std::vector<MeshInstance> meshes;
+    std::vector<ParticleQuad> particles;
+};
+
+// The camera drawn: the enabled camera on an active object with the highest depth; among
+// equals the main camera, then the first in scene order. nullptr when there is none.
+const Camera* drawn_camera(const World& world);
+
+// Fills `out` (cleared first) for a window of this size.
+void gather_scene(const World& world, Vec2 window, SceneView& out);
+
+// Appends the markers of the live marker HUD to the interface: a disc where each marked
+// object appears through the HUD's player camera (or the drawn one), held inside the window
+// when it is off screen or behind, with its distance from the HUD's player beneath.
+void layout_markers(const World& world, const SceneView& view, Vec2 window, UiFrame& out);
+
+}  // namespace pt::engine
