@@ -77,10 +77,11 @@ std::string parse_play_options(Args args, PlayOptions& o) {
     return "";
 }
 
-// Boots the flow's scene 0, or the one scene file asked for, before the first frame.
+// Boots the flow's scene 0, or the one scene file asked for (with the flow's build list for
+// the scenes it loads in turn), before the first frame.
 bool boot(pt::engine::Engine& engine, const PlayOptions& o) {
+    if (!engine.scenes().use_flow(o.flow)) return false;
     if (o.scene.empty()) {
-        if (!engine.scenes().use_flow(o.flow)) return false;
         engine.scenes().load(0, pt::LoadMode::single);
         engine.scenes().end_of_frame();
         return engine.scenes().active() != nullptr;
