@@ -53,7 +53,7 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
         {"not_an_object", R"(["a"])", "expected {\"sprites\""},
         {"unknown_kind", R"({"sprits": ["a"]})",
          "unknown asset kind \"sprits\" (known: sprites, textures, clips, timelines, controllers, "
-         "materials)"},
+         "materials, meshes)"},
         {"not_a_list", R"({"sprites": "a"})", "\"sprites\" is a list"},
         {"entry_not_a_name", R"({"sprites": ["a", 7]})", "sprites[1]: expected a name"},
         {"entry_without_name", R"({"sprites": [{"nme": "a"}]})", "sprites[0]: expected a name"},

@@ -193,7 +193,7 @@ TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
         {"call Canvas/Status Text set_text", "Text.set_text needs an argument"},
         {"call Canvas/Go Button press now", "Button.press takes no argument"},
         {"call Canvas/Meter Image set_fill_amount lots", "the argument must be a finite number"},
-        {"set Canvas/Status Text size 5", "Text has no field \"size\" (its fields: text, color)"},
+        {"set Canvas/Status Text size 5", "Text has no field \"size\" (its fields: text, color, font_size, alignment)"},
         {"set Canvas/Meter Image color [2,0,0]",
          "cannot set Image.color to [2,0,0]: colour components go from 0 to 1"},
         {"set Canvas/Meter Image sprite nothing",

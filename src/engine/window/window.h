@@ -57,7 +57,8 @@ class Window {
 
     // Draws the engine's current state into the window's framebuffer (what step 9 does).
     void draw(const World& world);
-    // The last frame drawn.
+    // The last frame drawn, as pixels or into a PNG file.
+    void capture(Image8& out) { renderer_->read_pixels(out); }
     bool save_screenshot(const std::string& path, std::string& error);
 
     // The inspector's seams.

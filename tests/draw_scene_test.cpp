@@ -1,0 +1,214 @@
+// What the player sees: fixture scenes drawn offscreen and read back pixel by pixel.
+#include <string>
+
+#include "draw_test_support.h"
+#include "engine/window/png_io.h"
+#include "process_support.h"
+
+namespace pt::testing {
+namespace {
+
+// A black backdrop over the whole window, so that whatever else is drawn stands out.
+const char* kBackdrop = R"({"name": "Backdrop", "components": [
+    {"type": "Canvas"},
+    {"type": "RectTransform"}],
+  "children": [{"name": "Black", "components": [
+    {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+    {"type": "Image", "fields": {"color": "#000000"}}]}]})";
+
+// The canvases below scale by 1: the reference resolution is the test window's size.
+std::string canvas(const std::string& name, const std::string& extra, const std::string& children) {
+    return R"({"name": ")" + name + R"(", )" + extra + R"("components": [
+        {"type": "Canvas", "fields": {"reference_resolution": [200, 150]}}], "children": [)" +
+           children + "]}";
+}
+
+std::string scene(const std::string& objects) {
+    return R"({"objects": [)" + std::string(kBackdrop) + "," + objects + "]}";
+}
+
+int count_bright(const engine::Image8& image, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (!dark(image.pixel(x, y))) ++n;
+    return n;
+}
+
+TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]}
+    ]})");
+    const engine::Image8 image = f.draw();
+    const std::uint8_t* centre = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+    EXPECT_GT(centre[0], 120);
+    EXPECT_LT(centre[1], 40);
+    EXPECT_LT(centre[2], 40);
+    // The corner is sky, not box.
+    const std::uint8_t* corner = image.pixel(2, 2);
+    EXPECT_GT(corner[2], corner[0]);
+}
+
+TEST(DrawScene, TheCameraDrawnIsTheHighestEnabledOne) {
+    // Two cameras look at a red and a blue box; which box fills the centre tells which drew.
+    const std::string boxes = R"(
+        {"name": "Red", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]},
+        {"name": "Blue", "position": [0, 0, 100], "components": [{"type": "MeshRenderer", "fields": {"color": "#0000FF"}}]})";
+    struct Case {
+        const char* name;
+        const char* cameras;
+        bool red;
+    } cases[] = {
+        {"main camera among equals",
+         R"({"name": "B", "position": [0, 0, 96], "components": [{"type": "Camera"}]},
+            {"name": "A", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera"}]})",
+         true},
+        {"higher depth wins",
+         R"({"name": "A", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera"}]},
+            {"name": "B", "position": [0, 0, 96], "components": [{"type": "Camera", "fields": {"depth": 1}}]})",
+         false},
+        {"a disabled camera does not draw",
+         R"({"name": "A", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera", "enabled": false}]},
+            {"name": "B", "position": [0, 0, 96], "components": [{"type": "Camera"}]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFixture f(std::string(R"({"objects": [)") + c.cameras + "," + boxes + "]}");
+        const engine::Image8 image = f.draw();
+        const std::uint8_t* centre = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+        EXPECT_EQ(centre[0] > centre[2], c.red);
+    }
+}
+
+TEST(DrawScene, TextHasInkInsideItsRectangleAndNoneOutside) {
+    // A 120 x 40 rectangle in the middle of the 200 x 150 window: x 40..160, y 55..95.
+    SceneFixture f(scene(canvas("Ui", "", R"(
+        {"name": "Title", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [120, 40]}},
+            {"type": "Text", "fields": {"text": "Pawtown"}}]})")));
+    const engine::Image8 image = f.draw();
+    EXPECT_GT(count_bright(image, 40, 55, 160, 95), 200);
+    const int all = count_bright(image, 0, 0, kDrawWidth, kDrawHeight);
+    EXPECT_EQ(all, count_bright(image, 40, 55, 160, 95)) << "ink outside the text's rectangle";
+}
+
+TEST(DrawScene, FillAmountCoversItsShareOfTheImage) {
+    // A 100 x 100 white image at x 50..150, y 25..125, half filled.
+    struct Case {
+        const char* method;
+        int x0, y0, x1, y1;  // the half that must be covered
+    } cases[] = {
+        {"horizontal", 50, 25, 100, 125},  // from the left
+        {"vertical", 50, 75, 150, 125},    // from the bottom
+        {"radial", 100, 25, 150, 125},     // clockwise from twelve: the right half
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        SceneFixture f(scene(canvas("Ui", "", std::string(R"(
+            {"name": "Bar", "components": [
+                {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
+                {"type": "Image", "fields": {"fill_amount": 0.5, "fill_method": ")") + c.method + R"("}}]})")));
+        const engine::Image8 image = f.draw();
+        const int covered = count_bright(image, 0, 0, kDrawWidth, kDrawHeight);
+        EXPECT_NEAR(covered, 5000, 150);
+        EXPECT_GT(count_bright(image, c.x0, c.y0, c.x1, c.y1), 4800);
+    }
+}
+
+TEST(DrawScene, HiddenInterfaceDrawsNothing) {
+    const std::string white = R"({"name": "Panel", "components": [
+        {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
+        {"type": "Image"}]})";
+    struct Case {
+        const char* name;
+        std::string objects;
+    } cases[] = {
+        {"inactive canvas", canvas("Ui", R"("active": false, )", white)},
+        {"disabled canvas component",
+         R"({"name": "Ui", "components": [{"type": "Canvas", "enabled": false}], "children": [)" + white + "]}"},
+        {"transparent group",
+         R"({"name": "Ui", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "fields": {"alpha": 0}}], "children": [)" +
+             white + "]}"},
+        {"inactive element", canvas("Ui", "", R"({"name": "Panel", "active": false, "components": [
+            {"type": "RectTransform"}, {"type": "Image"}]})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFixture f(scene(c.objects));
+        EXPECT_EQ(count_bright(f.draw(), 0, 0, kDrawWidth, kDrawHeight), 0);
+    }
+    // The same panel shown is drawn, so the cases above say something.
+    SceneFixture shown(scene(canvas("Ui", "", white)));
+    EXPECT_GT(count_bright(shown.draw(), 0, 0, kDrawWidth, kDrawHeight), 9000);
+}
+
+TEST(DrawScene, LaterCanvasesDrawOverEarlierOnes) {
+    SceneFixture f(scene(canvas("Under", "", R"({"name": "Red", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
+            {"type": "Image", "fields": {"color": "#FF0000"}}]})") + "," +
+                         canvas("Over", "", R"({"name": "Blue", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [50, 50]}},
+            {"type": "Image", "fields": {"color": "#0000FF"}}]})")));
+    const engine::Image8 image = f.draw();
+    EXPECT_GT(image.pixel(100, 75)[2], 200);  // blue on top in the middle
+    EXPECT_GT(image.pixel(60, 75)[0], 200);   // red around it
+}
+
+TEST(DrawScene, AMeshFileThatCannotBeReadIsNamedOnceAndTheFrameGoesOn) {
+    TempDir content;
+    content.write("assets/meshes.json", R"({"meshes": ["Kennel"]})");
+    engine::EngineOptions o;
+    o.content_root = content.path().string();
+    engine::Engine engine(o);
+    log::clear();
+    const std::string file = content.write("scene.json", R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera"}]},
+        {"name": "Dog", "components": [{"type": "MeshRenderer", "fields": {"mesh": "Kennel"}}]}]})");
+    ASSERT_NE(engine.scenes().load_file_now(file, LoadMode::single), nullptr);
+    // The window reads meshes from the content root it was opened with: a fresh one here.
+    engine::WindowOptions wo;
+    wo.width = 64;
+    wo.height = 48;
+    wo.offscreen = true;
+    std::string error;
+    auto window = engine::Window::open(wo, content.path().string(), error);
+    ASSERT_TRUE(window) << error;
+    window->draw(engine.world());
+    window->draw(engine.world());
+    std::size_t errors = 0;
+    for (const log::Line& l : log::lines())
+        if (l.level == log::Level::error && l.text.find("meshes/Kennel.obj") != std::string::npos &&
+            l.text.find("Dog") != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1u);
+}
+
+TEST(DrawScene, PlayWritesTheLastFrameAsAScreenshot) {
+    TempDir dir;
+    const std::string scene_file = dir.write("red.json", R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]}]})");
+    const std::string shot = (dir.path() / "shot.png").string();
+    const Outcome run = run_process({PAWTOWN_EXE, "play", "--scene", scene_file, "--frames", "3",
+                                     "--screenshot", shot, "--size", "64x48", "--store",
+                                     (dir.path() / "store.db").string()},
+                                    dir.path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    engine::Image8 image;
+    std::string error;
+    ASSERT_TRUE(engine::read_png(shot, image, error)) << error;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_GT(image.pixel(32, 24)[0], 120);
+    EXPECT_LT(image.pixel(32, 24)[1], 40);
+
+    const Outcome wrong = run_process({PAWTOWN_EXE, "play", "--screenshot", shot}, dir.path());
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_NE(wrong.err.find("--screenshot needs --frames N"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pt::testing
