@@ -1,0 +1,265 @@
+// Clicks, drags, keys and focus reach the on-screen controls the way a player expects. The
+// interface is laid out as it would be drawn, without a window: the pointer lands on what the
+// player saw.
+#include <string>
+
+#include "draw_test_support.h"
+#include "engine/window/controls.h"
+#include "engine/window/ui_layout.h"
+#include "platform/joystick.h"
+#include "platform/ui.h"
+
+namespace pt::testing {
+namespace {
+
+constexpr float kW = 1280, kH = 720;
+
+// A 1280 x 720 canvas: a Start button of 200 x 100 in the middle (x 540..740, y 310..410)
+// whose click changes the status text, and the objects each case adds after it.
+// `button` adds fields to the Start button, `group` components to the canvas.
+std::string menu(const std::string& start_extra, const std::string& after = "",
+                 const std::string& button = "", const std::string& group = "") {
+    return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"})" + group +
+           R"(], "children": [
+        {"name": "Status", "components": [{"type": "RectTransform", "fields": {"anchored_position": [0, 300]}},
+                                          {"type": "Text", "fields": {"text": "Ready"}}]},
+        {"name": "Start", )" + start_extra + R"("components": [
+            {"type": "RectTransform", "fields": {"size_delta": [200, 100]}},
+            {"type": "Image"},
+            {"type": "Button", "fields": {)" + button + R"("on_click": [
+                {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Started"}]}}],
+         "children": [{"name": "Label", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [200, 100]}},
+            {"type": "Text", "fields": {"text": "Start"}}]}]})" +
+           after + "]}]}";
+}
+
+class Input {
+  public:
+    explicit Input(const std::string& json) : scene_(json), controls_(scene_.engine().input()) {}
+    engine::UiFrame& ui() {
+        ui_.clear();
+        engine::layout_ui(scene_.engine().world(), {kW, kH}, {0, 0, kW, kH}, nullptr,
+                          controls_.state(), ui_);
+        return ui_;
+    }
+    void click(Vec2 down, Vec2 up) {
+        controls_.pointer_down(down, ui());
+        controls_.pointer_up(up, ui());
+        frame();
+    }
+    void frame() {
+        controls_.before_frame(ui());
+        scene_.engine().step();
+    }
+    std::string status() { return component_at<Text>("Canvas/Status").text; }
+    engine::Controls& controls() { return controls_; }
+    engine::Engine& engine() { return scene_.engine(); }
+
+  private:
+    SceneFixture scene_;
+    engine::Controls controls_;
+    engine::UiFrame ui_;
+};
+
+const std::string kCover = R"(,{"name": "Cover", "components": [
+    {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image", "fields": {"color": [0, 0, 0, 0.5]}}]})";
+
+TEST(DrawInput, AClickPressesTheTopmostButtonUnderThePointer) {
+    const Vec2 centre(640, 360), outside(900, 360), edge(735, 405);
+    struct Case {
+        const char* name;
+        std::string scene;
+        Vec2 down, up;
+        bool pressed;
+    } cases[] = {
+        {"at the button's centre", menu(""), centre, centre, true},
+        {"on its label near the edge", menu(""), edge, edge, true},
+        {"outside it", menu(""), outside, outside, false},
+        {"down on it, up outside", menu(""), centre, outside, false},
+        {"down outside, up on it", menu(""), outside, centre, false},
+        {"a panel drawn over it takes the click", menu("", kCover), centre, centre, false},
+        {"a panel that blocks no raycasts lets it through",
+         menu("", R"(,{"name": "Cover", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
+            {"type": "CanvasGroup", "fields": {"blocks_raycasts": false}}]})"),
+         centre, centre, true},
+        {"a fully transparent panel lets it through",
+         menu("", R"(,{"name": "Cover", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
+            {"type": "CanvasGroup", "fields": {"alpha": 0}}]})"),
+         centre, centre, true},
+        {"a button that is not interactable", menu("", "", R"("interactable": false, )"), centre,
+         centre, false},
+        {"a group that is not interactable",
+         menu("", "", "", R"(, {"type": "CanvasGroup", "fields": {"interactable": false}})"), centre,
+         centre, false},
+        {"a hidden button", menu(R"("active": false, )"), centre, centre, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in(c.scene);
+        in.click(c.down, c.up);
+        EXPECT_EQ(in.status(), c.pressed ? "Started" : "Ready");
+    }
+}
+
+TEST(DrawInput, KeysPressShortcutsAndTheFocusedButton) {
+    // Space presses a button whose shortcut it is; Enter presses the focused one only.
+    Input in(menu("", R"(,{"name": "Jump", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [400, -200]}}, {"type": "Image"},
+        {"type": "Button", "fields": {"on_click": [
+            {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Jumped"}]}},
+        {"type": "KeyShortcut", "fields": {"key": "space"}}]})"));
+    in.controls().key(engine::ControlKey::enter, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Ready") << "nothing is focused yet";
+    in.controls().key(engine::ControlKey::space, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Jumped");
+    EXPECT_TRUE(in.engine().input().key_down(input::Key::space));
+    in.controls().key(engine::ControlKey::tab, true, in.ui());  // Start: first in drawing order
+    in.controls().key(engine::ControlKey::enter, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Started");
+    in.controls().key(engine::ControlKey::escape, true, in.ui());
+    in.frame();
+    EXPECT_TRUE(input::back_key_down());
+}
+
+const std::string kPad = R"(,{"name": "Pad", "components": [
+    {"type": "RectTransform", "fields": {"anchored_position": [-400, -200], "size_delta": [200, 200]}},
+    {"type": "Image"},
+    {"type": "Joystick", "fields": {"handle": "Canvas/Pad/Knob", "handle_range": 50}}],
+  "children": [{"name": "Knob", "components": [
+    {"type": "RectTransform", "fields": {"size_delta": [60, 60]}}, {"type": "Image"}]}]})";
+
+TEST(DrawInput, TheJoystickFollowsADragThatStartsOnItsPad) {
+    // The pad spans x 140..340, y 460..660; its centre is (240, 560) and its radius 100.
+    Input in(menu("", kPad));
+    Joystick& pad = component_at<Joystick>("Canvas/Pad");
+    in.controls().pointer_down({240, 560}, in.ui());
+    in.controls().pointer_move({290, 560}, in.ui());
+    EXPECT_FALSE(pad.held()) << "a drag takes effect at the frame's input step";
+    in.frame();
+    EXPECT_TRUE(pad.held());
+    EXPECT_NEAR(pad.value().x, 0.5f, 1e-4);
+    EXPECT_NEAR(pad.value().y, 0, 1e-4);
+    in.controls().pointer_move({240, 300}, in.ui());  // far above, off the pad: full up
+    in.frame();
+    EXPECT_NEAR(pad.value().y, 1, 1e-4);
+    // The knob is drawn where the drag holds it, 50 units up.
+    const engine::UiFrame& ui = in.ui();
+    bool knob_moved = false;
+    for (const engine::UiTarget& t : ui.targets)
+        if (find_object("Canvas/Pad/Knob")->id() == t.object)
+            knob_moved = std::abs(t.rect.y - (560 - 30 - 50)) < 0.5f;
+    EXPECT_TRUE(knob_moved);
+    in.controls().pointer_up({240, 300}, in.ui());
+    in.frame();
+    EXPECT_FALSE(pad.held());
+    EXPECT_EQ(pad.value(), Vec2(0, 0));
+
+    // A drag that starts off the pad does not take it.
+    in.controls().pointer_down({600, 600}, in.ui());
+    in.controls().pointer_move({240, 560}, in.ui());
+    in.frame();
+    EXPECT_FALSE(pad.held());
+}
+
+TEST(DrawInput, ArrowsAndTheStickSteerTheFirstJoystick) {
+    Input in(menu("", kPad));
+    Joystick& pad = component_at<Joystick>("Canvas/Pad");
+    in.controls().key(engine::ControlKey::right, true, in.ui());
+    in.controls().key(engine::ControlKey::up, true, in.ui());
+    in.frame();
+    EXPECT_NEAR(pad.value().x, 0.7071f, 1e-3);
+    EXPECT_NEAR(pad.value().y, 0.7071f, 1e-3);
+    in.controls().key(engine::ControlKey::right, false, in.ui());
+    in.controls().key(engine::ControlKey::up, false, in.ui());
+    in.frame();
+    EXPECT_FALSE(pad.held());
+    in.controls().pad_stick({0.1f, 0.1f});  // inside the dead zone
+    in.frame();
+    EXPECT_FALSE(pad.held());
+    in.controls().pad_stick({-0.8f, 0});
+    in.frame();
+    EXPECT_NEAR(pad.value().x, -0.8f, 1e-4);
+}
+
+TEST(DrawInput, LosingFocusPressesTheScenesPauseButton) {
+    const std::string pause = R"({"name": "Pause", "components": [
+        {"type": "FocusPause", "fields": {"pause_button": "Canvas/Start"}}]})";
+    {
+        Input in(menu("", kPad).replace(0, 13, R"({"objects": [)" + pause + ","));
+        in.controls().pointer_down({240, 560}, in.ui());
+        in.frame();
+        EXPECT_TRUE(in.controls().focus_lost(in.engine().world()));
+        in.frame();
+        EXPECT_EQ(in.status(), "Started");
+        EXPECT_FALSE(component_at<Joystick>("Canvas/Pad").held()) << "the held pad is let go";
+    }
+    {
+        // A hidden pause button is not pressed (the game is already on its pause screen).
+        Input in(menu(R"("active": false, )").replace(0, 13, R"({"objects": [)" + pause + ","));
+        EXPECT_FALSE(in.controls().focus_lost(in.engine().world()));
+    }
+}
+
+TEST(DrawInput, RectanglesFollowAnchorsPivotsScaleAndTheCanvasScaler) {
+    struct Case {
+        const char* name;
+        const char* canvas_fields;
+        const char* rect_fields;
+        const char* scale;
+        Vec2 window;
+        engine::Rect expected;
+    } cases[] = {
+        {"centred", "{}", R"({"size_delta": [200, 100]})", "[1, 1, 1]", {1280, 720}, {540, 310, 200, 100}},
+        {"top-right corner", "{}",
+         R"({"anchor_min": [1, 1], "anchor_max": [1, 1], "pivot": [1, 1], "anchored_position": [-10, -20], "size_delta": [100, 50]})",
+         "[1, 1, 1]", {1280, 720}, {1170, 20, 100, 50}},
+        {"stretched with margins", "{}",
+         R"({"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [-40, -20]})", "[1, 1, 1]",
+         {1280, 720}, {20, 10, 1240, 700}},
+        {"scaled about its pivot", "{}", R"({"pivot": [0, 0], "size_delta": [100, 100]})", "[2, 0.5, 1]",
+         {1280, 720}, {640, 310, 200, 50}},
+        {"twice the reference size", "{}", R"({"size_delta": [200, 100]})", "[1, 1, 1]", {2560, 1440},
+         {1080, 620, 400, 200}},
+        {"constant pixel size", R"({"scale_mode": "constant_pixel_size"})", R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]", {2560, 1440}, {1180, 670, 200, 100}},
+        {"matching the width of a wide window", R"({"match_width_or_height": 0})",
+         R"({"size_delta": [200, 100]})", "[1, 1, 1]", {2560, 720}, {1080, 260, 400, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFixture f(std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "fields": )") +
+                       c.canvas_fields + R"(}], "children": [{"name": "Box", "scale": )" + c.scale +
+                       R"(, "components": [{"type": "RectTransform", "fields": )" + c.rect_fields +
+                       R"(}, {"type": "Image"}]}]}]})");
+        engine::UiFrame ui;
+        engine::layout_ui(f.engine().world(), c.window, {0, 0, c.window.x, c.window.y}, nullptr, {}, ui);
+        ASSERT_EQ(ui.items.size(), 1u);
+        const engine::Rect& r = ui.items[0].rect;
+        EXPECT_NEAR(r.x, c.expected.x, 0.01);
+        EXPECT_NEAR(r.y, c.expected.y, 0.01);
+        EXPECT_NEAR(r.w, c.expected.w, 0.01);
+        EXPECT_NEAR(r.h, c.expected.h, 0.01);
+    }
+}
+
+TEST(DrawInput, TheSafeAreaIsWhatCanvasesLayOutIn) {
+    SceneFixture f(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas",
+        "fields": {"scale_mode": "constant_pixel_size"}}], "children": [{"name": "Corner", "components": [
+        {"type": "RectTransform", "fields": {"anchor_min": [0, 1], "anchor_max": [0, 1], "pivot": [0, 1], "size_delta": [10, 10]}},
+        {"type": "Image"}]}]}]})");
+    engine::UiFrame ui;
+    // A notch of 40 pixels at the top and 30 at the left.
+    engine::layout_ui(f.engine().world(), {1280, 720}, {30, 40, 1250, 680}, nullptr, {}, ui);
+    ASSERT_EQ(ui.items.size(), 1u);
+    EXPECT_NEAR(ui.items[0].rect.x, 30, 0.01);
+    EXPECT_NEAR(ui.items[0].rect.y, 40, 0.01);
+}
+
+}  // namespace
+}  // namespace pt::testing
