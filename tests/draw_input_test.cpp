@@ -23,10 +23,12 @@ std::string menu(const std::string& start_extra, const std::string& after = "",
            R"(], "children": [
         {"name": "Status", "components": [{"type": "RectTransform", "fields": {"anchored_position": [0, 300]}},
                                           {"type": "Text", "fields": {"text": "Ready"}}]},
-        {"name": "Start", )" + start_extra + R"("components": [
+        {"name": "Start", )" +
+           start_extra + R"("components": [
             {"type": "RectTransform", "fields": {"size_delta": [200, 100]}},
             {"type": "Image"},
-            {"type": "Button", "fields": {)" + button + R"("on_click": [
+            {"type": "Button", "fields": {)" +
+           button + R"("on_click": [
                 {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Started"}]}}],
          "children": [{"name": "Label", "components": [
             {"type": "RectTransform", "fields": {"size_delta": [200, 100]}},
@@ -84,16 +86,15 @@ TEST(DrawInput, AClickPressesTheTopmostButtonUnderThePointer) {
             {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
             {"type": "CanvasGroup", "fields": {"blocks_raycasts": false}}]})"),
          centre, centre, true},
-        {"a fully transparent panel lets it through",
-         menu("", R"(,{"name": "Cover", "components": [
+        {"a fully transparent panel lets it through", menu("", R"(,{"name": "Cover", "components": [
             {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
             {"type": "CanvasGroup", "fields": {"alpha": 0}}]})"),
          centre, centre, true},
         {"a button that is not interactable", menu("", "", R"("interactable": false, )"), centre,
          centre, false},
         {"a group that is not interactable",
-         menu("", "", "", R"(, {"type": "CanvasGroup", "fields": {"interactable": false}})"), centre,
-         centre, false},
+         menu("", "", "", R"(, {"type": "CanvasGroup", "fields": {"interactable": false}})"),
+         centre, centre, false},
         {"a hidden button", menu(R"("active": false, )"), centre, centre, false},
     };
     for (const Case& c : cases) {
@@ -215,30 +216,60 @@ TEST(DrawInput, RectanglesFollowAnchorsPivotsScaleAndTheCanvasScaler) {
         Vec2 window;
         engine::Rect expected;
     } cases[] = {
-        {"centred", "{}", R"({"size_delta": [200, 100]})", "[1, 1, 1]", {1280, 720}, {540, 310, 200, 100}},
-        {"top-right corner", "{}",
+        {"centred",
+         "{}",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {1280, 720},
+         {540, 310, 200, 100}},
+        {"top-right corner",
+         "{}",
          R"({"anchor_min": [1, 1], "anchor_max": [1, 1], "pivot": [1, 1], "anchored_position": [-10, -20], "size_delta": [100, 50]})",
-         "[1, 1, 1]", {1280, 720}, {1170, 20, 100, 50}},
-        {"stretched with margins", "{}",
-         R"({"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [-40, -20]})", "[1, 1, 1]",
-         {1280, 720}, {20, 10, 1240, 700}},
-        {"scaled about its pivot", "{}", R"({"pivot": [0, 0], "size_delta": [100, 100]})", "[2, 0.5, 1]",
-         {1280, 720}, {640, 310, 200, 50}},
-        {"twice the reference size", "{}", R"({"size_delta": [200, 100]})", "[1, 1, 1]", {2560, 1440},
+         "[1, 1, 1]",
+         {1280, 720},
+         {1170, 20, 100, 50}},
+        {"stretched with margins",
+         "{}",
+         R"({"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [-40, -20]})",
+         "[1, 1, 1]",
+         {1280, 720},
+         {20, 10, 1240, 700}},
+        {"scaled about its pivot",
+         "{}",
+         R"({"pivot": [0, 0], "size_delta": [100, 100]})",
+         "[2, 0.5, 1]",
+         {1280, 720},
+         {640, 310, 200, 50}},
+        {"twice the reference size",
+         "{}",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {2560, 1440},
          {1080, 620, 400, 200}},
-        {"constant pixel size", R"({"scale_mode": "constant_pixel_size"})", R"({"size_delta": [200, 100]})",
-         "[1, 1, 1]", {2560, 1440}, {1180, 670, 200, 100}},
-        {"matching the width of a wide window", R"({"match_width_or_height": 0})",
-         R"({"size_delta": [200, 100]})", "[1, 1, 1]", {2560, 720}, {1080, 260, 400, 200}},
+        {"constant pixel size",
+         R"({"scale_mode": "constant_pixel_size"})",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {2560, 1440},
+         {1180, 670, 200, 100}},
+        {"matching the width of a wide window",
+         R"({"match_width_or_height": 0})",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {2560, 720},
+         {1080, 260, 400, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneFixture f(std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "fields": )") +
-                       c.canvas_fields + R"(}], "children": [{"name": "Box", "scale": )" + c.scale +
-                       R"(, "components": [{"type": "RectTransform", "fields": )" + c.rect_fields +
-                       R"(}, {"type": "Image"}]}]}]})");
+        SceneFixture f(
+            std::string(
+                R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "fields": )") +
+            c.canvas_fields + R"(}], "children": [{"name": "Box", "scale": )" + c.scale +
+            R"(, "components": [{"type": "RectTransform", "fields": )" + c.rect_fields +
+            R"(}, {"type": "Image"}]}]}]})");
         engine::UiFrame ui;
-        engine::layout_ui(f.engine().world(), c.window, {0, 0, c.window.x, c.window.y}, nullptr, {}, ui);
+        engine::layout_ui(f.engine().world(), c.window, {0, 0, c.window.x, c.window.y}, nullptr, {},
+                          ui);
         ASSERT_EQ(ui.items.size(), 1u);
         const engine::Rect& r = ui.items[0].rect;
         EXPECT_NEAR(r.x, c.expected.x, 0.01);

@@ -107,10 +107,12 @@ TEST(DrawScene, FillAmountCoversItsShareOfTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
-        SceneFixture f(scene(canvas("Ui", "", std::string(R"(
+        SceneFixture f(scene(canvas("Ui", "",
+                                    std::string(R"(
             {"name": "Bar", "components": [
                 {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
-                {"type": "Image", "fields": {"fill_amount": 0.5, "fill_method": ")") + c.method + R"("}}]})")));
+                {"type": "Image", "fields": {"fill_amount": 0.5, "fill_method": ")") +
+                                        c.method + R"("}}]})")));
         const engine::Image8 image = f.draw();
         const int covered = count_bright(image, 0, 0, kDrawWidth, kDrawHeight);
         EXPECT_NEAR(covered, 5000, 150);
@@ -128,7 +130,8 @@ TEST(DrawScene, HiddenInterfaceDrawsNothing) {
     } cases[] = {
         {"inactive canvas", canvas("Ui", R"("active": false, )", white)},
         {"disabled canvas component",
-         R"({"name": "Ui", "components": [{"type": "Canvas", "enabled": false}], "children": [)" + white + "]}"},
+         R"({"name": "Ui", "components": [{"type": "Canvas", "enabled": false}], "children": [)" +
+             white + "]}"},
         {"transparent group",
          R"({"name": "Ui", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "fields": {"alpha": 0}}], "children": [)" +
              white + "]}"},
@@ -148,8 +151,8 @@ TEST(DrawScene, HiddenInterfaceDrawsNothing) {
 TEST(DrawScene, LaterCanvasesDrawOverEarlierOnes) {
     SceneFixture f(scene(canvas("Under", "", R"({"name": "Red", "components": [
             {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
-            {"type": "Image", "fields": {"color": "#FF0000"}}]})") + "," +
-                         canvas("Over", "", R"({"name": "Blue", "components": [
+            {"type": "Image", "fields": {"color": "#FF0000"}}]})") +
+                         "," + canvas("Over", "", R"({"name": "Blue", "components": [
             {"type": "RectTransform", "fields": {"size_delta": [50, 50]}},
             {"type": "Image", "fields": {"color": "#0000FF"}}]})")));
     const engine::Image8 image = f.draw();
@@ -192,10 +195,10 @@ TEST(DrawScene, PlayWritesTheLastFrameAsAScreenshot) {
         {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -3], "components": [{"type": "Camera"}]},
         {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]}]})");
     const std::string shot = (dir.path() / "shot.png").string();
-    const Outcome run = run_process({PAWTOWN_EXE, "play", "--scene", scene_file, "--frames", "3",
-                                     "--screenshot", shot, "--size", "64x48", "--store",
-                                     (dir.path() / "store.db").string()},
-                                    dir.path());
+    const Outcome run =
+        run_process({PAWTOWN_EXE, "play", "--scene", scene_file, "--frames", "3", "--screenshot",
+                     shot, "--size", "64x48", "--store", (dir.path() / "store.db").string()},
+                    dir.path());
     ASSERT_EQ(run.code, 0) << run.err;
     engine::Image8 image;
     std::string error;

@@ -61,7 +61,8 @@ std::string parse_play_options(Args args, PlayOptions& o) {
                 return "the seed is a whole number from 0 to 4294967295, not \"" + value + "\"";
         } else if (a == "--size") {
             if (!size_of(value, o.width, o.height))
-                return "the size is WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + value + "\"";
+                return "the size is WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + value +
+                       "\"";
         } else if (a == "--frames") {
             if (!whole(value, o.frames, std::int64_t{1}))
                 return "the number of frames is a whole number from 1, not \"" + value + "\"";

@@ -59,7 +59,7 @@ class LiveList {
   private:
     struct Entry {
         Id id;
-        T* ptr;                  // followed only once `base` is what the id finds
+        T* ptr;                 // followed only once `base` is what the id finds
         const Component* base;  // the same address, taken while it was live
         const World* world;
     };

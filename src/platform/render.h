@@ -100,7 +100,7 @@ class Light : public Behaviour {
 // light and the distance fog, which thickens toward the camera's far clip so that what the
 // clip cuts off has already faded into the fog colour.
 class RenderSettings : public Behaviour {
-public:
+  public:
     const Material* sky = nullptr;
     Color ambient{0.45f, 0.47f, 0.5f, 1};
     bool fog = true;

@@ -13,9 +13,15 @@ namespace pt {
 
 // Where a text sits inside its rectangle.
 enum class TextAlignment {
-    upper_left, upper_center, upper_right,
-    middle_left, middle_center, middle_right,
-    lower_left, lower_center, lower_right
+    upper_left,
+    upper_center,
+    upper_right,
+    middle_left,
+    middle_center,
+    middle_right,
+    lower_left,
+    lower_center,
+    lower_right
 };
 PT_ENUM_NAMES(TextAlignment, "upper_left", "upper_center", "upper_right", "middle_left",
               "middle_center", "middle_right", "lower_left", "lower_center", "lower_right")

@@ -100,17 +100,27 @@ void Controls::move_focus(int step, const UiFrame& ui) {
         focused_.reset();
         return;
     }
-    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
+    const int next =
+        current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
     focused_ = order[next];
 }
 
 void Controls::key(ControlKey key, bool down, const UiFrame& ui) {
     switch (key) {
-        case ControlKey::up: keys_[0] = down; return;
-        case ControlKey::down: keys_[1] = down; return;
-        case ControlKey::left: keys_[2] = down; return;
-        case ControlKey::right: keys_[3] = down; return;
-        default: break;
+        case ControlKey::up:
+            keys_[0] = down;
+            return;
+        case ControlKey::down:
+            keys_[1] = down;
+            return;
+        case ControlKey::left:
+            keys_[2] = down;
+            return;
+        case ControlKey::right:
+            keys_[3] = down;
+            return;
+        default:
+            break;
     }
     if (!down) return;
     switch (key) {
@@ -127,9 +137,14 @@ void Controls::key(ControlKey key, bool down, const UiFrame& ui) {
             queue_.press_key(input::Key::escape);
             press_shortcuts(input::Key::escape, ui);
             break;
-        case ControlKey::tab: move_focus(1, ui); break;
-        case ControlKey::shift_tab: move_focus(-1, ui); break;
-        default: break;
+        case ControlKey::tab:
+            move_focus(1, ui);
+            break;
+        case ControlKey::shift_tab:
+            move_focus(-1, ui);
+            break;
+        default:
+            break;
     }
 }
 
@@ -146,12 +161,20 @@ void Controls::pad_button(PadButton button, bool down, const UiFrame& ui) {
             else
                 key(ControlKey::space, true, ui);
             break;
-        case PadButton::back: key(ControlKey::escape, true, ui); break;
-        case PadButton::start: key(ControlKey::enter, true, ui); break;
+        case PadButton::back:
+            key(ControlKey::escape, true, ui);
+            break;
+        case PadButton::start:
+            key(ControlKey::enter, true, ui);
+            break;
         case PadButton::dpad_up:
-        case PadButton::dpad_left: move_focus(-1, ui); break;
+        case PadButton::dpad_left:
+            move_focus(-1, ui);
+            break;
         case PadButton::dpad_down:
-        case PadButton::dpad_right: move_focus(1, ui); break;
+        case PadButton::dpad_right:
+            move_focus(1, ui);
+            break;
     }
 }
 

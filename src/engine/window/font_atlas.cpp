@@ -96,7 +96,8 @@ bool FontAtlas::load(const std::string& path, std::string& error) {
                 put(image_, pen_x + x, pen_y + y, g->bitmap.buffer[y * g->bitmap.pitch + x]);
         Glyph& out = glyphs_[c];
         out.uv0 = Vec2(static_cast<float>(pen_x) * texel, static_cast<float>(pen_y) * texel);
-        out.uv1 = Vec2(static_cast<float>(pen_x + w) * texel, static_cast<float>(pen_y + h) * texel);
+        out.uv1 =
+            Vec2(static_cast<float>(pen_x + w) * texel, static_cast<float>(pen_y + h) * texel);
         out.offset = Vec2(static_cast<float>(g->bitmap_left), -static_cast<float>(g->bitmap_top));
         out.size = Vec2(static_cast<float>(w), static_cast<float>(h));
         out.advance = static_cast<float>(g->advance.x) / 64.0f;
@@ -120,8 +121,8 @@ float FontAtlas::width_of(std::string_view line) const {
     return w;
 }
 
-void FontAtlas::layout(std::string_view text, const Rect& rect, float size,
-                       TextAlignment alignment, std::vector<GlyphQuad>& out) const {
+void FontAtlas::layout(std::string_view text, const Rect& rect, float size, TextAlignment alignment,
+                       std::vector<GlyphQuad>& out) const {
     if (line_height_ <= 0 || text.empty() || rect.w <= 0 || rect.h <= 0) return;
     // Lines: the text's own, and in fixed-size texts breaks at the last space that fits.
     constexpr int kMostLines = 64;
@@ -138,7 +139,8 @@ void FontAtlas::layout(std::string_view text, const Rect& rect, float size,
         rest.remove_prefix(nl + 1);
     }
     if (size <= 0) {
-        const float by_height = rect.h * 0.66f / (static_cast<float>(count) * kLineSpacing - (kLineSpacing - 1));
+        const float by_height =
+            rect.h * 0.66f / (static_cast<float>(count) * kLineSpacing - (kLineSpacing - 1));
         const float by_width = widest > 0 ? rect.w * 0.96f / widest * line_height_ : by_height;
         size = std::min(by_height, by_width);
     } else {

@@ -272,9 +272,11 @@ bool GlRenderer::init(gl::Loader loader, const std::string& content_root, std::s
     EnableVertexAttribArray(0);
     VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     EnableVertexAttribArray(1);
-    VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(3 * sizeof(float)));
     EnableVertexAttribArray(2);
-    VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(5 * sizeof(float)));
     BindVertexArray(0);
 
     std::string font_error;
@@ -481,8 +483,8 @@ void GlRenderer::draw_meshes(const SceneView& scene) {
                 break;
             }
         if (!inside) continue;
-        sorted_.push_back({gpu, material_texture(m.material), m.color.a < 0.999f,
-                           static_cast<std::uint32_t>(i)});
+        sorted_.push_back(
+            {gpu, material_texture(m.material), m.color.a < 0.999f, static_cast<std::uint32_t>(i)});
     }
     // Opaque first, then transparent; within each, one run per mesh and texture.
     std::sort(sorted_.begin(), sorted_.end(), [](const Sorted& a, const Sorted& b) {
@@ -503,7 +505,8 @@ void GlRenderer::draw_meshes(const SceneView& scene) {
     const std::size_t bytes = instances_.size() * sizeof(Instance);
     if (bytes > instance_capacity_) {
         instance_capacity_ = bytes * 3 / 2;
-        BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr, GL_STREAM_DRAW);
+        BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                   GL_STREAM_DRAW);
     }
     BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 
@@ -685,8 +688,8 @@ void GlRenderer::draw_ui(const UiFrame& ui, int width, int height) {
     DepthMask(GL_FALSE);
     Enable(GL_BLEND);
     BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const Mat4 projection = glm::ortho(0.0f, static_cast<float>(width),
-                                       static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    const Mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
     flush_ui(glm::value_ptr(projection));
     DepthMask(GL_TRUE);
 }
@@ -724,7 +727,8 @@ void GlRenderer::present(int width, int height) {
 void GlRenderer::read_pixels(Image8& out) {
     out.width = target_w_;
     out.height = target_h_;
-    out.rgba.assign(static_cast<std::size_t>(target_w_) * static_cast<std::size_t>(target_h_) * 4, 0);
+    out.rgba.assign(static_cast<std::size_t>(target_w_) * static_cast<std::size_t>(target_h_) * 4,
+                    0);
     if (!fbo_) return;
     BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -184,12 +184,24 @@ std::vector<std::string_view> words(std::string_view line) {
 MeshData make_shape(Shape shape) {
     MeshData m;
     switch (shape) {
-        case Shape::box: m = box(); break;
-        case Shape::sphere: m = sphere(); break;
-        case Shape::capsule: m = capsule(); break;
-        case Shape::cylinder: m = cylinder(); break;
-        case Shape::plane: m = plane(); break;
-        case Shape::cone: m = cone(); break;
+        case Shape::box:
+            m = box();
+            break;
+        case Shape::sphere:
+            m = sphere();
+            break;
+        case Shape::capsule:
+            m = capsule();
+            break;
+        case Shape::cylinder:
+            m = cylinder();
+            break;
+        case Shape::plane:
+            m = plane();
+            break;
+        case Shape::cone:
+            m = cone();
+            break;
     }
     finish(m);
     return m;
@@ -241,7 +253,8 @@ bool parse_obj(const std::string& text, const std::string& name, MeshData& out,
                 if (!index_of(pv, positions.size(), p) ||
                     (!tv.empty() && !index_of(tv, uvs.size(), t)) ||
                     (!nv.empty() && !index_of(nv, normals.size(), n)))
-                    return fail("corner \"" + std::string(c) + "\" names a vertex that is not there");
+                    return fail("corner \"" + std::string(c) +
+                                "\" names a vertex that is not there");
                 auto [it, fresh] = seen.try_emplace({p, t, n}, 0);
                 if (fresh) {
                     it->second = add(m, positions[static_cast<std::size_t>(p)],
@@ -261,7 +274,8 @@ bool parse_obj(const std::string& text, const std::string& name, MeshData& out,
                         &m.vertices[m.indices[i + 2]]};
         const Vec3 n = glm::cross(v[1]->position - v[0]->position, v[2]->position - v[0]->position);
         for (Vertex* x : v)
-            if (x->normal == Vec3(0)) x->normal = glm::length(n) > 0 ? -glm::normalize(n) : Vec3(0, 1, 0);
+            if (x->normal == Vec3(0))
+                x->normal = glm::length(n) > 0 ? -glm::normalize(n) : Vec3(0, 1, 0);
     }
     finish(m);
     out = std::move(m);

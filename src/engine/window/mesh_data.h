@@ -31,7 +31,6 @@ MeshData make_shape(Shape shape);
 // way as it did there. On failure returns false with "FILE:LINE: what" in `error`.
 bool read_obj(const std::string& path, MeshData& out, std::string& error);
 // The same from text already read; `name` stands for the file in messages.
-bool parse_obj(const std::string& text, const std::string& name, MeshData& out,
-               std::string& error);
+bool parse_obj(const std::string& text, const std::string& name, MeshData& out, std::string& error);
 
 }  // namespace pt::engine

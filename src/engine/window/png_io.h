@@ -17,9 +17,7 @@ struct Image8 {
                       static_cast<std::size_t>(x)) *
                      4];
     }
-    const std::uint8_t* pixel(int x, int y) const {
-        return const_cast<Image8*>(this)->pixel(x, y);
-    }
+    const std::uint8_t* pixel(int x, int y) const { return const_cast<Image8*>(this)->pixel(x, y); }
 };
 
 // Reads any PNG as RGBA. On failure returns false and says why in `error`.

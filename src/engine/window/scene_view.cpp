@@ -107,7 +107,8 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
             color = times(color, m->color);
             if (m->keyword_enabled("_EMISSION")) emission = m->emission;
         }
-        out.meshes.push_back({r.transform().local_to_world(), color, emission, m, r.shape, r.mesh, &r});
+        out.meshes.push_back(
+            {r.transform().local_to_world(), color, emission, m, r.shape, r.mesh, &r});
     });
     draw_registry().particles.for_each(world, [&](ParticleSystem& p) {
         if (!live(p)) return;

@@ -137,7 +137,8 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
         w.out.items.push_back(item);
     }
     if ((image || text || button) && s.blocks && s.alpha > 0) {
-        UiTarget t{px, o.id(), s.button, s.joystick, !s.button.id().empty() && s.button_interactable};
+        UiTarget t{px, o.id(), s.button, s.joystick,
+                   !s.button.id().empty() && s.button_interactable};
         if (button) {
             if (const KeyShortcut* k = enabled<KeyShortcut>(o)) {
                 t.has_shortcut = true;
@@ -245,14 +246,14 @@ void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Cam
         return scene_order_less(a->game_object(), b->game_object());
     });
     for (const Canvas* c : out.canvases) {
-        if (camera_mode(c) &&
-            (!drawn_camera || c->camera.get() != &drawn_camera->game_object()))
+        if (camera_mode(c) && (!drawn_camera || c->camera.get() != &drawn_camera->game_object()))
             continue;
         const float k = canvas_scale(*c, window);
         State s;
         s.frame.scale = Vec2(k, k);
         const float bottom = window.y - (safe_area.y + safe_area.h);
-        s.rect = {Vec2(safe_area.x, bottom) / k, Vec2(safe_area.x + safe_area.w, bottom + safe_area.h) / k};
+        s.rect = {Vec2(safe_area.x, bottom) / k,
+                  Vec2(safe_area.x + safe_area.w, bottom + safe_area.h) / k};
         Walk w{input, out, window.y};
         element(c->game_object(), s, true, w);
     }

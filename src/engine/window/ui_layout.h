@@ -47,8 +47,8 @@ struct UiItem {
 struct UiTarget {
     Rect rect;
     Id object;
-    Ref<Button> button;      // the Button on the element or its nearest ancestor that has one
-    Ref<Joystick> joystick;  // the same for a Joystick
+    Ref<Button> button;         // the Button on the element or its nearest ancestor that has one
+    Ref<Joystick> joystick;     // the same for a Joystick
     bool interactable = false;  // the button reacts (its own flag, every group's)
     bool has_shortcut = false;
     input::Key shortcut = input::Key::space;  // a KeyShortcut on the button's object

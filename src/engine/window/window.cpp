@@ -93,8 +93,9 @@ Vec2 Window::to_pixels(int x, int y) const {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     drawable_size(dw, dh);
-    return Vec2(static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1)),
-                static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1)));
+    return Vec2(
+        static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1)),
+        static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1)));
 }
 
 void Window::draw(const World& world) {
@@ -129,7 +130,8 @@ void Window::f12_screenshot(const std::string& dir) {
     // A fresh name: an earlier screenshot is never overwritten.
     const std::string stem = "pawtown-" + timestamp();
     fs::path path = folder / (stem + ".png");
-    for (int n = 2; fs::exists(path); ++n) path = folder / (stem + "-" + std::to_string(n) + ".png");
+    for (int n = 2; fs::exists(path); ++n)
+        path = folder / (stem + "-" + std::to_string(n) + ".png");
     std::string error;
     if (save_screenshot(path.string(), error))
         log::info("Screenshot saved: " + path.string());
@@ -190,13 +192,33 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
             const bool down = e.type == SDL_KEYDOWN;
             if (down && e.key.repeat) break;
             switch (e.key.keysym.sym) {
-                case SDLK_w: case SDLK_UP: c.key(ControlKey::up, down, ui_); break;
-                case SDLK_s: case SDLK_DOWN: c.key(ControlKey::down, down, ui_); break;
-                case SDLK_a: case SDLK_LEFT: c.key(ControlKey::left, down, ui_); break;
-                case SDLK_d: case SDLK_RIGHT: c.key(ControlKey::right, down, ui_); break;
-                case SDLK_SPACE: c.key(ControlKey::space, down, ui_); break;
-                case SDLK_RETURN: case SDLK_KP_ENTER: c.key(ControlKey::enter, down, ui_); break;
-                case SDLK_ESCAPE: case SDLK_AC_BACK: c.key(ControlKey::escape, down, ui_); break;
+                case SDLK_w:
+                case SDLK_UP:
+                    c.key(ControlKey::up, down, ui_);
+                    break;
+                case SDLK_s:
+                case SDLK_DOWN:
+                    c.key(ControlKey::down, down, ui_);
+                    break;
+                case SDLK_a:
+                case SDLK_LEFT:
+                    c.key(ControlKey::left, down, ui_);
+                    break;
+                case SDLK_d:
+                case SDLK_RIGHT:
+                    c.key(ControlKey::right, down, ui_);
+                    break;
+                case SDLK_SPACE:
+                    c.key(ControlKey::space, down, ui_);
+                    break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    c.key(ControlKey::enter, down, ui_);
+                    break;
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK:
+                    c.key(ControlKey::escape, down, ui_);
+                    break;
                 case SDLK_TAB:
                     c.key((e.key.keysym.mod & KMOD_SHIFT) ? ControlKey::shift_tab : ControlKey::tab,
                           down, ui_);
@@ -204,7 +226,8 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
                 case SDLK_F12:
                     if (down) screenshot_wanted_ = true;
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         }
@@ -212,11 +235,14 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
             SDL_GameControllerOpen(e.cdevice.which);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
+                e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
                 SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.caxis.which);
                 if (!pad) break;
-                const float x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
-                const float y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f;
+                const float x =
+                    SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
+                const float y =
+                    SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f;
                 c.pad_stick(Vec2(x, -y));
             }
             break;
@@ -224,18 +250,34 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
         case SDL_CONTROLLERBUTTONUP: {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A: c.pad_button(PadButton::a, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_BACK: c.pad_button(PadButton::back, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_START: c.pad_button(PadButton::start, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: c.pad_button(PadButton::dpad_up, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c.pad_button(PadButton::dpad_down, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c.pad_button(PadButton::dpad_left, down, ui_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c.pad_button(PadButton::dpad_right, down, ui_); break;
-                default: break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    c.pad_button(PadButton::a, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_BACK:
+                    c.pad_button(PadButton::back, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    c.pad_button(PadButton::start, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    c.pad_button(PadButton::dpad_up, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    c.pad_button(PadButton::dpad_down, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    c.pad_button(PadButton::dpad_left, down, ui_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    c.pad_button(PadButton::dpad_right, down, ui_);
+                    break;
+                default:
+                    break;
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -85,8 +85,8 @@ class Window {
     bool vsync_ = false;
     int refresh_hz_ = 60;
     bool closed_ = false;
-    bool lost_focus_ = false;   // the game waits until the window is in front again
-    bool halt_pending_ = false; // one more frame first, so the pause screen is shown
+    bool lost_focus_ = false;    // the game waits until the window is in front again
+    bool halt_pending_ = false;  // one more frame first, so the pause screen is shown
     bool screenshot_wanted_ = false;
     bool limited_ = false;
     std::unique_ptr<GlRenderer> renderer_;

@@ -1,0 +1,140 @@
+// The cost of drawing a frame: a scene of 5 000 mesh renderers and an interface of 200
+// elements, drawn offscreen. Reported as the main thread's CPU time per frame (Mesa's software
+// rasteriser works on threads of its own, which a GPU would spare), beside the part spent
+// reading the scene and laying out the interface, and the heap allocations a steady frame
+// makes (there should be none).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/window/scene_view.h"
+#include "engine/window/ui_layout.h"
+#include "engine/window/window.h"
+#include "platform/mesh_renderers.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Town {
+    pt::engine::Engine engine;
+    pt::engine::SceneRecord* scene;
+
+    pt::GameObject& make(const std::string& name, pt::Transform* parent = nullptr) {
+        pt::GameObject& o = engine.world().create_object(name, *scene, parent);
+        return o;
+    }
+
+    Town(int renderers, int elements) {
+        scene = &engine.world().new_scene("Bench", 0, true);
+        scene->single = true;
+        pt::GameObject& camera = make("Camera");
+        camera.set_tag("MainCamera");
+        camera.transform().set_local_position({0, 20, -60});
+        camera.transform().set_local_euler_angles({15, 0, 0});
+        camera.add_component<pt::Camera>()->far_clip = 400;
+        // A town of blocks, spheres and poles on a 100 x 50 grid, ten colours.
+        for (int i = 0; i < renderers; ++i) {
+            pt::GameObject& o = make("R");
+            o.transform().set_local_position(
+                {static_cast<float>(i % 100) * 3 - 150, 0, static_cast<float>(i / 100) * 3});
+            auto* r = o.add_component<pt::MeshRenderer>();
+            r->shape = static_cast<pt::Shape>(i % 6);
+            r->color = pt::Color{0.1f * static_cast<float>(i % 10), 0.5f, 0.3f, 1};
+        }
+        pt::GameObject& canvas = make("Canvas");
+        canvas.add_component<pt::Canvas>();
+        for (int i = 0; i < elements; ++i) {
+            pt::GameObject& e = make("E", &canvas.transform());
+            auto* rt = e.add_component<pt::RectTransform>();
+            rt->anchored_position = {static_cast<float>(i % 20) * 60 - 600,
+                                     static_cast<float>(i / 20) * 60 - 300};
+            rt->size_delta = {56, 40};
+            if (i % 2 == 0) {
+                e.add_component<pt::Image>()->color = pt::Color{0.2f, 0.5f, 0.3f, 0.9f};
+            } else {
+                e.add_component<pt::Text>()->text = "Coins " + std::to_string(i);
+            }
+        }
+        engine.world().make_live(*scene);
+    }
+};
+
+pt::engine::Window& window() {
+    static std::unique_ptr<pt::engine::Window> w = [] {
+        pt::engine::WindowOptions o;
+        o.offscreen = true;
+        std::string error;
+        auto made = pt::engine::Window::open(o, pt::engine::default_content_root(), error);
+        if (!made) {
+            std::fprintf(stderr, "no offscreen window: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return made;
+    }();
+    return *w;
+}
+
+// A whole frame's drawing, as the window does it at step 9.
+void BM_DrawFrame(benchmark::State& state) {
+    pt::engine::Window& w = window();
+    Town town(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (int i = 0; i < 5; ++i) w.draw(town.engine.world());  // caches and buffers grow here
+    const long allocations_before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        w.draw(town.engine.world());
+        state.SetIterationTime(thread_seconds() - start);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - allocations_before) /
+        static_cast<double>(frames);
+    state.counters["batches"] = w.renderer().stats().mesh_batches;
+    state.counters["meshes_drawn"] = w.renderer().stats().meshes_drawn;
+}
+BENCHMARK(BM_DrawFrame)->Args({5000, 200})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Reading the scene and laying out the interface alone, without GL.
+void BM_GatherAndLayout(benchmark::State& state) {
+    Town town(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    pt::engine::SceneView view;
+    pt::engine::UiFrame ui;
+    const pt::Vec2 size(1280, 720);
+    for (auto _ : state) {
+        pt::engine::gather_scene(town.engine.world(), size, view);
+        ui.clear();
+        pt::engine::layout_ui(town.engine.world(), size, {0, 0, 1280, 720}, view.camera, {}, ui);
+        benchmark::DoNotOptimize(ui.items.data());
+    }
+}
+BENCHMARK(BM_GatherAndLayout)->Args({5000, 200})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
