@@ -11,6 +11,7 @@
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
 #include "engine/time_state.h"
+#include "engine/tween_system.h"
 #include "engine/world.h"
 
 namespace pt::engine {
@@ -43,6 +44,7 @@ class Engine {
     InputQueue& input() { return input_; }
     SceneManager& scenes() { return *scenes_; }
     PhysicsWorld& physics() { return *physics_; }
+    TweenSystem& tweens() { return *tweens_; }
     const EngineOptions& options() const { return options_; }
 
   private:
@@ -53,6 +55,7 @@ class Engine {
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<TweenSystem> tweens_;
     Engine* previous_ = nullptr;
 };
 
