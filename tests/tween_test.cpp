@@ -1,6 +1,8 @@
 // Tweens as a player sees them: things move, turn, grow and fade over time, with eases,
 // loops, delays, scaled or real time; sequences keep their order; callbacks come once; a tween
 // whose target or maker is gone stops without a word.
+#include "platform/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/time.h"
-#include "platform/tween.h"
 #include "platform/ui.h"
 #include "test_support.h"
 
@@ -122,13 +123,25 @@ TEST_F(TweenTest, EachPropertyMovesFromWhereItIsToItsTarget) {
         float halfway, end;
     };
     const Case cases[] = {
-        {"position", [&] { return tween::position(o.transform(), {8, 0, 4}, 1); },
+        {"position",
+         [&] {
+             return tween::position(o.transform(), {8, 0, 4}, 1);
+         },
          [&] { return o.transform().position().x; }, 4, 8},
-        {"scale", [&] { return tween::scale(o.transform(), {3, 3, 3}, 1); },
+        {"scale",
+         [&] {
+             return tween::scale(o.transform(), {3, 3, 3}, 1);
+         },
          [&] { return o.transform().local_scale().y; }, 2, 3},
-        {"anchored position", [&] { return tween::anchored_position(rect, {30, 40}, 1); },
+        {"anchored position",
+         [&] {
+             return tween::anchored_position(rect, {30, 40}, 1);
+         },
          [&] { return rect.anchored_position.y; }, 30, 40},
-        {"anchored position in 3D", [&] { return tween::anchored_position_3d(rect, {0, 0, 0}, 1); },
+        {"anchored position in 3D",
+         [&] {
+             return tween::anchored_position_3d(rect, {0, 0, 0}, 1);
+         },
          [&] { return o.transform().local_position().z; }, 2, 0},
         {"fill amount", [&] { return tween::fill_amount(image, 1, 1); },
          [&] { return image.fill_amount(); }, 0.5f, 1},
@@ -276,7 +289,8 @@ TEST_F(TweenTest, DelaysAndDelayedCallsCountTheirOwnTime) {
         calls.push_back(what + std::to_string(pt::time::real_since_start()).substr(0, 4));
     };
     tween::delayed_call(2, [&note] { note("real at "); });
-    tween::delayed_call(0.009f, [&note] { note("scaled at "); }, false);
+    tween::delayed_call(
+        0.009f, [&note] { note("scaled at "); }, false);
     tween::local_position(o.transform(), {1, 0, 0}, 1)
         .set_ease(Ease::linear)
         .set_delay(1)
@@ -321,9 +335,8 @@ TEST_F(TweenTest, KillingByTargetWithOrWithoutCompleting) {
 TEST_F(TweenTest, ATweenWhoseTargetOrMakerIsDestroyedEndsSilently) {
     auto& thing = object("Thing");
     int completions = 0;
-    auto t = tween::local_position(thing.transform(), {1, 0, 0}, 1).on_complete([&] {
-        ++completions;
-    });
+    auto t =
+        tween::local_position(thing.transform(), {1, 0, 0}, 1).on_complete([&] { ++completions; });
     auto& keeper = object("Keeper");
     auto s = tween::sequence();
     s.append(tween::local_position(keeper.transform(), {1, 0, 0}, 1));
@@ -441,8 +454,8 @@ TEST_F(TweenTest, ASequenceTakesOnlyFreshTweensBeforeItStarts) {
     run(0.25);
     auto s = tween::sequence();
     s.append(old);
-    EXPECT_EQ(pt::log::count("tween: only a fresh tween that is not a sequence can join a sequence"),
-              1u);
+    EXPECT_EQ(
+        pt::log::count("tween: only a fresh tween that is not a sequence can join a sequence"), 1u);
     EXPECT_TRUE(old.active()) << "it plays on by itself";
     s.append(tween::scale(o.transform(), {2, 2, 2}, 1));
     run(0.25);

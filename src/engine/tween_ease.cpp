@@ -73,28 +73,50 @@ float evaluate(Ease ease, float t) {
     if (!(t > 0)) return 0;
     if (t >= 1) return 1;
     switch (ease) {
-        case Ease::linear: return t;
-        case Ease::in_quad: return in_quad(t);
-        case Ease::out_quad: return 1 - in_quad(1 - t);
-        case Ease::in_out_quad: return in_out(t, in_quad);
-        case Ease::in_cubic: return in_cubic(t);
-        case Ease::out_cubic: return 1 - in_cubic(1 - t);
-        case Ease::in_out_cubic: return in_out(t, in_cubic);
-        case Ease::in_sine: return in_sine(t);
-        case Ease::out_sine: return std::sin(t * pi / 2);
-        case Ease::in_out_sine: return -(std::cos(pi * t) - 1) / 2;
-        case Ease::in_expo: return in_expo(t);
-        case Ease::out_expo: return 1 - in_expo(1 - t);
-        case Ease::in_out_expo: return in_out(t, in_expo);
-        case Ease::in_back: return in_back(t);
-        case Ease::out_back: return 1 - in_back(1 - t);
-        case Ease::in_out_back: return in_out_back(t);
-        case Ease::in_elastic: return in_elastic(t);
-        case Ease::out_elastic: return 1 - in_elastic(1 - t);
-        case Ease::in_out_elastic: return in_out_elastic(t);
-        case Ease::in_bounce: return in_bounce(t);
-        case Ease::out_bounce: return out_bounce(t);
-        case Ease::in_out_bounce: return in_out(t, in_bounce);
+        case Ease::linear:
+            return t;
+        case Ease::in_quad:
+            return in_quad(t);
+        case Ease::out_quad:
+            return 1 - in_quad(1 - t);
+        case Ease::in_out_quad:
+            return in_out(t, in_quad);
+        case Ease::in_cubic:
+            return in_cubic(t);
+        case Ease::out_cubic:
+            return 1 - in_cubic(1 - t);
+        case Ease::in_out_cubic:
+            return in_out(t, in_cubic);
+        case Ease::in_sine:
+            return in_sine(t);
+        case Ease::out_sine:
+            return std::sin(t * pi / 2);
+        case Ease::in_out_sine:
+            return -(std::cos(pi * t) - 1) / 2;
+        case Ease::in_expo:
+            return in_expo(t);
+        case Ease::out_expo:
+            return 1 - in_expo(1 - t);
+        case Ease::in_out_expo:
+            return in_out(t, in_expo);
+        case Ease::in_back:
+            return in_back(t);
+        case Ease::out_back:
+            return 1 - in_back(1 - t);
+        case Ease::in_out_back:
+            return in_out_back(t);
+        case Ease::in_elastic:
+            return in_elastic(t);
+        case Ease::out_elastic:
+            return 1 - in_elastic(1 - t);
+        case Ease::in_out_elastic:
+            return in_out_elastic(t);
+        case Ease::in_bounce:
+            return in_bounce(t);
+        case Ease::out_bounce:
+            return out_bounce(t);
+        case Ease::in_out_bounce:
+            return in_out(t, in_bounce);
     }
     return t;
 }

@@ -160,8 +160,8 @@ void TweenSystem::step() {
         if (!r.used || r.done || r.member) continue;
         // A tween made during this frame starts counting from here.
         const double seconds = r.born_frame == time_.frame ? 0.0
-                               : r.real_time                ? time_.unscaled_dt
-                                                            : time_.dt;
+                               : r.real_time               ? time_.unscaled_dt
+                                                           : time_.dt;
         advance(index, seconds);
     }
     compact();
@@ -234,9 +234,15 @@ void TweenSystem::capture(Record& r) {
     Component* c = r.component.empty() ? nullptr : world_.find_component(r.component);
     GameObject* o = moves_an_object(r.kind) ? world_.find_object(r.target) : nullptr;
     switch (r.kind) {
-        case Kind::position: r.from = o->transform().position(); break;
-        case Kind::local_position: r.from = o->transform().local_position(); break;
-        case Kind::scale: r.from = o->transform().local_scale(); break;
+        case Kind::position:
+            r.from = o->transform().position();
+            break;
+        case Kind::local_position:
+            r.from = o->transform().local_position();
+            break;
+        case Kind::scale:
+            r.from = o->transform().local_scale();
+            break;
         case Kind::rotation:
         case Kind::local_rotation:
             r.q_from = r.kind == Kind::rotation ? o->transform().rotation()
@@ -251,10 +257,15 @@ void TweenSystem::capture(Record& r) {
             r.from = Vec3(static_cast<RectTransform*>(c)->anchored_position,
                           o->transform().local_position().z);
             break;
-        case Kind::fill: r.from = Vec3(static_cast<Image*>(c)->fill_amount(), 0, 0); break;
-        case Kind::alpha: r.from = Vec3(static_cast<CanvasGroup*>(c)->alpha, 0, 0); break;
+        case Kind::fill:
+            r.from = Vec3(static_cast<Image*>(c)->fill_amount(), 0, 0);
+            break;
+        case Kind::alpha:
+            r.from = Vec3(static_cast<CanvasGroup*>(c)->alpha, 0, 0);
+            break;
         case Kind::call:
-        case Kind::sequence: break;
+        case Kind::sequence:
+            break;
     }
 }
 
@@ -287,9 +298,15 @@ void TweenSystem::apply_value(Record& r, float s, std::int64_t loop) {
     Component* c = r.component.empty() ? nullptr : world_.find_component(r.component);
     GameObject* o = moves_an_object(r.kind) ? world_.find_object(r.target) : nullptr;
     switch (r.kind) {
-        case Kind::position: o->transform().set_position(v); break;
-        case Kind::local_position: o->transform().set_local_position(v); break;
-        case Kind::scale: o->transform().set_local_scale(v); break;
+        case Kind::position:
+            o->transform().set_position(v);
+            break;
+        case Kind::local_position:
+            o->transform().set_local_position(v);
+            break;
+        case Kind::scale:
+            o->transform().set_local_scale(v);
+            break;
         case Kind::rotation:
         case Kind::local_rotation: {
             Transform& tr = o->transform();
@@ -298,10 +315,11 @@ void TweenSystem::apply_value(Record& r, float s, std::int64_t loop) {
                 case RotateMode::shortest_way:
                     q = glm::slerp(r.q_from, r.q_to, s);
                     if (loop != 0)
-                        q = repeated(r.q_to * glm::inverse(r.q_from), static_cast<float>(loop)) *
-                            q;
+                        q = repeated(r.q_to * glm::inverse(r.q_from), static_cast<float>(loop)) * q;
                     break;
-                case RotateMode::full_way: q = euler(v); break;
+                case RotateMode::full_way:
+                    q = euler(v);
+                    break;
                 case RotateMode::world_axis_add: {
                     const Quat turn = euler(r.to * along);
                     if (r.kind == Kind::rotation || !tr.parent()) {
@@ -312,7 +330,9 @@ void TweenSystem::apply_value(Record& r, float s, std::int64_t loop) {
                     }
                     break;
                 }
-                case RotateMode::local_axis_add: q = r.q_from * euler(r.to * along); break;
+                case RotateMode::local_axis_add:
+                    q = r.q_from * euler(r.to * along);
+                    break;
             }
             q = glm::normalize(q);
             if (r.kind == Kind::rotation)
@@ -331,10 +351,15 @@ void TweenSystem::apply_value(Record& r, float s, std::int64_t loop) {
             o->transform().set_local_position(p);
             break;
         }
-        case Kind::fill: static_cast<Image*>(c)->set_fill_amount(v.x); break;
-        case Kind::alpha: static_cast<CanvasGroup*>(c)->alpha = std::clamp(v.x, 0.0f, 1.0f); break;
+        case Kind::fill:
+            static_cast<Image*>(c)->set_fill_amount(v.x);
+            break;
+        case Kind::alpha:
+            static_cast<CanvasGroup*>(c)->alpha = std::clamp(v.x, 0.0f, 1.0f);
+            break;
         case Kind::call:
-        case Kind::sequence: break;
+        case Kind::sequence:
+            break;
     }
 }
 

@@ -90,9 +90,9 @@ class TweenSystem {
         tween::Callback on_complete;
         // Sequences: members in placement order, and where the play is.
         std::uint32_t first = none, last = none, next = none;
-        float start_at = 0;  // a member's place on its sequence's time line
-        float length = 0;    // a sequence's time line
-        float join_at = 0;   // where the last appended member starts
+        float start_at = 0;          // a member's place on its sequence's time line
+        float length = 0;            // a sequence's time line
+        float join_at = 0;           // where the last appended member starts
         std::int64_t loop_done = 0;  // loops of the time line finished
         float head = 0;              // where the time line was applied last
         bool at_loop_start = true;

@@ -101,7 +101,7 @@ class Callback {
     Callback() = default;
     template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Callback> && std::is_invocable_v<F&>)
-    Callback(F f) {  // NOLINT: a lambda converts to a callback where one is wanted
+        Callback(F f) {  // NOLINT: a lambda converts to a callback where one is wanted
         static_assert(sizeof(F) <= capacity, "capture less: a tween callback holds 32 bytes");
         static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
                       "a tween callback captures only pointers, handles and numbers");
