@@ -11,8 +11,9 @@
 // Every tween advances once a frame, after the delayed calls and routines and before the
 // after-frame calls, in the order tweens were made. A tween takes its starting value when it
 // starts (after its delay), so setting the property before making the tween sets where it
-// starts from. A tween made during a frame starts counting from that frame's step: one made in
-// an activation call with no delay and no duration reaches its end value in the same frame.
+// starts from. Its clock starts in the frame it was made in: a tween with no delay and no
+// duration reaches its end value at the next tween step, in the same frame when it was made
+// before that step (by a per-frame call, a routine or a delayed call).
 //
 // A tween ends silently, without its callback, when its target is destroyed or when the
 // behaviour that made it (the one whose call was running; see link) is destroyed, so a
@@ -163,10 +164,12 @@ class Tween {
 // Tweens and pauses on one time line, played as one tween. append puts a tween after
 // everything so far; join starts it with the one appended (or inserted) last; interval adds
 // a pause at the end; callback calls at the end. A sequence's length is the end of its last
-// member; it starts on its first step after being built, so build it in one call. A tween
-// given to a sequence belongs to it: its own real-time flag is the sequence's, and looping
-// for ever inside a sequence plays once. Callbacks inside a sequence fire when the play
-// passes them going forwards.
+// member; it starts on its first step after being built, so build it in one call, and set a
+// member's delay and loops before giving it. A tween given to a sequence belongs to it: it runs
+// on the sequence's time (scaled or real), and looping for ever inside a sequence plays once.
+// A sequence's time line runs evenly (ease its members, not the sequence), and its loops
+// restart or go back and forth (incremental loops restart). Callbacks inside a sequence fire
+// when the play passes them going forwards.
 class Sequence : public Tween {
   public:
     Sequence() = default;
