@@ -390,6 +390,33 @@ TEST_F(TweenTest, CompletionCallbacksComeOnceEvenWhenTheyStartTheNextTween) {
     EXPECT_LE(engine_.tweens().pool_size(), pool);
 }
 
+TEST_F(TweenTest, CallbacksMayKillAndMakeTweensWhileTheTweensStep) {
+    auto& a = object("A");
+    auto& b = object("B");
+    // A's end kills B's tween and starts more, from inside the step; so many that the pool
+    // has to grow while the step is under way.
+    tween::local_position(b.transform(), {1, 0, 0}, 1).set_ease(Ease::linear);
+    tween::local_position(a.transform(), {1, 0, 0}, 0.25f).on_complete([&b] {
+        EXPECT_EQ(tween::kill(b.transform()), 1);
+        for (int i = 0; i < 200; ++i) tween::scale(b.transform(), {2, 2, 2}, 0.25f);
+    });
+    // A sequence whose callback kills it: what comes after the callback never plays.
+    auto s = tween::sequence();
+    tween::Tween later = tween::local_position(a.transform(), {5, 0, 0}, 1);
+    s.append(tween::scale(a.transform(), {3, 3, 3}, 0.25f));
+    s.callback([&s] { s.kill(); });
+    s.append(later);
+    run(0.25);
+    EXPECT_FALSE(s.active());
+    EXPECT_FALSE(later.active()) << "a member ends with its sequence";
+    EXPECT_NEAR(x(b), 0.25f, 1e-4f) << "stopped where the kill found it";
+    EXPECT_EQ(tween::active_count(), 200);
+    run(0.25);
+    EXPECT_NEAR(b.transform().local_scale().x, 2, 1e-4f);
+    EXPECT_NEAR(x(a), 1, 1e-4f);
+    EXPECT_EQ(tween::active_count(), 0);
+}
+
 TEST_F(TweenTest, RotationTakesTheShortestWayOrTheFullWay) {
     struct Case {
         RotateMode mode;

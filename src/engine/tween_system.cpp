@@ -203,7 +203,7 @@ void TweenSystem::advance(std::uint32_t index, double seconds) {
         Record& r = pool_[index];
         const bool live = r.kind == Kind::sequence ? sequence_live(r) : targets_live(r);
         if (!live) {
-            r.done = true;  // its target is gone: ends without a word or a callback
+            end(index);  // its target is gone: ends without a word or a callback
             return;
         }
         r.elapsed += seconds;
@@ -480,17 +480,22 @@ void TweenSystem::advance_sequence(std::uint32_t index, double t) {
     }
     if (!seek(index, head, true)) return;
     if (!finished) return;
-    pool_[index].done = true;
+    end(index);
     fire(index, none);
 }
 
 // --- killing ----------------------------------------------------------------------------
 
+void TweenSystem::end(std::uint32_t index) {
+    pool_[index].done = true;
+    for (std::uint32_t m = pool_[index].first; m != none; m = pool_[m].next) pool_[m].done = true;
+}
+
 void TweenSystem::finish(std::uint32_t index) {
     Record& r = pool_[index];
     const bool live = r.kind == Kind::sequence ? sequence_live(r) : targets_live(r);
     if (!live) {
-        r.done = true;
+        end(index);
         return;
     }
     const int n = plays(r);
@@ -514,10 +519,12 @@ void TweenSystem::finish(std::uint32_t index) {
 void TweenSystem::kill(tween::Tween t, bool complete) {
     Record* r = find(t);
     if (!r || r->done) return;
-    if (complete && !r->member)
+    if (r->member)
+        r->done = true;  // the sequence plays on without it
+    else if (complete)
         finish(t.index());
     else
-        r->done = true;
+        end(t.index());
 }
 
 int TweenSystem::kill_target(Id target, bool object, bool complete) {
@@ -526,8 +533,8 @@ int TweenSystem::kill_target(Id target, bool object, bool complete) {
     };
     int killed = 0;
     // Tweens made by the callbacks of completed ones are not this call's to kill.
-    const std::size_t end = order_.size();
-    for (std::size_t n = 0; n < end; ++n) {
+    const std::size_t made_before = order_.size();
+    for (std::size_t n = 0; n < made_before; ++n) {
         const std::uint32_t index = order_[n];
         const Record& r = pool_[index];
         if (!r.used || r.done || r.member) continue;
@@ -539,7 +546,7 @@ int TweenSystem::kill_target(Id target, bool object, bool complete) {
         if (complete)
             finish(index);
         else
-            pool_[index].done = true;
+            end(index);
     }
     return killed;
 }

@@ -109,6 +109,8 @@ class TweenSystem {
     void advance(std::uint32_t index, double seconds);
     void advance_sequence(std::uint32_t index, double t);
     void finish(std::uint32_t index);
+    // Marks a record ended (a sequence with its members); it is released after the step.
+    void end(std::uint32_t index);
 
     int plays(const Record& r) const;
     float span(const Record& r) const;
