@@ -124,15 +124,16 @@ class OpenAlTest : public ::testing::Test {
 };
 
 TEST_F(OpenAlTest, APlayedClipIsHeardUntilItIsStopped) {
-    double stopped = 0;
+    double started = 0, stopped = 0;
     const Heard heard = listen([&](AudioBackend& sound) {
         sound.start(source_, "Music", looping_tone_, 1, 1, true);
+        started = since_open();
         sleep_for(0.3);
         stopped = since_open();
         sound.stop(source_);
         sleep_for(0.35);
     });
-    EXPECT_GT(heard.loudness(0.05, 0.25), 0.1);
+    EXPECT_GT(heard.loudness(started + 0.05, stopped - 0.05), 0.1);
     EXPECT_LT(heard.loudness(stopped + 0.1, stopped + 0.3), 1e-4) << "a stopped source is silent";
 }
 
@@ -171,11 +172,13 @@ TEST_F(OpenAlTest, SourceAndListenerVolumesScaleWhatIsHeard) {
     };
     double full = 0;
     for (const Case& c : cases) {
+        double started = 0;
         const Heard heard = listen([&](AudioBackend& sound) {
             c.script(sound, source_);
+            started = since_open();
             sleep_for(0.35);
         });
-        const double loud = heard.loudness(0.1, 0.3);
+        const double loud = heard.loudness(started + 0.05, started + 0.3);
         if (c.ratio == 1.0) full = loud;
         ASSERT_GT(full, 0.1) << "the full-volume case comes first and is heard";
         if (c.ratio == 0)
@@ -186,9 +189,10 @@ TEST_F(OpenAlTest, SourceAndListenerVolumesScaleWhatIsHeard) {
 }
 
 TEST_F(OpenAlTest, PitchChangesTheToneAndZeroHoldsIt) {
-    double doubled = 0, held = 0;
+    double started = 0, doubled = 0, held = 0;
     const Heard heard = listen([&](AudioBackend& sound) {
         sound.start(source_, "Parrot", looping_tone_, 1, 1, true);
+        started = since_open();
         sleep_for(0.3);
         doubled = since_open();
         sound.set_pitch(source_, 2);
@@ -197,7 +201,7 @@ TEST_F(OpenAlTest, PitchChangesTheToneAndZeroHoldsIt) {
         sound.set_pitch(source_, 0);
         sleep_for(0.3);
     });
-    const double one = heard.crossings(0.05, 0.25);
+    const double one = heard.crossings(started + 0.05, started + 0.25);
     EXPECT_NEAR(one, 2 * 440 * 0.2, 10) << "440 Hz at pitch 1";
     EXPECT_NEAR(heard.crossings(doubled + 0.05, doubled + 0.25) / one, 2, 0.1)
         << "an octave up at pitch 2";
@@ -208,17 +212,20 @@ TEST_F(OpenAlTest, AClipThatDoesNotLoopEndsByItselfAndOneThatLoopsGoesOn) {
     const std::string short_tone = tone_file(clips_dir_, "blip", 660, 0.15);
     const pt::AudioClip blip("Blip", 0.15f, short_tone);
     const pt::Id other{2, 1};
+    double started = 0;
     const Heard once = listen([&](AudioBackend& sound) {
         sound.start(source_, "Sfx", blip, 1, 1, false);
+        started = since_open();
         sleep_for(0.45);
     });
-    EXPECT_GT(once.loudness(0.02, 0.1), 0.1);
-    EXPECT_LT(once.loudness(0.3, 0.4), 1e-4);
+    EXPECT_GT(once.loudness(started + 0.02, started + 0.1), 0.1);
+    EXPECT_LT(once.loudness(started + 0.3, started + 0.4), 1e-4);
     const Heard looped = listen([&](AudioBackend& sound) {
         sound.start(other, "Sfx", blip, 1, 1, true);
+        started = since_open();
         sleep_for(0.45);
     });
-    EXPECT_GT(looped.loudness(0.3, 0.4), 0.1);
+    EXPECT_GT(looped.loudness(started + 0.3, started + 0.4), 0.1);
 }
 
 TEST_F(OpenAlTest, AnAudioSourceOfASceneIsHeardThroughTheBackendInUse) {
@@ -228,14 +235,16 @@ TEST_F(OpenAlTest, AnAudioSourceOfASceneIsHeardThroughTheBackendInUse) {
     const pt::AudioClip click("ButtonClick", 0.1f,
                               pt::engine::default_content_root() + "/assets/ButtonClick.wav");
     source.clip = &click;
+    double started = 0;
     const Heard heard = listen([&](AudioBackend& sound) {
         pt::engine::use_audio_backend(&sound);
         source.play();
+        started = since_open();
         sleep_for(0.3);
         pt::engine::use_audio_backend(nullptr);
     });
-    EXPECT_GT(heard.loudness(0, 0.12), 0.01) << "the click of the game's own clip";
-    EXPECT_LT(heard.loudness(0.2, 0.3), 1e-4);
+    EXPECT_GT(heard.loudness(started, started + 0.1), 0.01) << "the click of the game's own clip";
+    EXPECT_LT(heard.loudness(started + 0.2, started + 0.28), 1e-4);
 }
 
 TEST_F(OpenAlTest, AClipWhoseFileCannotBePlayedIsSilentAndSaidOnce) {
