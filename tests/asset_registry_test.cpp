@@ -65,7 +65,8 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
         {"twice_across_files", R"({"sprites": ["coin"]})", "\"coin\" is already defined in"},
         {"clip_without_length", R"({"clips": ["bark"]})", "clips[0]: needs \"length\""},
         {"clip_misspelt_key", R"({"clips": [{"name": "bark", "lenght": 1}]})",
-         "clips[0]: unknown key \"lenght\" (an entry of this kind has \"name\", \"length\")"},
+         "clips[0]: unknown key \"lenght\" (an entry of this kind has \"name\", \"length\", "
+         "\"file\")"},
         {"clip_negative_length", R"({"clips": [{"name": "bark", "length": -1}]})",
          "\"length\" is a number of seconds from 0 up, found -1"},
         {"timeline_duration_text", R"({"timelines": [{"name": "fade", "duration": "1s"}]})",

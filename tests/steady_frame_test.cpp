@@ -8,6 +8,7 @@
 
 #include "platform/joystick.h"
 #include "platform/particles.h"
+#include "platform/tween.h"
 #include "test_support.h"
 
 namespace {
@@ -111,6 +112,36 @@ TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(glm::distance(find_object("Dog")->transform().position(), before), 20);
     EXPECT_EQ(gun->particle_count(), 20);
+}
+
+// Tweens that loop for ever, a looping sequence with a callback, and a delayed call that
+// makes the next one when it fires: all of it reuses the records of the tween pool.
+TEST_F(SteadyFrameTest, TweensInSteadyStateMakeNoHeapAllocation) {
+    struct Rearm {
+        int fired = 0;
+        void again() {
+            tween::delayed_call(0.05f, [this] {
+                ++fired;
+                again();
+            });
+        }
+    } rearm;
+    for (int i = 0; i < 50; ++i) {
+        Transform& t = object("Tweened").transform();
+        tween::local_position(t, {1, 0, 0}, 0.3f).set_loops(-1, LoopType::yoyo);
+        tween::rotation(t, {0, 90, 0}, 0.4f).set_loops(-1, LoopType::incremental).set_real_time();
+        auto s = tween::sequence();
+        s.append(tween::scale(t, {2, 2, 2}, 0.2f)).interval(0.1f).callback([] {});
+        s.set_loops(-1);
+    }
+    rearm.again();
+    frames(120);
+    counting = true;
+    allocations = 0;
+    frames(600);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(rearm.fired, 100);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "commands.h"
+#include "engine/audio_backend.h"
+#include "engine/audio_openal.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "engine/window/window.h"
@@ -94,9 +97,14 @@ bool boot(pt::engine::Engine& engine, const PlayOptions& o) {
     return engine.scenes().load_file_now(file, pt::LoadMode::single) != nullptr;
 }
 
-// Sound: the window is where a backend that makes sound is chosen; until there is one the
-// headless backend, the engine's default, keeps recording what would have played.
-void choose_sound(pt::engine::Engine&) {}
+// Sound: a real window plays through OpenAL Soft; offscreen drawing, or a machine with no sound
+// device, keeps the headless backend, which records what would have played.
+std::unique_ptr<pt::engine::AudioBackend> choose_sound(bool offscreen) {
+    if (offscreen) return nullptr;
+    auto sound = pt::engine::make_openal_backend();
+    if (sound) pt::engine::use_audio_backend(sound.get());
+    return sound;
+}
 
 }  // namespace
 
@@ -139,12 +147,13 @@ int play_command(const Args& args) {
         } else {
             std::printf("pawtown: %s\n", window.offscreen ? "drawing offscreen (no display)"
                                                           : "playing in a window");
-            choose_sound(engine);
+            auto sound = choose_sound(window.offscreen);
             pt::engine::PlayLimits limits;
             limits.frames = o.frames;
             limits.screenshot = o.screenshot;
             limits.screenshot_dir = std::filesystem::path(store_path).parent_path().string();
             status = w->run(engine, limits);
+            if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
     pt::engine::use_store(nullptr);

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
+#include "engine/sound_file.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -26,11 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-using Factory = std::unique_ptr<Asset> (*)(const std::string& name, const json& entry);
+// `folder` is the assets folder the entry was read from, for kinds that name files in it.
+using Factory = std::unique_ptr<Asset> (*)(const std::string& name, const json& entry,
+                                           const std::string& folder);
 
 // A kind whose entries carry nothing but a name.
 template <class A>
-std::unique_ptr<Asset> named_only(const std::string& name, const json& entry) {
+std::unique_ptr<Asset> named_only(const std::string& name, const json& entry, const std::string&) {
     if (entry.is_object() && entry.size() != 1)
         throw std::invalid_argument("an entry of this kind has only a \"name\"");
     return std::make_unique<A>(name);
@@ -70,19 +73,45 @@ float seconds(const json& value, const char* key) {
     return static_cast<float>(d);
 }
 
-std::unique_ptr<Asset> make_clip(const std::string& name, const json& entry) {
-    only_keys(entry, {"name", "length"});
-    const json& length = required(entry, "length", "the clip's length in seconds");
-    return std::make_unique<AudioClip>(name, seconds(length, "length"));
+// A clip plays a WAV file of the assets folder and is as long as the file; a clip without a
+// file is silent and says how long it lasts.
+std::unique_ptr<Asset> make_clip(const std::string& name, const json& entry,
+                                 const std::string& folder) {
+    only_keys(entry, {"name", "length", "file"});
+    auto file = entry.is_object() ? entry.find("file") : entry.end();
+    if (!entry.is_object() || file == entry.end()) {
+        const json& length =
+            required(entry, "length", "the clip's length in seconds, or a \"file\" to play");
+        return std::make_unique<AudioClip>(name, seconds(length, "length"));
+    }
+    if (entry.contains("length"))
+        throw std::invalid_argument(
+            "a clip with a \"file\" is as long as its file: leave out \"length\"");
+    if (!file->is_string())
+        throw std::invalid_argument("\"file\" is the name of a .wav file in the assets folder");
+    const std::string file_name = file->get<std::string>();
+    if (auto problem = content_name_problem(file_name); !problem.empty())
+        throw std::invalid_argument("bad \"file\" \"" + file_name + "\": " + problem);
+    if (fs::path(file_name).extension() != ".wav")
+        throw std::invalid_argument("\"file\" \"" + file_name + "\" is not a .wav file");
+    const std::string path = (fs::path(folder) / file_name).string();
+    try {
+        const auto length = static_cast<float>(read_sound_info(path).seconds());
+        return std::make_unique<AudioClip>(name, length, path);
+    } catch (const SoundFileError& e) {
+        throw std::invalid_argument(e.what());
+    }
 }
 
-std::unique_ptr<Asset> make_timeline(const std::string& name, const json& entry) {
+std::unique_ptr<Asset> make_timeline(const std::string& name, const json& entry,
+                                     const std::string&) {
     only_keys(entry, {"name", "duration"});
     const json& duration = required(entry, "duration", "the timeline's length in seconds");
     return std::make_unique<TimelineAsset>(name, seconds(duration, "duration"));
 }
 
-std::unique_ptr<Asset> make_controller(const std::string& name, const json& entry) {
+std::unique_ptr<Asset> make_controller(const std::string& name, const json& entry,
+                                       const std::string&) {
     only_keys(entry, {"name", "states"});
     const json& list = required(entry, "states", "a list of state names, the default first");
     if (!list.is_array() || list.empty())
@@ -120,7 +149,8 @@ Color color_value(const json& value, const char* key) {
     return c;
 }
 
-std::unique_ptr<Asset> make_material(const std::string& name, const json& entry) {
+std::unique_ptr<Asset> make_material(const std::string& name, const json& entry,
+                                     const std::string&) {
     only_keys(entry, {"name", "floats", "keywords", "color", "emission", "texture"});
     auto material = std::make_unique<Material>(name);
     if (!entry.is_object()) return material;
@@ -245,7 +275,7 @@ void AssetRegistry::read_folder(const std::string& folder, bool folder_required)
                     throw LoadError(where + ": \"" + n + "\" is already defined in " + it->second);
                 std::unique_ptr<Asset> asset;
                 try {
-                    asset = kind->make(n, entry);
+                    asset = kind->make(n, entry, folder);
                 } catch (const std::exception& e) {
                     throw LoadError(where + ": " + e.what());
                 }

@@ -23,6 +23,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, time_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
+    tweens_ = std::make_unique<TweenSystem>(*world_, time_);
     scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
 }
 
@@ -74,7 +75,8 @@ void Engine::step(double real_seconds) {
     // 6. Due delayed calls and routines.
     scenes_->poll();
     scheduler_->run_due();
-    // 7. Tweens advance (none yet).
+    // 7. Tweens advance (scaled or real time, per tween).
+    tweens_->step();
     // 8. After-frame calls.
     world_->run_late_updates();
     // 9. Drawing (window only).

@@ -12,6 +12,7 @@
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
 #include "engine/time_state.h"
+#include "engine/tween_system.h"
 #include "engine/world.h"
 
 namespace pt::engine {
@@ -44,6 +45,7 @@ class Engine {
     InputQueue& input() { return input_; }
     SceneManager& scenes() { return *scenes_; }
     PhysicsWorld& physics() { return *physics_; }
+    TweenSystem& tweens() { return *tweens_; }
     const EngineOptions& options() const { return options_; }
     // Step 9: the window's drawing of the frame; headless runs have none.
     void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
@@ -57,6 +59,7 @@ class Engine {
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<TweenSystem> tweens_;
     Engine* previous_ = nullptr;
 };
 

@@ -9,12 +9,17 @@ namespace pt {
 
 class AudioClip : public Asset {
   public:
-    AudioClip(std::string name, float length) : Asset(std::move(name)), length_(length) {}
+    AudioClip(std::string name, float length, std::string file = {})
+        : Asset(std::move(name)), length_(length), file_(std::move(file)) {}
     // Seconds, at pitch 1.
     float length() const { return length_; }
+    // The sound file it plays (a WAV in the assets folder); empty for a silent clip that only
+    // has a length.
+    const std::string& file() const { return file_; }
 
   private:
     float length_;
+    std::string file_;
 };
 
 // Plays its clip while its object is active and it is enabled; deactivation or disabling stops
