@@ -1,9 +1,11 @@
 #include "engine/settings_store.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,8 +30,11 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using pt::engine::OpenMode;
+using pt::engine::OpenResult;
 using pt::engine::SettingsStore;
 using pt::engine::ValueType;
+using ::testing::HasSubstr;
 
 using pt::testing::read_file;
 
@@ -188,7 +195,7 @@ TEST_F(SettingsStoreTest, AWriteThatReturnedSurvivesAKilledProcess) {
 
 // A store with enough keys to fill several pages, then one leaf page overwritten: reading most
 // keys would still work, only a full check finds it.
-std::string damaged_database(const std::string& path) {
+std::string damaged_page(const std::string& path) {
     {
         SettingsStore store;
         store.open(path);
@@ -200,21 +207,75 @@ std::string damaged_database(const std::string& path) {
     return bytes;
 }
 
-TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
+// Two keys of one length swapped in place: every page is sound, but the table is out of order,
+// so `list` shows a key that a lookup misses. quick_check passes such a file.
+std::string keys_out_of_order(const std::string& path) {
+    {
+        SettingsStore store;
+        store.open(path);
+        for (const char* key : {"Apple", "Berry", "Cherry"}) store.set_int(key, 1);
+    }
+    std::string bytes = read_file(path);
+    const std::size_t apple = bytes.find("Apple"), berry = bytes.find("Berry");
+    bytes.replace(apple, 5, "Berry");
+    bytes.replace(berry, 5, "Apple");
+    return bytes;
+}
+
+std::string header_then_garbage(const std::string&) {
+    return std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f');
+}
+
+// A database made by the sqlite3 library itself, with the given statements.
+std::string sqlite_database(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return read_file(path);
+}
+
+// Every file and folder under a folder, with the bytes of each file: what "untouched" compares.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        out[name] = entry.is_regular_file() ? read_file(entry.path()) : "<not a file>";
+    }
+    return out;
+}
+
+// Points the player's default store into the test's folder while it lives.
+class DefaultStoreIn {
+  public:
+    explicit DefaultStoreIn(const fs::path& folder) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DefaultStoreIn() {
+        saved_ ? setenv("XDG_DATA_HOME", saved_->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(SettingsStoreTest, ADamagedStoreOfTheGameIsMovedAsideAndAFreshStoreIsUsed) {
     struct Case {
         const char* name;
         std::string (*bytes)(const std::string& path);
+        bool at_default_path;  // made by the game, or at the game's own default path
     };
     const Case cases[] = {
-        {"garbage", [](const std::string&) { return std::string(5000, 'x') + "not a database"; }},
-        {"sqlite header, garbage after",
-         [](const std::string&) {
-             return std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f');
-         }},
-        {"damaged page", damaged_database},
+        {"damaged page", damaged_page, false},
+        {"keys out of order", keys_out_of_order, false},
+        {"sqlite header, garbage after, as the default store", header_then_garbage, true},
     };
+    const DefaultStoreIn default_store(dir_ / "xdg");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        path_ = c.at_default_path ? pt::prefs::default_path()
+                                  : (dir_ / "data" / "settings.db").string();
         std::error_code ignored;
         fs::remove_all(fs::path(path_).parent_path(), ignored);
         fs::create_directories(fs::path(path_).parent_path());
@@ -228,8 +289,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
         EXPECT_TRUE(store.open(path_));
         EXPECT_EQ(store.path(), path_);
 
-        // The file and its -wal (and the -shm SQLite may have made), paired under one new name,
-        // untouched.
+        // The file and its -wal, paired under one new name, untouched.
         const auto moved = moved_aside();
         ASSERT_FALSE(moved.empty());
         const fs::path target = fs::path(path_).parent_path() / moved[0];
@@ -240,7 +300,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
                 << name;
         const auto errors = error_lines();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find(path_ + " is unreadable"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(path_ + " is damaged"), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find("moved it to " + target.string()), std::string::npos) << errors[0];
 
         EXPECT_TRUE(store.list().empty());
@@ -249,6 +309,132 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideAndAFreshStoreIsUsed) {
         ASSERT_TRUE(store.open(path_));
         EXPECT_EQ(store.get_int("TotalCoinsEarned"), 30);
         EXPECT_EQ(error_lines().size(), 1u);  // the fresh store opens without complaint
+    }
+}
+
+TEST_F(SettingsStoreTest, WhatIsNotTheGamesStoreIsRefusedAndLeftUntouched) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string& p) { fs::create_directories(p + "/inside"); },
+         " is a directory, not a settings store"},
+        {"a text file", [](const std::string& p) { write_file(p, "shopping list\n"); },
+         " is not a settings store (not an SQLite database)"},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         " is not a regular file"},
+        {"a damaged SQLite file the game did not make",
+         [](const std::string& p) { write_file(p, header_then_garbage(p)); }, " is damaged"},
+        {"another program's database",
+         [](const std::string& p) { sqlite_database(p, "CREATE TABLE notes (body TEXT)"); },
+         " is an SQLite database of another program (it has no prefs table)"},
+        {"another program's application id",
+         [](const std::string& p) { sqlite_database(p, "PRAGMA application_id = 7"); },
+         " is an SQLite database of another program (application id 0x00000007)"},
+        {"a prefs table of another shape",
+         [](const std::string& p) { sqlite_database(p, "CREATE TABLE prefs (name, amount)"); },
+         " is an SQLite database of another program (its prefs table is not a settings table)"},
+    };
+    const fs::path folder = fs::path(path_).parent_path();
+    for (const Case& c : cases) {
+        for (const OpenMode mode : {OpenMode::write, OpenMode::read}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == OpenMode::read ? ", reading" : ""));
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            fs::create_directories(folder);
+            c.make(path_);
+            const auto before = snapshot(folder);
+            pt::log::clear();
+
+            SettingsStore store;
+            EXPECT_EQ(store.open(path_, mode), OpenResult::unusable);
+            EXPECT_EQ(snapshot(folder), before);
+            const auto errors = error_lines();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_THAT(errors[0], HasSubstr(path_ + c.says));
+            EXPECT_THAT(errors[0], HasSubstr("left it untouched"));
+            // The game goes on, keeping nothing.
+            EXPECT_TRUE(store.path().empty());
+            EXPECT_TRUE(store.set_int("Rewardsilver", 1));
+            EXPECT_EQ(store.get_int("Rewardsilver"), 1);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, ReadingNeverCreatesMovesOrChangesAnything) {
+    SettingsStore store;
+    EXPECT_EQ(store.open(path_, OpenMode::read), OpenResult::missing);
+    EXPECT_FALSE(fs::exists(fs::path(path_).parent_path()));  // not even the folder
+    EXPECT_TRUE(store.list().empty());
+
+    fs::create_directories(fs::path(path_).parent_path());
+    write_file(path_, "");  // an empty file is an empty store, and stays an empty file
+    EXPECT_EQ(store.open(path_, OpenMode::read), OpenResult::opened);
+    EXPECT_TRUE(store.list().empty());
+    EXPECT_FALSE(store.set_int("Coins", 1));  // opened for reading: a write is an error
+    store.close();
+    EXPECT_EQ(fs::file_size(path_), 0u);
+
+    ASSERT_TRUE(store.open(path_));
+    store.set_int("Coins", 4);
+    store.close();
+    write_file(path_ + ".damaged", keys_out_of_order(path_ + ".source"));
+    const auto before = snapshot(dir_);
+    for (const std::string& file : {path_, path_ + ".damaged"}) {
+        store.open(file, OpenMode::read);
+        store.list();
+        store.close();
+    }
+    EXPECT_EQ(snapshot(dir_), before);
+    EXPECT_EQ(store.open(path_, OpenMode::read), OpenResult::opened);
+    EXPECT_EQ(store.get_int("Coins"), 4);
+}
+
+TEST_F(SettingsStoreTest, AnEmptyPathIsRefusedRatherThanMeaningSomeDefault) {
+    SettingsStore store;
+    EXPECT_EQ(store.open("", OpenMode::write), OpenResult::unusable);
+    EXPECT_EQ(store.open("", OpenMode::read), OpenResult::unusable);
+    EXPECT_TRUE(store.path().empty());
+    EXPECT_EQ(error_lines().size(), 2u);
+}
+
+// Many game processes starting at once on a store nobody has made yet: each waits for the
+// others instead of falling back to memory, so every write lands in the one file.
+TEST_F(SettingsStoreTest, ManyProcessesOpeningABrandNewStoreAtOnceAllKeepTheirWrites) {
+    constexpr int processes = 40;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::error_code ignored;
+        fs::remove_all(fs::path(path_).parent_path(), ignored);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < processes; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(start[1]);
+                char go;
+                (void)!read(start[0], &go, 1);  // all released at once when the pipe closes
+                SettingsStore store;
+                _exit(store.open(path_) && store.set_int("Key" + std::to_string(i), i) ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        close(start[0]);
+        close(start[1]);
+        int failed = 0;
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        EXPECT_EQ(failed, 0);
+        SettingsStore store;
+        ASSERT_TRUE(store.open(path_));
+        EXPECT_EQ(store.list().size(), static_cast<std::size_t>(processes));
     }
 }
 
@@ -353,6 +539,47 @@ TEST_F(PrefsCommandTest, GarbageValuesAreRejectedAndNothingIsWritten) {
     EXPECT_EQ(prefs({"get"}).code, 2);
     EXPECT_EQ(prefs({"fetch", "Key"}).code, 2);
     EXPECT_EQ(prefs({"set", "Key", "int"}).code, 2);
+}
+
+TEST_F(PrefsCommandTest, ADirectoryOrATextFileGivenAsTheStoreIsRefusedAndLeftAsItWas) {
+    const fs::path folder = fs::path(path_).parent_path();
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"get", "Coins"}, {"set", "Coins", "int", "5"}, {"delete", "Coins"}};
+    for (const bool directory : {true, false}) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE((directory ? "directory, " : "text file, ") + command[0]);
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            fs::create_directories(folder);
+            directory ? fs::create_directory(path_) : (write_file(path_, "notes\n"), true);
+            const auto before = snapshot(folder);
+            const Result run = prefs(command);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_THAT(run.err, HasSubstr(path_ + (directory ? " is a directory"
+                                                              : " is not a settings store")));
+            EXPECT_EQ(snapshot(folder), before);
+        }
+    }
+}
+
+TEST_F(PrefsCommandTest, ReadingAMissingStoreSaysSoAndCreatesNothing) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"get", "Coins"}}) {
+        const Result run = prefs(command);
+        EXPECT_EQ(run.code, 1) << command[0];
+        EXPECT_EQ(run.err, "pawtown prefs: no settings store at " + path_ + "\n");
+    }
+    EXPECT_EQ(prefs({"delete", "Coins"}).code, 0);  // nothing there, so nothing to delete
+    EXPECT_FALSE(fs::exists(fs::path(path_).parent_path()));
+}
+
+TEST_F(PrefsCommandTest, AnEmptyStorePathIsAnErrorNotThePlayersOwnStore) {
+    const DefaultStoreIn default_store(dir_ / "xdg");
+    const Result run = pt::testing::run_process(
+        {PAWTOWN_EXE, "prefs", "--store", "", "set", "Coins", "int", "1"}, dir_);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_THAT(run.err, HasSubstr("--store needs a value"));
+    EXPECT_FALSE(fs::exists(dir_ / "xdg"));
 }
 
 }  // namespace

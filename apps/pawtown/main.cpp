@@ -6,23 +6,28 @@
 
 namespace {
 
-void usage() {
+void usage(std::FILE* out) {
     std::fputs(
-        "usage: pawtown play [--flow level|quest] [--store PATH] [--seed N] [--size WxH] "
-        "[--fullscreen]\n"
-        "                    [--scene FILE] [--frames N [--screenshot FILE]]\n"
-        "       pawtown run [--flow level|quest] [--seconds N] [--seed N] [--store PATH]\n"
-        "       pawtown scenario [--store PATH] [--seed N] [--content DIR] FILE...\n"
-        "       pawtown prefs [--store PATH] list | get KEY | set KEY int|float VALUE | delete "
-        "KEY\n",
-        stderr);
+        "usage: pawtown COMMAND [OPTIONS]\n"
+        "\n"
+        "commands:\n"
+        "  play      plays the game in a window\n"
+        "  run       plays a flow headless from its first scene and prints its log\n"
+        "  scenario  plays scenario scripts and says how many passed\n"
+        "  prefs     lists and edits the settings store\n"
+        "\n"
+        "pawtown COMMAND --help describes a command; pawtown --version says which pawtown this "
+        "is.\n",
+        out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Whole lines reach a pipe or a file as they are written, so a run that is killed keeps them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
-        usage();
+        usage(stderr);
         return 2;
     }
     const std::string command = argv[1];
@@ -31,6 +36,16 @@ int main(int argc, char** argv) {
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);
     if (command == "prefs") return prefs_command(args);
-    usage();
+    if (command == "--help" || command == "-h" || command == "help") {
+        usage(stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("pawtown %s\n", PAWTOWN_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs)\n",
+                 command.starts_with("-") ? "option" : "command", command.c_str());
+    usage(stderr);
     return 2;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "engine/audio_backend.h"
@@ -13,9 +14,9 @@
 #include "engine/engine.h"
 #include "engine/settings_store.h"
 #include "engine/window/window.h"
+#include "options.h"
 #include "platform/log.h"
 #include "platform/store.h"
-#include "store_option.h"
 
 namespace {
 
@@ -23,62 +24,48 @@ struct PlayOptions {
     std::string flow = "level";
     std::string scene;  // one scene file instead of a flow
     std::string store;
+    std::string content;  // empty: the source tree's content folder
     std::uint32_t seed = 1;
     int width = 1280, height = 720;
     bool fullscreen = false;
-    std::int64_t frames = -1;
+    long long frames = -1;
     std::string screenshot;
 };
 
-template <class N>
-bool whole(const std::string& text, N& out, N least) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, out);
-    return !text.empty() && error == std::errc() && stop == end && out >= least;
-}
-
-bool size_of(const std::string& text, int& w, int& h) {
+// WIDTHxHEIGHT in pixels, each from 1 to 16384.
+std::string read_size(const std::string& text, PlayOptions& o) {
     const std::size_t x = text.find('x');
-    return x != std::string::npos && whole(text.substr(0, x), w, 1) &&
-           whole(text.substr(x + 1), h, 1) && w <= 16384 && h <= 16384;
+    const auto side = [](const std::string& part, int& out) {
+        const char* end = part.data() + part.size();
+        const auto [stop, error] = std::from_chars(part.data(), end, out);
+        return !part.empty() && error == std::errc() && stop == end && out >= 1 && out <= 16384;
+    };
+    if (x != std::string::npos && side(text.substr(0, x), o.width) &&
+        side(text.substr(x + 1), o.height))
+        return {};
+    return "--size is WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + text + "\"";
 }
 
-// Reads the options; returns "" or what is wrong.
-std::string parse_play_options(Args args, PlayOptions& o) {
-    o.store = take_store_option(args);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        const std::string value = has_value ? args[i + 1] : "";
-        if (a == "--fullscreen") {
-            o.fullscreen = true;
-            continue;
-        }
-        if (!has_value) return "unexpected argument \"" + a + "\"";
-        if (a == "--flow") {
-            o.flow = value;
-        } else if (a == "--scene") {
-            o.scene = value;
-        } else if (a == "--seed") {
-            if (!whole(value, o.seed, 0u))
-                return "the seed is a whole number from 0 to 4294967295, not \"" + value + "\"";
-        } else if (a == "--size") {
-            if (!size_of(value, o.width, o.height))
-                return "the size is WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + value +
-                       "\"";
-        } else if (a == "--frames") {
-            if (!whole(value, o.frames, std::int64_t{1}))
-                return "the number of frames is a whole number from 1, not \"" + value + "\"";
-        } else if (a == "--screenshot") {
-            if (value.empty()) return "the screenshot needs a file name";
-            o.screenshot = value;
-        } else {
-            return "unexpected argument \"" + a + "\"";
-        }
-        ++i;
-    }
-    if (!o.screenshot.empty() && o.frames < 0) return "--screenshot needs --frames N";
-    return "";
+pt::cli::Options play_options(PlayOptions& o) {
+    pt::cli::Options options("pawtown play", "",
+                             "Plays the game in a window from a flow's first scene, or from one "
+                             "scene file. With --frames\nit runs that many frames and stops, "
+                             "drawing offscreen when there is no display.");
+    options
+        .text("--flow", "NAME", "the flow to play (content/flows/NAME.json); level by default",
+              o.flow)
+        .text("--scene", "FILE", "plays this scene file, with the flow's build list", o.scene)
+        .text("--store", "PATH", "the settings store to use; the player's own by default", o.store)
+        .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
+                o.content)
+        .seed("--seed", "seeds the random source; 1 by default", o.seed)
+        .value("--size", "WxH", "the window's size in pixels; 1280x720 by default",
+               [&o](const std::string& text) { return read_size(text, o); })
+        .flag("--fullscreen", "fills the screen", o.fullscreen)
+        .whole("--frames", "N", "runs N frames and stops", 1, 2147483647, o.frames)
+        .text("--screenshot", "FILE", "writes the last frame to FILE as a PNG (with --frames)",
+              o.screenshot);
+    return options;
 }
 
 // Boots the flow's scene 0, or the one scene file asked for (with the flow's build list for
@@ -110,10 +97,13 @@ std::unique_ptr<pt::engine::AudioBackend> choose_sound(bool offscreen) {
 
 int play_command(const Args& args) {
     PlayOptions o;
-    if (const std::string problem = parse_play_options(args, o); !problem.empty()) {
-        std::fprintf(stderr, "pawtown play: %s\n", problem.c_str());
-        return 2;
-    }
+    const pt::cli::Options command_line = play_options(o);
+    std::vector<std::string> operands;
+    if (auto status = command_line.parse(args, operands)) return *status;
+    if (!operands.empty())
+        return command_line.usage_error("unexpected argument \"" + operands[0] + "\"");
+    if (!o.screenshot.empty() && o.frames < 0)
+        return command_line.usage_error("--screenshot needs --frames N");
     pt::engine::WindowOptions window;
     window.width = o.width;
     window.height = o.height;
@@ -129,13 +119,15 @@ int play_command(const Args& args) {
     pt::log::set_echo(true);
     pt::engine::SettingsStore store;
     const std::string store_path = o.store.empty() ? pt::prefs::default_path() : o.store;
-    store.open(store_path);
+    // As for `pawtown run`: a store the user named must be one, the player's own may fall back.
+    if (!store.open(store_path) && !o.store.empty()) return 1;
     pt::engine::use_store(&store);
 
     int status = 0;
     {
         pt::engine::EngineOptions options;
         options.seed = o.seed;
+        options.content_root = o.content;
         pt::engine::Engine engine(options);
         std::string error;
         auto w = pt::engine::Window::open(window, engine.scenes().content_root(), error);

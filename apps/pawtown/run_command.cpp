@@ -2,78 +2,103 @@
 // printing the debug log as it goes.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "commands.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "options.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/store.h"
-#include "store_option.h"
 
 namespace {
 
-bool parse_number(const std::string& text, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(text, &used);
-        return used == text.size() && out >= 0;
-    } catch (const std::exception&) {
-        return false;
+struct RunSettings {
+    std::string flow = "level";
+    double seconds = 10;
+    std::uint32_t seed = 1;
+    std::string store;    // empty: the player's default store
+    std::string content;  // empty: the source tree's content folder
+};
+
+std::string active_scene(pt::engine::Engine& engine) {
+    return engine.scenes().active() ? engine.scenes().active()->name : "";
+}
+
+// Runs in slices of one second, saying when the active scene changes.
+int play(const RunSettings& settings) {
+    pt::engine::EngineOptions options;
+    options.seed = settings.seed;
+    options.content_root = settings.content;
+    pt::engine::Engine engine(options);
+    if (!engine.scenes().use_flow(settings.flow)) return 1;
+    engine.scenes().load(0, pt::LoadMode::single);
+    engine.scenes().end_of_frame();  // boot: scene 0 is there before the first frame
+    std::string scene = active_scene(engine);
+    std::printf("pawtown: scene %s\n", scene.c_str());
+    for (double done = 0; done < settings.seconds && !pt::device::quit_requested(); done += 1) {
+        engine.run_seconds(std::min(1.0, settings.seconds - done));
+        const std::string now = active_scene(engine);
+        if (now != scene) std::printf("pawtown: scene %s\n", now.c_str());
+        scene = now;
     }
+    std::printf("pawtown: ran %lld frames, %.2f s of game time\n",
+                static_cast<long long>(engine.time().frame), engine.time().time);
+    return 0;
 }
 
 }  // namespace
 
-int run_command(const Args& given) {
-    Args args = given;
-    std::string store_path = take_store_option(args);
-    std::string flow = "level";
-    double seconds = 10;
-    double seed = 1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool has_value = i + 1 < args.size();
-        if (a == "--flow" && has_value) {
-            flow = args[++i];
-        } else if (a == "--seconds" && has_value && parse_number(args[i + 1], seconds)) {
-            ++i;
-        } else if (a == "--seed" && has_value && parse_number(args[i + 1], seed)) {
-            ++i;
-        } else {
-            std::fprintf(stderr, "pawtown run: unexpected argument \"%s\"\n", a.c_str());
-            return 2;
-        }
+int run_command(const Args& args) {
+    RunSettings settings;
+    pt::cli::Options options("pawtown run", "",
+                             "Boots a flow's build list headless at scene 0 and plays it for a "
+                             "while, printing the\ndebug log and each change of the active scene.");
+    options
+        .text("--flow", "NAME", "the flow to play (content/flows/NAME.json); level by default",
+              settings.flow)
+        .seconds("--seconds", "how long to play, in seconds of real time; 10 by default",
+                 settings.seconds)
+        .seed("--seed", "seeds the random source; 1 by default", settings.seed)
+        .text("--store", "PATH",
+              "the settings store to use; the player's own by default "
+              "($XDG_DATA_HOME/pawtown/settings.db)",
+              settings.store)
+        .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
+                settings.content);
+    std::vector<std::string> operands;
+    if (auto status = options.parse(args, operands)) return *status;
+    if (!operands.empty())
+        return options.usage_error("unexpected argument \"" + operands[0] + "\"");
+    if (settings.flow.find_first_of("/\\.") != std::string::npos)
+        return options.usage_error("a flow is named by a plain word, not \"" + settings.flow +
+                                   "\"");
+
+    const std::string content =
+        settings.content.empty() ? pt::engine::default_content_root() : settings.content;
+    const std::string build_list = content + "/flows/" + settings.flow + ".json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(build_list, ec)) {
+        if (settings.flow == "quest")
+            std::fprintf(stderr, "pawtown run: the quest flow does not exist yet (no %s)\n",
+                         build_list.c_str());
+        else
+            std::fprintf(stderr, "pawtown run: there is no flow \"%s\" (no %s)\n",
+                         settings.flow.c_str(), build_list.c_str());
+        return 1;
     }
+
     pt::log::set_echo(true);
     pt::engine::SettingsStore store;
-    store.open(store_path.empty() ? pt::prefs::default_path() : store_path);
+    // A store the user named and that cannot be used would silently keep nothing: stop. The
+    // player's own store falls back to memory, with an error line, and the game goes on.
+    const bool opened =
+        store.open(settings.store.empty() ? pt::prefs::default_path() : settings.store);
+    if (!opened && !settings.store.empty()) return 1;
     pt::engine::use_store(&store);
-
-    pt::engine::EngineOptions options;
-    options.seed = static_cast<std::uint32_t>(seed);
-    int status = 0;
-    {
-        pt::engine::Engine engine(options);
-        if (!engine.scenes().use_flow(flow)) {
-            status = 1;
-        } else {
-            engine.scenes().load(0, pt::LoadMode::single);
-            engine.scenes().end_of_frame();  // boot: scene 0 is there before the first frame
-            std::string scene = engine.scenes().active() ? engine.scenes().active()->name : "";
-            std::printf("pawtown: scene %s\n", scene.c_str());
-            // Runs in slices of one second, saying when the active scene changes.
-            for (double done = 0; done < seconds && !pt::device::quit_requested(); done += 1) {
-                engine.run_seconds(std::min(1.0, seconds - done));
-                std::string now = engine.scenes().active() ? engine.scenes().active()->name : "";
-                if (now != scene) std::printf("pawtown: scene %s\n", now.c_str());
-                scene = now;
-            }
-            std::printf("pawtown: ran %lld frames, %.2f s of game time\n",
-                        static_cast<long long>(engine.time().frame), engine.time().time);
-        }
-    }
+    const int status = play(settings);
     pt::engine::use_store(nullptr);
     return status;
 }
