@@ -29,8 +29,9 @@ struct Outcome {
 };
 
 // Runs a program (argv[0] is its path) without a shell, its output going to files in a
-// scratch folder, and waits for it.
-inline Outcome run_process(std::vector<std::string> argv, const std::filesystem::path& scratch) {
+// scratch folder, and waits for it. It runs in `folder` when one is given.
+inline Outcome run_process(std::vector<std::string> argv, const std::filesystem::path& scratch,
+                           const std::filesystem::path& folder = {}) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -40,6 +41,7 @@ inline Outcome run_process(std::vector<std::string> argv, const std::filesystem:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     Outcome run;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using pt::testing::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -35,12 +38,32 @@ const char* const menu_scene = R"({"objects": [
   ]}
 ]})";
 
+// Things to look at and to drive: two rings of one name, a turned and scaled prop with a
+// disabled text, a sound, a joystick and the level camera's rig with two states.
+const char* const play_scene = R"({"objects": [
+  {"name": "Ring", "position": [1, 0, 0]},
+  {"name": "Ring", "position": [2, 0, 0], "children": [
+    {"name": "Spark", "components": [{"type": "Pickable"}]}]},
+  {"name": "Prop", "rotation": [0, 90, 0], "scale": [2, 1, 0.5],
+   "components": [{"type": "Text", "enabled": false}]},
+  {"name": "Speaker", "components": [
+    {"type": "AudioSource", "fields": {"clip": "ButtonClick", "play_on_awake": false}}]},
+  {"name": "Pad", "components": [{"type": "Joystick"}]},
+  {"name": "Rig", "components": [{"type": "CameraManager", "fields": {
+    "cameraStates": [{"id": "Close"}, {"id": "Far"}]}}],
+   "children": [{"name": "Pivot", "children": [{"name": "Holder", "children": [
+     {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]}]}]}
+]})";
+
 using pt::testing::Outcome;
 using pt::testing::read_file;
 
 class ScenarioRunnerTest : public ::testing::Test {
   protected:
-    ScenarioRunnerTest() { dir_.write("menu.json", menu_scene); }
+    ScenarioRunnerTest() {
+        dir_.write("menu.json", menu_scene);
+        dir_.write("play.json", play_scene);
+    }
 
     std::string script(const std::string& name, const std::string& text) {
         return dir_.write(name, text);
@@ -103,6 +126,51 @@ seconds 0.5
     EXPECT_EQ(run.code, 0);
 }
 
+TEST_F(ScenarioRunnerTest, ObjectsSoundsMaterialsLinksAndTheLogCanAllBeChecked) {
+    const Outcome run = pawtown({script("pass.scn", R"(set-memory 2048
+load play.json
+expect count Ring 2
+expect count Ring/Spark 1
+expect count Nowhere 0
+expect no-object Ring/Nothing
+expect rotation Prop 0 90 0
+expect rotation Prop 180 270 180       # the same rotation, spelt otherwise
+expect rotation Prop 0 90.4 0 0.5
+expect scale Prop 2 1 0.5
+expect scale Prop 2 1 0.6 0.2
+expect disabled Prop Text
+expect enabled Pad Joystick
+expect field Rig/Pivot/Holder/Camera Camera far_clip 30.72   # 2048 MB x 0.015
+expect field Rig/Pivot/Holder/Camera Camera far_clip 31 0.5
+
+expect stopped Speaker
+call Speaker AudioSource play
+expect playing Speaker
+expect listener-volume 1
+expect material-float TownSky _Rotation 0
+call Rig CameraManager ChangeState Far
+call Rig CameraManager ChangeState Close false true
+expect field Rig CameraManager activeStateID Close
+expect field Rig CameraManager isController true
+joystick Pad 0.6 0.8
+release Pad
+low-memory
+set-today 20000
+
+log first
+log second
+expect log-order first second
+expect no-error
+deactivate Speaker
+call Speaker AudioSource play        # nothing plays, and an error line says why
+log "after the error"
+expect no-error "after the error"
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+    EXPECT_EQ(run.code, 0);
+}
+
 TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
     struct Case {
         const char* line;
@@ -137,6 +205,46 @@ TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
         {"press Canvas/Go\nexpect text Canvas/Status Going",
          "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\" (a press or key is still "
          "queued"},
+        {"expect field Canvas/Meter Image fill_amount 0.3 0.01",
+         "expected Image.fill_amount of \"Canvas/Meter\" 0.3 (within 0.01), actual 0.25"},
+        {"load play.json\nexpect enabled Prop Text",
+         "expected Text of \"Prop\" enabled, actual disabled"},
+        {"load play.json\nexpect disabled Pad Joystick",
+         "expected Joystick of \"Pad\" disabled, actual enabled"},
+        {"load play.json\nexpect enabled Ring/Spark Pickable",
+         "Pickable has no enabled flag (it is not a behaviour)"},
+        {"load play.json\nexpect no-object Ring", "expected no object \"Ring\", actual 2 objects"},
+        {"load play.json\nexpect count Ring 1", "expected 1 object at \"Ring\", actual 2 objects"},
+        {"load play.json\nexpect rotation Prop 0 0 0",
+         "expected rotation of \"Prop\" (0, 0, 0) (within 0.01 degrees), actual (0, 90, 0)"},
+        {"load play.json\nexpect rotation Prop 0 91 0 0.5",
+         "expected rotation of \"Prop\" (0, 91, 0) (within 0.5 degrees), actual (0, 90, 0)"},
+        {"load play.json\nexpect scale Prop 1 1 1",
+         "expected scale of \"Prop\" (1, 1, 1), actual (2, 1, 0.5)"},
+        {"load play.json\nexpect playing Speaker",
+         "expected the sound of \"Speaker\" playing, actual stopped"},
+        {"load play.json\ncall Speaker AudioSource play\nexpect stopped Speaker",
+         "expected the sound of \"Speaker\" stopped, actual playing"},
+        {"expect listener-volume 0.5", "expected listener volume 0.5, actual 1"},
+        {"expect material-float TownSky _Rotation 5",
+         "expected _Rotation of material \"TownSky\" 5, actual 0"},
+        {"expect material-float TownSky _Glow 1",
+         "expected _Glow of material \"TownSky\" 1, actual not set"},
+        {"expect material-float Moon _Rotation 1", "no material \"Moon\" among the loaded assets"},
+        {"expect opened https://pawtown.example/",
+         "expected the browser asked to open \"https://pawtown.example/\", actual no address was "
+         "opened"},
+        {"expect quit", "expected the game to ask to quit, actual it did not"},
+        {"load play.json\ndeactivate Speaker\ncall Speaker AudioSource play\nexpect no-error",
+         "expected no error line since the file began, actual 1 error line: "},
+        {"log mark\nload play.json\ndeactivate Speaker\ncall Speaker AudioSource play\nexpect "
+         "no-error mark",
+         "expected no error line since \"mark\", actual 1 error line: "},
+        {"expect no-error mark", "no log line \"mark\" to count from"},
+        {"log b\nlog a\nexpect log-order a b",
+         "expected log line \"a\" before \"b\", actual \"b\" first"},
+        {"log a\nexpect log-order a b",
+         "expected log line \"a\" before \"b\", actual \"b\" not in the log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -201,12 +309,35 @@ TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
          "cannot set Image.sprite to nothing: no asset \"nothing\""},
         {"load missing.json", "no scene file \"missing.json\" beside the scenario"},
         {"flow nowhere", "cannot use flow \"nowhere\": "},
+        {"call Canvas/Status Txt set_text x",
+         "unknown component type \"Txt\" (did you mean Text?)"},
+        {"expect enabled Canvas/Status Qqqqqqqq",
+         "unknown component type \"Qqqqqqqq\" (no known type has a name like it)"},
+        {"load play.json\ncall Rig CameraManager ChangeState a true false 4",
+         "CameraManager.ChangeState takes 1, 2 or 3 arguments, not 4"},
+        {"load play.json\ncall Rig CameraManager ChangeState Far maybe",
+         "the argument must be true or false, not \"maybe\""},
+        {"joystick Pad 1", "wrong number of arguments: 2 given, usage: joystick PATH X Y"},
+        {"joystick Pad x 1", "x must be a finite number, not \"x\""},
+        {"joystick Canvas/Status 1 1", "object \"Canvas/Status\" has no Joystick"},
+        {"release Canvas/Status", "object \"Canvas/Status\" has no Joystick"},
+        {"set-memory -5", "the memory size in megabytes must be a whole number, 0 or more"},
+        {"set-today 1.5", "the day must be a whole number, not \"1.5\""},
+        {"low-memory now", "wrong number of arguments: 1 given, usage: low-memory"},
+        {"expect count Canvas x", "the number of objects must be a whole number, 0 or more"},
+        {"expect rotation Canvas 0 0 0 -1", "the tolerance must be a finite number, 0 or more"},
+        {"expect field Canvas/Meter Image fill_amount 1 nan",
+         "the tolerance must be a finite number, 0 or more"},
+        {"expect log-order a", "wrong number of arguments: 1 given, usage: expect log-order A B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const Outcome run = menu_script(c.line + std::string("\n"));
+        const std::string lines = c.line;
+        const int line = 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        const Outcome run = menu_script(lines + "\n");
         EXPECT_EQ(run.signal, 0);
-        EXPECT_THAT(run.err, HasSubstr(dir_.path().string() + "/case.scn:2: " + c.message));
+        EXPECT_THAT(run.err, HasSubstr(dir_.path().string() + "/case.scn:" + std::to_string(line) +
+                                       ": " + c.message));
         EXPECT_EQ(run.out, "0 passed, 1 failed\n");
         EXPECT_EQ(run.code, 1);
     }
@@ -225,7 +356,7 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
                   file +
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
                   "seconds, press, back, move, call, set, activate, deactivate, time-scale, "
-                  "log, expect)\n");
+                  "log, joystick, release, set-memory, low-memory, set-today, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 
@@ -313,6 +444,52 @@ TEST_F(ScenarioRunnerTest, HostileValuesFailTheLineInsteadOfTheProgram) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_THAT(run.err, HasSubstr("case.scn:2: the value nests deeper than 32 levels"));
     EXPECT_EQ(run.code, 1);
+}
+
+TEST_F(ScenarioRunnerTest, AScriptWithNoCommandsFailsRatherThanPassingUnchecked) {
+    const std::string empty = script("empty.scn", "");
+    const std::string comments = script("comments.scn", "# to do: check the menu\n\n   \n");
+    const Outcome run = pawtown({empty, comments});
+    EXPECT_THAT(run.err, HasSubstr(empty + ": has no commands"));
+    EXPECT_THAT(run.err, HasSubstr(comments + ": has no commands"));
+    EXPECT_EQ(run.out, "0 passed, 2 failed\n");
+    EXPECT_EQ(run.code, 1);
+}
+
+TEST_F(ScenarioRunnerTest, AContentFolderRelativeToTheWorkingDirectoryIsReadOnce) {
+    dir_.write("mine/flows/level.json",
+               R"({"scenes": [{"name": "Yard", "file": "scenes/yard.json"}]})");
+    dir_.write("mine/scenes/yard.json", R"({"objects": [{"name": "Kennel"}]})");
+    dir_.write("elsewhere/check.scn",
+               "flow level\nexpect scene Yard\nload scenes/yard.json\nexpect count Kennel 1\n");
+    const Outcome run = pt::testing::run_process(
+        {PAWTOWN_EXE, "scenario", "--content", "mine", "elsewhere/check.scn"}, dir_.path(),
+        dir_.path());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+// The menu's links go to a browser in the game; in a scenario they are only recorded, so a test
+// run never starts one. A stand-in browser on PATH would leave a mark if it were started.
+TEST_F(ScenarioRunnerTest, LinksAreRecordedPerFileAndNoBrowserStarts) {
+    const std::string mark = (dir_.path() / "browser-was-started").string();
+    const std::string browser = dir_.write("bin/xdg-open", "#!/bin/sh\ntouch '" + mark + "'\n");
+    fs::permissions(browser, fs::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_.path().string() + "/bin:" + old_path).c_str(), 1);
+    const std::string opens = script("opens.scn", R"(flow level
+seconds 3
+press Canvas/PrivacyButton
+frames 1
+expect opened https://pawtown.example/privacy
+)");
+    const std::string later =
+        script("later.scn", "expect opened https://pawtown.example/privacy\n");
+    const Outcome run = pawtown({opens, later});
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_THAT(run.err, HasSubstr(later + ":1: expected the browser asked to open"));
+    EXPECT_EQ(run.out, "1 passed, 1 failed\n");
+    EXPECT_FALSE(fs::exists(mark));
 }
 
 }  // namespace

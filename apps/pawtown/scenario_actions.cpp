@@ -2,10 +2,14 @@
 // time, queue input, move, call and set.
 #include <filesystem>
 
+#include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/field_error.h"
 #include "engine/settings_store.h"
+#include "platform/daily_rewards.h"
+#include "platform/device.h"
+#include "platform/joystick.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/ui.h"
@@ -121,9 +125,9 @@ void run_move(Context&, const Words& a) {
     object_at(a[0]).transform().set_position(to);
 }
 
-// The argument of an operation, converted as the operation takes it.
-Value call_arg(const OpInfo& op, const std::string& word) {
-    switch (op.arg) {
+// An argument of an operation, converted as the operation takes it.
+Value call_arg(const OpInfo& op, const ArgInfo& arg, const std::string& word) {
+    switch (arg.kind) {
         case ArgKind::none:
             return {};
         case ArgKind::integer:
@@ -139,7 +143,7 @@ Value call_arg(const OpInfo& op, const std::string& word) {
         case ArgKind::object:
             return Ref<GameObject>(object_at(word));
         case ArgKind::asset: {
-            const Asset* asset = op.asset_type ? find_asset(*op.asset_type, word) : nullptr;
+            const Asset* asset = arg.asset_type ? find_asset(*arg.asset_type, word) : nullptr;
             if (!asset) fail("no asset " + in_quotes(word) + " of the kind " + op.name + " takes");
             return asset;
         }
@@ -147,28 +151,43 @@ Value call_arg(const OpInfo& op, const std::string& word) {
     return {};
 }
 
-const OpInfo& op_of(const TypeInfo& type, const Words& a) {
-    const OpInfo* op = type.find_op(a[2]);
-    if (!op) {
+// The operation of that name that takes as many arguments as given (overloads share a name).
+const OpInfo& op_of(const TypeInfo& type, const std::string& name, std::size_t given) {
+    std::vector<std::size_t> counts;
+    for (const OpInfo& o : type.ops) {
+        if (o.name != name) continue;
+        if (o.args.size() == given) return o;
+        counts.push_back(o.args.size());
+    }
+    if (counts.empty()) {
         std::string known;
-        for (const OpInfo& o : type.ops) known += (known.empty() ? "" : ", ") + o.name;
-        fail(type.name + " has no operation " + in_quotes(a[2]) +
+        for (const OpInfo& o : type.ops)
+            if (known.find(o.name) == std::string::npos)
+                known += (known.empty() ? "" : ", ") + o.name;
+        fail(type.name + " has no operation " + in_quotes(name) +
              " (its operations: " + (known.empty() ? "none" : known) + ")");
     }
-    const std::string name = type.name + "." + op->name;
-    if (op->arg == ArgKind::none && a.size() == 4) fail(name + " takes no argument");
-    if (op->arg != ArgKind::none && a.size() == 3) fail(name + " needs an argument");
-    return *op;
+    const std::string label = type.name + "." + name;
+    if (counts.size() == 1 && counts[0] == 0) fail(label + " takes no argument");
+    if (counts.size() == 1 && counts[0] == 1 && given == 0) fail(label + " needs an argument");
+    std::string takes;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        takes += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+    fail(label + " takes " + takes +
+         (counts.size() == 1 && counts[0] == 1 ? " argument" : " arguments") + ", not " +
+         std::to_string(given));
 }
 
 void run_call(Context& c, const Words& a) {
     const TypeInfo& type = type_named(a[1]);
     Component& component = component_of(object_at(a[0]), type);
-    const OpInfo& op = op_of(type, a);
-    const Value arg = call_arg(op, a.size() == 4 ? a[3] : std::string());
+    const OpInfo& op = op_of(type, a[2], a.size() - 3);
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < op.args.size(); ++i)
+        values.push_back(call_arg(op, op.args[i], a[3 + i]));
     // A fault in the operation is a scene fault like any other: logged, and the run goes on.
     c.engine.world().guarded(dynamic_cast<Behaviour*>(&component), "call",
-                             [&] { op.call(component, arg); });
+                             [&] { op.call_args(component, values); });
 }
 
 // Names in a value set from a script refer to what is loaded now.
@@ -237,6 +256,35 @@ void run_log(Context&, const Words& a) {
     log::info(a[0]);
 }
 
+void check_set_memory(const Words& a) {
+    count_arg(a[0], "the memory size in megabytes");
+}
+void run_set_memory(Context&, const Words& a) {
+    device::set_system_memory_mb(count_arg(a[0], "the memory size in megabytes"));
+}
+
+void run_low_memory(Context&, const Words&) {
+    engine::notify_low_memory();
+}
+
+void check_set_today(const Words& a) {
+    int_arg(a[0], "the day");
+}
+void run_set_today(Context&, const Words& a) {
+    DailyRewards::set_today(int_arg(a[0], "the day"));
+}
+
+void check_joystick(const Words& a) {
+    float_arg(a[1], "x");
+    float_arg(a[2], "y");
+}
+void run_joystick(Context&, const Words& a) {
+    component_at<Joystick>(a[0]).set_input(Vec2(float_arg(a[1], "x"), float_arg(a[2], "y")));
+}
+void run_release(Context&, const Words& a) {
+    component_at<Joystick>(a[0]).release();
+}
+
 const Command actions[] = {
     {"flow", "flow NAME", 1, 1, nullptr, run_flow},
     {"load", "load FILE", 1, 1, nullptr, run_load},
@@ -247,12 +295,17 @@ const Command actions[] = {
     {"press", "press PATH", 1, 1, nullptr, run_press},
     {"back", "back", 0, 0, nullptr, run_back},
     {"move", "move PATH X Y Z", 4, 4, check_move, run_move},
-    {"call", "call PATH COMPONENT OPERATION [ARGUMENT]", 3, 4, nullptr, run_call},
+    {"call", "call PATH COMPONENT OPERATION [ARGUMENT...]", 3, 99, nullptr, run_call},
     {"set", "set PATH COMPONENT FIELD VALUE", 4, 4, nullptr, run_set},
     {"activate", "activate PATH", 1, 1, nullptr, run_activate},
     {"deactivate", "deactivate PATH", 1, 1, nullptr, run_deactivate},
     {"time-scale", "time-scale X", 1, 1, check_time_scale, run_time_scale},
     {"log", "log TEXT", 1, 1, nullptr, run_log},
+    {"joystick", "joystick PATH X Y", 3, 3, check_joystick, run_joystick},
+    {"release", "release PATH", 1, 1, nullptr, run_release},
+    {"set-memory", "set-memory MB", 1, 1, check_set_memory, run_set_memory},
+    {"low-memory", "low-memory", 0, 0, nullptr, run_low_memory},
+    {"set-today", "set-today N", 1, 1, check_set_today, run_set_today},
 };
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "scenario_commands.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -87,9 +91,72 @@ GameObject& object_at(const std::string& path) {
     return *object;
 }
 
+std::size_t objects_at(const std::string& path) {
+    std::vector<GameObject*> level;
+    for (const auto& scene : engine::current_world().scenes())
+        if (scene->live) level.insert(level.end(), scene->roots.begin(), scene->roots.end());
+    // One name of the path at a time, keeping every object that matches so far.
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash - start);
+        std::erase_if(level, [&](const GameObject* o) { return o->name() != name; });
+        if (slash == std::string::npos) return level.size();
+        std::vector<GameObject*> children;
+        for (const GameObject* o : level)
+            for (int i = 0; i < o->transform().child_count(); ++i)
+                children.push_back(&o->transform().child(i).game_object());
+        level = std::move(children);
+        start = slash + 1;
+    }
+}
+
+namespace {
+
+// Edits (insert, delete, replace) between two names, letter case aside.
+std::size_t distance(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The registered names closest to a misspelt one: at most three, nearest first.
+std::string nearest_types(const std::string& name) {
+    std::vector<std::pair<std::size_t, std::string>> near;
+    const std::size_t most = std::max<std::size_t>(2, name.size() / 3);
+    for (const TypeInfo* type : all_types()) {
+        const std::size_t d = distance(name, type->name);
+        if (d <= most) near.emplace_back(d, type->name);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (near.empty()) return "no known type has a name like it";
+    std::string out = "did you mean ";
+    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+        out += (i == 0                                           ? ""
+                : i + 1 == std::min<std::size_t>(near.size(), 3) ? " or "
+                                                                 : ", ") +
+               near[i].second;
+    return out + "?";
+}
+
+}  // namespace
+
 const TypeInfo& type_named(const std::string& name) {
     const TypeInfo* type = pt::find_type(name);
-    if (!type) fail("unknown component type " + in_quotes(name));
+    if (!type) fail("unknown component type " + in_quotes(name) + " (" + nearest_types(name) + ")");
     return *type;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/reflect.h"
 #include "scenario_script.h"
 
 namespace pt {
@@ -37,8 +38,9 @@ class StepFailure : public std::runtime_error {
 struct Context {
     engine::Engine& engine;
     engine::SettingsStore& store;
-    std::filesystem::path folder;  // the scenario file's folder, for `load`
-    bool input_queued = false;     // a press or key waits for the next frame
+    std::filesystem::path folder;     // the scenario file's folder, for `load`
+    bool input_queued = false;        // a press or key waits for the next frame
+    std::vector<std::string> opened;  // addresses the game asked the browser to open
 };
 
 using Words = std::vector<std::string>;  // a command's arguments, its name left out
@@ -61,6 +63,9 @@ void run_step(Context& context, const Step& step);
 
 // Lookups shared by actions and expectations; each fails the step with a clear message.
 GameObject& object_at(const std::string& path);
+// How many objects of the loaded scenes are at that path (copies may share a name).
+std::size_t objects_at(const std::string& path);
+// A registered component type; an unknown name fails with the nearest known names.
 const TypeInfo& type_named(const std::string& name);
 Component& component_of(GameObject& object, const TypeInfo& type);
 const FieldInfo& field_of(const TypeInfo& type, const std::string& name);
@@ -68,6 +73,11 @@ int int_arg(const std::string& word, const char* what);
 float float_arg(const std::string& word, const char* what);
 int count_arg(const std::string& word, const char* what);           // 0 or more
 float non_negative_arg(const std::string& word, const char* what);  // finite, 0 or more
+// The first component of that type on the object at a path, as the C++ type it is.
+template <class T>
+T& component_at(const std::string& path) {
+    return static_cast<T&>(component_of(object_at(path), type_of<T>()));
+}
 
 // A field value as written after `set` and `expect field`: for a text field the word itself;
 // otherwise the word read as JSON (5, 1.5, true, [1,2,3], null) when it reads, else the word as

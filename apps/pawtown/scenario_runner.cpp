@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "engine/assets.h"
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "platform/audio.h"
+#include "platform/daily_rewards.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "scenario_commands.h"
@@ -113,15 +116,42 @@ class StoreInUse {
     StoreInUse& operator=(const StoreInUse&) = delete;
 };
 
+// What the game asks of the device while a file runs: links are recorded, never opened, and
+// the device is as a fresh start finds it (the machine's memory, the clock's day, full volume).
+class DeviceInUse {
+  public:
+    explicit DeviceInUse(Context& context) {
+        reset();
+        engine::set_url_opener(
+            [&context](std::string_view url) { context.opened.emplace_back(url); });
+    }
+    ~DeviceInUse() {
+        engine::set_url_opener(nullptr);
+        reset();
+    }
+    DeviceInUse(const DeviceInUse&) = delete;
+    DeviceInUse& operator=(const DeviceInUse&) = delete;
+
+  private:
+    static void reset() {
+        engine::reset_system_memory_mb();
+        DailyRewards::use_system_clock();
+        audio::set_listener_volume(1);
+    }
+};
+
 bool run_in_engine(const Script& script, const RunOptions& options, engine::SettingsStore& store,
                    std::ostream& err) {
     const StoreInUse in_use(store);
+    // Assets as the content folder has them: a material an earlier file changed is read again.
+    engine::asset_registry().clear();
     engine::EngineOptions engine_options;
     engine_options.seed = options.seed;
     engine_options.content_root = options.content_root;
     engine::Engine engine(engine_options);
     std::error_code ec;
-    Context context{engine, store, fs::absolute(script.file, ec).parent_path(), false};
+    Context context{engine, store, fs::absolute(script.file, ec).parent_path(), false, {}};
+    const DeviceInUse device(context);
     return run_steps(script, context, err);
 }
 
@@ -131,6 +161,8 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
     Script script;
     std::vector<Fault> faults = read_script(file, script);
     check_script(script, faults);  // the lines that did read, so that all show at once
+    if (faults.empty() && script.steps.empty())
+        faults.push_back(Fault{0, "has no commands: an empty scenario checks nothing"});
     std::stable_sort(faults.begin(), faults.end(),
                      [](const Fault& a, const Fault& b) { return a.line < b.line; });
     for (const Fault& f : faults) report(err, file, f.line, f.message);

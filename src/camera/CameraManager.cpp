@@ -272,7 +272,11 @@ void CameraManager::reflect(pt::TypeBuilder<CameraManager>& t) {
         .op("LeftCameraON", &CameraManager::LeftCameraON)
         .op("RightCameraON", &CameraManager::RightCameraON)
         .op("ChangeState",
-            static_cast<void (CameraManager::*)(const std::string&)>(&CameraManager::ChangeState));
+            static_cast<void (CameraManager::*)(const std::string&)>(&CameraManager::ChangeState))
+        .op("ChangeState", static_cast<void (CameraManager::*)(const std::string&, bool)>(
+                               &CameraManager::ChangeState))
+        .op("ChangeState", static_cast<void (CameraManager::*)(const std::string&, bool, bool)>(
+                               &CameraManager::ChangeState));
 }
 
 PT_COMPONENT(CameraManager)

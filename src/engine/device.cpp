@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +32,7 @@ std::atomic<bool> quit_flag{false};
 struct Browser {
     std::mutex mutex;
     std::string command = kDefaultBrowser;
+    std::function<void(std::string_view)> opener;  // set: addresses go here, no browser starts
 };
 
 Browser& browser() {
@@ -125,9 +127,15 @@ bool open_url(std::string_view address) {
         return false;
     }
     std::string command;
+    std::function<void(std::string_view)> opener;
     {
         std::lock_guard lock(browser().mutex);
         command = browser().command;
+        opener = browser().opener;
+    }
+    if (opener) {
+        opener(address);
+        return true;
     }
     std::string argument(address);
     // Started directly with the address as its own argument, never through a shell, so no
@@ -168,6 +176,11 @@ namespace pt::engine {
 void set_browser_command(std::string command) {
     std::lock_guard lock(device::browser().mutex);
     device::browser().command = command.empty() ? device::kDefaultBrowser : std::move(command);
+}
+
+void set_url_opener(std::function<void(std::string_view)> opener) {
+    std::lock_guard lock(device::browser().mutex);
+    device::browser().opener = std::move(opener);
 }
 
 std::string browser_command() {

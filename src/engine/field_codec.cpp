@@ -440,6 +440,11 @@ class EventHookCodec final : public FieldCodec {
             throw FieldError(component + " has no operation \"" + operation + "\" (it has " +
                                  names_of_ops(*out.type) + ")",
                              ".operation");
+        if (out.op->args.size() > 1)
+            throw FieldError(component + "." + operation + " takes " +
+                                 std::to_string(out.op->args.size()) +
+                                 " arguments; a hook passes at most one",
+                             ".operation");
         try {
             out.target = Ref<GameObject>::from_id(ctx.resolve_object(target));
             // A hook wired to an object without the component could never do anything.

@@ -72,7 +72,7 @@ void Behaviour::invoke(std::string_view operation, double delay) {
 void Behaviour::invoke_op(const OpInfo* op, double delay) {
     if (!op)
         scene_fault(type().name + ": a delayed call names an operation that is not registered");
-    if (op->arg != ArgKind::none)
+    if (op->arg != ArgKind::none || op->args.size() > 1)
         scene_fault(type().name + "." + op->name + " takes an argument and cannot be called later");
     engine::Engine::current().scheduler().invoke(*this, *op, delay);
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/editor_array.h"
+#include "platform/fault.h"
 #include "platform/handle.h"
 #include "platform/math.h"
 
@@ -55,12 +57,26 @@ struct FieldInfo {
     std::function<void*(void*)> address;
 };
 
+// One argument of an operation.
+struct ArgInfo {
+    ArgKind kind = ArgKind::none;
+    const std::type_info* asset_type = nullptr;  // for asset arguments
+};
+
+// An operation takes no argument, one, or several. Event hooks and delayed calls take only the
+// first two kinds (through `arg` and `call`); `args` and `call_args` serve every operation, which
+// is how the scenario runner calls any of them. Overloads of one name register as several
+// operations with different numbers of arguments; find_op(name) finds the first registered.
 struct OpInfo {
     std::string name;
-    ArgKind arg = ArgKind::none;
-    const std::type_info* asset_type = nullptr;  // for asset arguments
+    ArgKind arg = ArgKind::none;                 // of a one-argument operation
+    const std::type_info* asset_type = nullptr;  // for an asset argument
+    // Calls an operation of at most one argument; one of several arguments raises a scene fault.
     std::function<void(Component&, const Value&)> call;
     std::array<unsigned char, 16> member{};  // identity of the member, for invoke by member
+    std::vector<ArgInfo> args;               // every argument, in order
+    // Calls with one value per argument, each of its argument's kind.
+    std::function<void(Component&, std::span<const Value>)> call_args;
 };
 
 namespace moment {
@@ -317,6 +333,7 @@ class TypeBuilder {
         OpInfo o;
         o.name = std::move(name);
         o.call = [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); };
+        o.call_args = [fn](Component& c, std::span<const Value>) { (static_cast<T&>(c).*fn)(); };
         remember(o, fn);
         info_.ops.push_back(std::move(o));
         return *this;
@@ -324,14 +341,32 @@ class TypeBuilder {
 
     template <class R, class C, class A>
     requires std::is_base_of_v<C, T> TypeBuilder& op(std::string name, R (C::*fn)(A)) {
-        using Arg = std::remove_cvref_t<A>;
-        using Traits = detail::ArgTraits<Arg>;
         OpInfo o;
         o.name = std::move(name);
-        o.arg = Traits::kind;
-        if constexpr (Traits::kind == ArgKind::asset)
-            o.asset_type = &typeid(std::remove_cv_t<std::remove_pointer_t<Arg>>);
-        o.call = [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(Traits::get(v)); };
+        o.args = {arg_info<A>()};
+        o.arg = o.args[0].kind;
+        o.asset_type = o.args[0].asset_type;
+        o.call = [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(get<A>(v)); };
+        o.call_args = [fn](Component& c, std::span<const Value> v) {
+            (static_cast<T&>(c).*fn)(get<A>(v[0]));
+        };
+        remember(o, fn);
+        info_.ops.push_back(std::move(o));
+        return *this;
+    }
+
+    template <class R, class C, class A1, class A2, class... More>
+    requires std::is_base_of_v<C, T> TypeBuilder& op(std::string name,
+                                                     R (C::*fn)(A1, A2, More...)) {
+        OpInfo o;
+        o.name = std::move(name);
+        o.args = {arg_info<A1>(), arg_info<A2>(), arg_info<More>()...};
+        o.call = [label = info_.name + "." + o.name](Component&, const Value&) {
+            scene_fault(label + " takes several arguments; a hook or a delayed call passes one");
+        };
+        o.call_args = [fn](Component& c, std::span<const Value> v) {
+            call_members(static_cast<T&>(c), fn, v, std::index_sequence_for<A1, A2, More...>{});
+        };
         remember(o, fn);
         info_.ops.push_back(std::move(o));
         return *this;
@@ -347,6 +382,24 @@ class TypeBuilder {
     }
 
   private:
+    template <class A>
+    static ArgInfo arg_info() {
+        using Traits = detail::ArgTraits<std::remove_cvref_t<A>>;
+        ArgInfo info{Traits::kind, nullptr};
+        if constexpr (Traits::kind == ArgKind::asset)
+            info.asset_type = &typeid(std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>);
+        return info;
+    }
+    template <class A>
+    static decltype(auto) get(const Value& v) {
+        return detail::ArgTraits<std::remove_cvref_t<A>>::get(v);
+    }
+    // One value per argument, converted as each argument takes it.
+    template <class R, class C, class... A, std::size_t... I>
+    static void call_members(T& target, R (C::*fn)(A...), std::span<const Value> v,
+                             std::index_sequence<I...>) {
+        (target.*fn)(get<A>(v[I])...);
+    }
     template <class F>
     static void remember(OpInfo& o, F fn) {
         static_assert(sizeof(F) <= 16);

@@ -1,0 +1,175 @@
+// The pawtown command line as a Linux user meets it: help, version, mistakes named plainly, the
+// same limits for the same options in every command, output that survives a killed run.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process_support.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using pt::testing::Outcome;
+using pt::testing::TempDir;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    // The player's default store, should anything reach for it, is in the test's folder.
+    CommandLineTest() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+        setenv("XDG_DATA_HOME", (dir_.path() / "xdg").c_str(), 1);
+    }
+    ~CommandLineTest() override {
+        saved_ ? setenv("XDG_DATA_HOME", saved_->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    }
+
+    Outcome pawtown(std::vector<std::string> args, const fs::path& folder = {}) {
+        args.insert(args.begin(), PAWTOWN_EXE);
+        return pt::testing::run_process(std::move(args), dir_.path(), folder);
+    }
+    std::string store() const { return (dir_.path() / "settings.db").string(); }
+    // A content folder of one quiet scene: a run of it prints its scene and nothing else.
+    std::string quiet_content() const {
+        dir_.write("mine/flows/level.json",
+                   R"({"scenes": [{"name": "Yard", "file": "scenes/yard.json"}]})");
+        dir_.write("mine/scenes/yard.json", R"({"objects": [{"name": "Kennel"}]})");
+        return (dir_.path() / "mine").string();
+    }
+
+    TempDir dir_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(CommandLineTest, HelpGoesToStandardOutputAndExitsZero) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"},        {"-h"},
+        {"run", "--help"}, {"scenario", "--help"},
+        {"prefs", "-h"},   {"prefs", "list", "--help"}};
+    for (const auto& args : asks) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome run = pawtown(args);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_THAT(run.out, StartsWith("usage: pawtown"));
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_THAT(pawtown({"run", "--help"}).out, HasSubstr("--seconds S"));
+    const Outcome version = pawtown({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_THAT(version.out, ::testing::MatchesRegex("pawtown [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "usage: pawtown COMMAND"},
+        {{"jump"}, "pawtown: unknown command \"jump\" (commands: run, scenario, prefs)"},
+        {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
+        {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
+        {{"run", "-x"}, "pawtown run: unknown option \"-x\""},
+        {{"run", "level"}, "pawtown run: unexpected argument \"level\""},
+        {{"run", "--seconds"}, "pawtown run: --seconds needs a value: --seconds S"},
+        {{"run", "--store", "--seed", "2"}, "pawtown run: --store needs a value"},
+        {{"run", "--flow", "../level"}, "a flow is named by a plain word"},
+        {{"run", "--content", "no/such/folder"}, "--content: no folder \"no/such/folder\""},
+        {{"scenario", "--content", ""}, "--content needs a folder, not an empty path"},
+        {{"prefs"}, "pawtown prefs: list, get, set or delete?"},
+        {{"prefs", "fetch", "Coins"}, "pawtown prefs: unknown action \"fetch\""},
+        {{"prefs", "get"}, "pawtown prefs: wrong number of arguments for get"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome run = pawtown(c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "xdg"));  // no mistake reached for a store
+}
+
+// Whole numbers are read as whole numbers, never through a double and a cast, and every command
+// takes the same range for the same option.
+TEST_F(CommandLineTest, NumbersOutOfRangeAreRefusedAlikeInEveryCommand) {
+    const std::string script = dir_.write("one.scn", "frames 1\n");
+    const char* const seeds[] = {"4294967296", "1e20", "inf", "1.5", "-1", "0x10", " 7", ""};
+    for (const char* seed : seeds) {
+        for (const std::string command : {"run", "scenario"}) {
+            SCOPED_TRACE(command + " --seed '" + seed + "'");
+            const Outcome run = pawtown({command, "--seed=" + std::string(seed), script});
+            EXPECT_EQ(run.code, 2);
+            EXPECT_THAT(run.err,
+                        HasSubstr("--seed takes a whole number from 0 to 4294967295, not \"" +
+                                  std::string(seed) + "\""));
+        }
+    }
+    for (const char* seconds : {"abc", "inf", "nan", "1e300", "1000001", "-1", "1s"}) {
+        SCOPED_TRACE(std::string("--seconds ") + seconds);
+        const Outcome run = pawtown({"run", "--seconds", seconds});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_THAT(run.err,
+                    HasSubstr("--seconds takes a number of seconds from 0 to 1000000, not \"" +
+                              std::string(seconds) + "\""));
+    }
+    const Outcome edge =
+        pawtown({"run", "--seed", "4294967295", "--seconds", "0.5", "--store", store()});
+    EXPECT_EQ(edge.code, 0) << edge.err;
+    EXPECT_THAT(edge.out, HasSubstr("pawtown: ran 30 frames"));
+}
+
+TEST_F(CommandLineTest, TheQuestFlowSaysPlainlyThatItDoesNotExistYet) {
+    const Outcome run = pawtown({"run", "--flow", "quest", "--store", store()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_THAT(run.err, HasSubstr("pawtown run: the quest flow does not exist yet"));
+    EXPECT_FALSE(fs::exists(store()));  // said before any store was opened
+    EXPECT_THAT(pawtown({"run", "--flow", "sled", "--store", store()}).err,
+                HasSubstr("pawtown run: there is no flow \"sled\""));
+}
+
+TEST_F(CommandLineTest, RunPlaysTheContentOfAFolderGivenRelativeToTheWorkingDirectory) {
+    quiet_content();
+    const Outcome run =
+        pawtown({"run", "--content", "mine", "--seconds", "1", "--store", store()}, dir_.path());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("pawtown: scene Yard\n"));
+}
+
+TEST_F(CommandLineTest, ARunThatIsKilledKeepsTheLinesItPrinted) {
+    const std::string out = (dir_.path() / "out").string();
+    std::vector<std::string> argv = {PAWTOWN_EXE, "run",   "--seconds", "1000000",
+                                     "--store",   store(), "--content", quiet_content()};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The line is printed before the first frame, and nothing follows it for a long while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (pt::testing::read_file(out).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(pt::testing::read_file(out), "pawtown: scene Yard\n");
+}
+
+}  // namespace
