@@ -387,7 +387,8 @@ class TypeBuilder {
         using Traits = detail::ArgTraits<std::remove_cvref_t<A>>;
         ArgInfo info{Traits::kind, nullptr};
         if constexpr (Traits::kind == ArgKind::asset)
-            info.asset_type = &typeid(std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>);
+            info.asset_type =
+                &typeid(std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<A>>>);
         return info;
     }
     template <class A>
