@@ -172,4 +172,24 @@ TEST_F(CommandLineTest, ARunThatIsKilledKeepsTheLinesItPrinted) {
     EXPECT_EQ(pt::testing::read_file(out), "pawtown: scene Yard\n");
 }
 
+TEST_F(CommandLineTest, AStoreThatIsNotOneStopsTheCommandAndIsLeftAsItWas) {
+    const std::string folder = (dir_.path() / "saves").string();
+    fs::create_directory(folder);
+    const std::string notes = dir_.write("notes.txt", "walk the dog\n");
+    const std::string script = dir_.write("one.scn", "frames 1\n");
+    for (const std::string& path : {folder, notes}) {
+        SCOPED_TRACE(path);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", "--seconds", "1", "--store", path},
+              std::vector<std::string>{"scenario", "--store", path, script}}) {
+            const Outcome run = pawtown(args);
+            EXPECT_EQ(run.code, 1) << args[0];
+            EXPECT_THAT(run.err, HasSubstr(path + " is ")) << args[0];
+            EXPECT_EQ(run.out, "") << args[0];
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(pt::testing::read_file(notes), "walk the dog\n");
+}
+
 }  // namespace

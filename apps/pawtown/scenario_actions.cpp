@@ -7,6 +7,7 @@
 #include "engine/field_codec.h"
 #include "engine/field_error.h"
 #include "engine/settings_store.h"
+#include "options.h"
 #include "platform/daily_rewards.h"
 #include "platform/device.h"
 #include "platform/joystick.h"
@@ -89,11 +90,10 @@ void run_frames(Context& c, const Words& a) {
     if (frames > 0) c.input_queued = false;
 }
 
-// About eleven days of play: far more than a scenario needs, and the frame count fits an int.
-constexpr float max_seconds = 1e6f;
+// The same limit as `pawtown run --seconds`.
 float seconds_arg(const std::string& word) {
     const float seconds = non_negative_arg(word, "the seconds");
-    if (seconds > max_seconds) fail("the seconds must be at most 1000000, not " + word);
+    if (seconds > cli::max_seconds) fail("the seconds must be at most 1000000, not " + word);
     return seconds;
 }
 

@@ -363,7 +363,8 @@ const char* arg_kind_name(ArgKind k) {
 
 std::string names_of_ops(const TypeInfo& t) {
     std::string out;
-    for (const auto& o : t.ops) out += (out.empty() ? "" : ", ") + o.name;
+    for (const auto& o : t.ops)
+        if (&o == t.find_op(o.name)) out += (out.empty() ? "" : ", ") + o.name;  // once a name
     return out.empty() ? "none" : out;
 }
 
