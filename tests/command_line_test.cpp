@@ -78,9 +78,13 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
     };
     const Case cases[] = {
         {{}, "usage: pawtown COMMAND"},
-        {{"jump"}, "pawtown: unknown command \"jump\" (commands: run, scenario, prefs)"},
+        {{"jump"}, "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs)"},
         {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
         {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
+        {{"play", "--fullscreen=yes"}, "pawtown play: --fullscreen takes no value"},
+        {{"play", "--size", "800by600"}, "--size is WIDTHxHEIGHT in pixels"},
+        {{"play", "--frames", "0"},
+         "--frames takes a whole number from 1 to 2147483647, not \"0\""},
         {{"run", "-x"}, "pawtown run: unknown option \"-x\""},
         {{"run", "level"}, "pawtown run: unexpected argument \"level\""},
         {{"run", "--seconds"}, "pawtown run: --seconds needs a value: --seconds S"},
@@ -108,7 +112,7 @@ TEST_F(CommandLineTest, NumbersOutOfRangeAreRefusedAlikeInEveryCommand) {
     const std::string script = dir_.write("one.scn", "frames 1\n");
     const char* const seeds[] = {"4294967296", "1e20", "inf", "1.5", "-1", "0x10", " 7", ""};
     for (const char* seed : seeds) {
-        for (const std::string command : {"run", "scenario"}) {
+        for (const std::string command : {"play", "run", "scenario"}) {
             SCOPED_TRACE(command + " --seed '" + seed + "'");
             const Outcome run = pawtown({command, "--seed=" + std::string(seed), script});
             EXPECT_EQ(run.code, 2);
@@ -132,9 +136,12 @@ TEST_F(CommandLineTest, NumbersOutOfRangeAreRefusedAlikeInEveryCommand) {
 }
 
 TEST_F(CommandLineTest, TheQuestFlowSaysPlainlyThatItDoesNotExistYet) {
-    const Outcome run = pawtown({"run", "--flow", "quest", "--store", store()});
-    EXPECT_EQ(run.code, 1);
-    EXPECT_THAT(run.err, HasSubstr("pawtown run: the quest flow does not exist yet"));
+    for (const std::string command : {"run", "play"}) {
+        const Outcome run = pawtown({command, "--flow", "quest", "--store", store()});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_THAT(run.err,
+                    HasSubstr("pawtown " + command + ": the quest flow does not exist yet"));
+    }
     EXPECT_FALSE(fs::exists(store()));  // said before any store was opened
     EXPECT_THAT(pawtown({"run", "--flow", "sled", "--store", store()}).err,
                 HasSubstr("pawtown run: there is no flow \"sled\""));

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/engine.h"
+
 namespace pt::cli {
 namespace {
 
@@ -32,6 +34,19 @@ std::optional<double> parse_seconds(const std::string& word) {
         value > max_seconds)
         return std::nullopt;
     return value;
+}
+
+bool is_flow_name(const std::string& flow) {
+    return !flow.empty() && flow.find_first_of("/\\.") == std::string::npos;
+}
+
+std::string missing_flow(const std::string& content_root, const std::string& flow) {
+    const std::string root = content_root.empty() ? engine::default_content_root() : content_root;
+    const std::string build_list = root + "/flows/" + flow + ".json";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(build_list, ec)) return {};
+    if (flow == "quest") return "the quest flow does not exist yet (no " + build_list + ")";
+    return "there is no flow " + quoted(flow) + " (no " + build_list + ")";
 }
 
 Options::Options(std::string command, std::string operands, std::string about)

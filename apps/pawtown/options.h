@@ -26,6 +26,12 @@ std::optional<std::uint32_t> parse_seed(const std::string& word);
 // A finite number of seconds from 0 to max_seconds.
 std::optional<double> parse_seconds(const std::string& word);
 
+// A flow is named by a plain word: no folders, no dots.
+bool is_flow_name(const std::string& flow);
+// Why `flow` cannot be played from `content_root` ("" for the engine's default): its build list
+// is not there (the quest flow's comes with its scenes). "" when it is there.
+std::string missing_flow(const std::string& content_root, const std::string& flow);
+
 class Options {
   public:
     // `command` as the user types it ("pawtown run"); `operands` for the usage line ("FILE...");

@@ -104,6 +104,12 @@ int play_command(const Args& args) {
         return command_line.usage_error("unexpected argument \"" + operands[0] + "\"");
     if (!o.screenshot.empty() && o.frames < 0)
         return command_line.usage_error("--screenshot needs --frames N");
+    if (!pt::cli::is_flow_name(o.flow))
+        return command_line.usage_error("a flow is named by a plain word, not \"" + o.flow + "\"");
+    if (std::string missing = pt::cli::missing_flow(o.content, o.flow); !missing.empty()) {
+        std::fprintf(stderr, "pawtown play: %s\n", missing.c_str());
+        return 1;
+    }
     pt::engine::WindowOptions window;
     window.width = o.width;
     window.height = o.height;

@@ -72,21 +72,12 @@ int run_command(const Args& args) {
     if (auto status = options.parse(args, operands)) return *status;
     if (!operands.empty())
         return options.usage_error("unexpected argument \"" + operands[0] + "\"");
-    if (settings.flow.find_first_of("/\\.") != std::string::npos)
+    if (!pt::cli::is_flow_name(settings.flow))
         return options.usage_error("a flow is named by a plain word, not \"" + settings.flow +
                                    "\"");
-
-    const std::string content =
-        settings.content.empty() ? pt::engine::default_content_root() : settings.content;
-    const std::string build_list = content + "/flows/" + settings.flow + ".json";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(build_list, ec)) {
-        if (settings.flow == "quest")
-            std::fprintf(stderr, "pawtown run: the quest flow does not exist yet (no %s)\n",
-                         build_list.c_str());
-        else
-            std::fprintf(stderr, "pawtown run: there is no flow \"%s\" (no %s)\n",
-                         settings.flow.c_str(), build_list.c_str());
+    if (std::string missing = pt::cli::missing_flow(settings.content, settings.flow);
+        !missing.empty()) {
+        std::fprintf(stderr, "pawtown run: %s\n", missing.c_str());
         return 1;
     }
 
