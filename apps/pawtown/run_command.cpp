@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "engine/engine.h"
+#include "engine/navigation_cache.h"
 #include "engine/settings_store.h"
 #include "options.h"
 #include "platform/device.h"
@@ -32,6 +33,7 @@ int play(const RunSettings& settings) {
     pt::engine::EngineOptions options;
     options.seed = settings.seed;
     options.content_root = settings.content;
+    options.nav_cache = pt::engine::default_nav_cache_dir();  // bakes kept between runs
     pt::engine::Engine engine(options);
     if (!engine.scenes().use_flow(settings.flow)) return 1;
     engine.scenes().load(0, pt::LoadMode::single);

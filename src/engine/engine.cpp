@@ -24,6 +24,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(
     scheduler_ = std::make_unique<Scheduler>(*world_, time_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
     tweens_ = std::make_unique<TweenSystem>(*world_, time_);
+    navigation_ =
+        std::make_unique<NavigationWorld>(*world_, options_.content_root, options_.nav_cache);
     scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
 }
 
@@ -33,6 +35,8 @@ Engine::~Engine() {
     scheduler_.reset();
     world_.reset();
     physics_.reset();  // after the world: colliders leave it as they go
+    // After the world too: agents and surfaces leave it as they go.
+    navigation_.reset();
     g_current = previous_;
 }
 

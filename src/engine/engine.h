@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/input_queue.h"
+#include "engine/navigation_world.h"
 #include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
@@ -21,6 +22,9 @@ struct EngineOptions {
     double frame_seconds = 1.0 / 60.0;  // fixed real frame length (headless and scenario runs)
     std::uint32_t seed = 1;
     std::string content_root;  // default: the source tree's content/ folder
+    // Where baked navigation meshes are kept between runs (navigation_cache.h has the user's
+    // cache folder); empty: in memory only.
+    std::string nav_cache;
 };
 
 class Engine {
@@ -46,6 +50,7 @@ class Engine {
     SceneManager& scenes() { return *scenes_; }
     PhysicsWorld& physics() { return *physics_; }
     TweenSystem& tweens() { return *tweens_; }
+    NavigationWorld& navigation() { return *navigation_; }
     const EngineOptions& options() const { return options_; }
     // Step 9: the window's drawing of the frame; headless runs have none.
     void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
@@ -60,6 +65,7 @@ class Engine {
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<NavigationWorld> navigation_;
     Engine* previous_ = nullptr;
 };
 
