@@ -12,6 +12,7 @@ namespace pt::engine {
 
 // One navigation mesh, made once when the mesh is.
 struct NavDebugMesh {
+    int polygons = 0;
     std::vector<Vec3> triangles;          // three points per triangle of the walkable surface
     std::vector<Vec3> edges;              // two points per polygon edge
     std::vector<std::uint8_t> on_border;  // per edge: 1 where the mesh ends (a wall, a drop)

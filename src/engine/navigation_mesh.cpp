@@ -196,6 +196,7 @@ void NavMesh::make_debug() {
     for (int i = 0; i < nav.getMaxTiles(); ++i) {
         const dtMeshTile* t = nav.getTile(i);
         if (!t || !t->header) continue;
+        debug_.polygons += t->header->polyCount;
         for (int p = 0; p < t->header->polyCount; ++p) {
             const dtPoly& poly = t->polys[p];
             const dtPolyDetail& pd = t->detailMeshes[p];

@@ -9,9 +9,7 @@ namespace pt {
 // The corners are handed to Detour as one array of floats.
 static_assert(sizeof(Vec3) == 3 * sizeof(float));
 
-NavMeshPath::NavMeshPath() {
-    corners_.reserve(max_corners);
-}
+NavMeshPath::NavMeshPath() = default;
 
 NavMeshPath::~NavMeshPath() = default;
 
@@ -37,7 +35,7 @@ const std::vector<Vec3>& NavMeshPath::corners() {
     Vec3 end = end_;
     if (polys[count - 1] != end_ref_)  // the target's island is out of reach: end nearest to it
         mesh.query().closestPointOnPoly(polys[count - 1], &end_.x, &end.x, nullptr);
-    corners_.resize(max_corners);  // within the capacity reserved at construction
+    corners_.resize(max_corners);  // allocates the first time only
     int n = 0;
     mesh.query().findStraightPath(&start_.x, &end.x, polys, count, &corners_[0].x, nullptr, nullptr,
                                   &n, max_corners);

@@ -38,8 +38,8 @@ struct AgentState;
 // not on any mesh).
 enum class NavPathStatus { complete, partial, invalid };
 
-// A path kept by its caller and filled again and again by NavMeshAgent::CalculatePath; it
-// allocates only when it is made.
+// A path kept by its caller and filled again and again by NavMeshAgent::CalculatePath. It
+// allocates once, the first time its corners are asked for, and never after.
 class NavMeshPath {
   public:
     // The most corners a path reports; a longer way is cut after this many.
@@ -65,7 +65,7 @@ class NavMeshPath {
     Vec3 start_{0, 0, 0};
     Vec3 end_{0, 0, 0};
     bool searched_ = false;
-    std::vector<Vec3> corners_;  // its capacity is kept from construction on
+    std::vector<Vec3> corners_;  // its capacity is kept once it has grown
 };
 
 // Bakes its scene's walkable geometry into a navigation mesh (above). Sizes in world units.
