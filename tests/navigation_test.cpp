@@ -303,6 +303,54 @@ TEST_F(NavigationTest, BadBakeInputNamesSceneObjectAndFieldAndTheGameGoesOn) {
     }
 }
 
+TEST_F(NavigationTest, ObjectWhosePlaceIsNotANumberIsLeftOutByName) {
+    Game g(cache(), "");
+    g.add("Ground", {0, -0.5f, 0}).add_component<BoxCollider>()->size = {20, 1, 20};
+    g.add("Crate", {std::nanf(""), 0, 0}).add_component<BoxCollider>();
+    auto* surface = g.add("Surface", {0, 0, 0}).add_component<NavMeshSurface>();
+    g.frames(1);
+    EXPECT_TRUE(has_error("Navigation bake of scene \"Nav\" leaves out object \"Crate\": its "
+                          "position, rotation or scale is not a number"))
+        << all_errors();
+    EXPECT_TRUE(surface->has_mesh());
+}
+
+TEST_F(NavigationTest, AgentOffTheMeshStandsStillUntilPutOnIt) {
+    Game g(cache(), kMeadow);
+    NavMeshAgent& fox = g.fox();
+    GameObject& body = object_at("Fox");
+    body.transform().set_position({0, 0, 10});  // in the middle of the rock
+    g.frames(1);
+    EXPECT_FALSE(fox.is_on_navmesh());
+    EXPECT_FALSE(fox.set_destination({15, 0, 15}));
+    NavMeshPath path;
+    EXPECT_FALSE(fox.CalculatePath({15, 0, 15}, path));
+    g.frames(10);
+    EXPECT_EQ(body.transform().position(), Vec3(0, 0, 10));
+
+    body.transform().set_position({5, 1.5f, 5});  // dropped just above the meadow
+    g.frames(1);
+    EXPECT_TRUE(fox.is_on_navmesh());
+    EXPECT_NEAR(body.transform().position().y, 0.0f, 0.25f);
+    EXPECT_TRUE(fox.CalculatePath({15, 0, 15}, path));
+}
+
+TEST_F(NavigationTest, AgentThatDoesNotMoveItsObjectFollowsWhoeverDoes) {
+    Game g(cache(), kMeadow);
+    NavMeshAgent& fox = g.fox();
+    GameObject& body = object_at("Fox");
+    fox.update_position = false;
+    fox.set_destination({-10, 0, 10});
+    g.frames(2);
+    const Vec3 start = body.transform().position();
+    for (int i = 0; i < 60 * 6; ++i) {  // an animal controller walks where the agent wants
+        body.transform().translate(fox.desired_velocity() * (1.0f / 60));
+        g.frames(1);
+    }
+    EXPECT_LT(flat_distance(body.transform().position(), {-10, 0, 10}), 0.5f);
+    EXPECT_NE(body.transform().position(), start);
+}
+
 TEST_F(NavigationTest, SecondLoadReusesTheBakeAndAChangedSceneBakesAgain) {
     {
         Game first(cache(), kMeadow);

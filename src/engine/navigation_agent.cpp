@@ -331,12 +331,17 @@ void NavMeshAgent::steer(float dt) {
         const float length = glm::length(step);
         if (length > room) step *= room / length;
     }
-    if (dt > 0 && finite(step) && step != Vec3(0)) {
+    // Moving the object itself, the agent goes along the corridor; otherwise it only steers,
+    // and follows the object wherever it is moved (place).
+    if (update_position && dt > 0 && finite(step) && step != Vec3(0)) {
         const Vec3 wanted = from + step;
         s.corridor.movePosition(&wanted.x, &mesh.query(), &mesh.filter());
     }
     const Vec3 to = vec(s.corridor.getPos());
-    s.velocity = dt > 0 && finite(velocity) ? (to - from) / dt : Vec3(0);
+    if (update_position)
+        s.velocity = dt > 0 && finite(velocity) ? (to - from) / dt : Vec3(0);
+    else
+        s.velocity = finite(velocity) ? velocity : Vec3(0);
     if (s.has_path) s.remaining = way_from(&to.x);
     if (update_position) transform().set_position(to);
     if (update_rotation) {
