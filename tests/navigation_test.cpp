@@ -233,6 +233,22 @@ TEST_F(NavigationTest, AgentGoesRoundTheWallNeverThroughIt) {
     EXPECT_LT(flat_distance(fox.transform().position(), {12, 0, -8}), 0.1f);
 }
 
+TEST_F(NavigationTest, WayLongerThanOneCorridorIsWalkedToTheEnd) {
+    Game g(cache(), "");
+    g.add("Lane", {0, -0.5f, 0}).add_component<BoxCollider>()->size = {400, 1, 3};
+    auto* surface = g.add("Surface", {0, 0, 0}).add_component<NavMeshSurface>();
+    surface->tile_size = 1;  // some 400 polygons in a row: more than a corridor holds
+    surface->cell_size = 0.1f;
+    surface->layers = 1;
+    NavMeshAgent& fox = *g.add("Fox", {-195, 0, 0}, 8).add_component<NavMeshAgent>();
+    fox.speed = 60;
+    fox.acceleration = 200;
+    fox.set_destination({195, 0, 0});
+    g.until_still(fox);
+    EXPECT_LT(flat_distance(object_at("Fox").transform().position(), {195, 0, 0}), 0.1f);
+    EXPECT_GE(g.nav().stats().searches, 2u);
+}
+
 TEST_F(NavigationTest, DestinationMovingALittleStretchesTheCorridorInsteadOfSearching) {
     Game g(cache(), kMeadow);
     NavMeshAgent& fox = g.fox();
@@ -309,8 +325,9 @@ TEST_F(NavigationTest, ObjectWhosePlaceIsNotANumberIsLeftOutByName) {
     g.add("Crate", {std::nanf(""), 0, 0}).add_component<BoxCollider>();
     auto* surface = g.add("Surface", {0, 0, 0}).add_component<NavMeshSurface>();
     g.frames(1);
-    EXPECT_TRUE(has_error("Navigation bake of scene \"Nav\" leaves out object \"Crate\": its "
-                          "position, rotation or scale is not a number"))
+    EXPECT_TRUE(
+        has_error("Navigation bake of scene \"Nav\" leaves out object \"Crate\": its "
+                  "position, rotation or scale is not a number"))
         << all_errors();
     EXPECT_TRUE(surface->has_mesh());
 }

@@ -266,7 +266,9 @@ void NavMeshAgent::plan() {
         s.has_path = false;
         return;
     }
-    count = std::min(count, engine::AgentState::corridor_polygons);
+    // A way longer than the corridor is walked as far as the corridor reaches, then searched
+    // again from there.
+    count = std::min(count, engine::AgentState::corridor_polygons - 1);
     s.partial = path[count - 1] != s.target_ref;
     Vec3 end = s.target;
     if (s.partial) mesh.query().closestPointOnPoly(path[count - 1], &s.target.x, &end.x, nullptr);
@@ -343,6 +345,11 @@ void NavMeshAgent::steer(float dt) {
     else
         s.velocity = finite(velocity) ? velocity : Vec3(0);
     if (s.has_path) s.remaining = way_from(&to.x);
+    // Near the end of a corridor cut short by its length, with the destination on the same
+    // island: search on from here.
+    if (s.has_path && s.partial && end_in_sight && s.remaining < 1.0f &&
+        mesh.island(s.target_ref) == mesh.island(s.corridor.getFirstPoly()))
+        s.pending = true;
     if (update_position) transform().set_position(to);
     if (update_rotation) {
         const float flat = std::hypot(s.velocity.x, s.velocity.z);

@@ -92,7 +92,7 @@ Grid make_grid(const BakeSettings& s, const float* bmin, const float* bmax) {
     c.minRegionArea = static_cast<int>(std::ceil(kMinRegionArea / (s.cell_size * s.cell_size)));
     c.mergeRegionArea = static_cast<int>(std::ceil(kMergeRegionArea / (s.cell_size * s.cell_size)));
     c.maxVertsPerPoly = kMaxVertsPerPolygon;
-    c.detailSampleDist = s.cell_size * 6 < 0.9f ? 0 : s.cell_size * 6;
+    c.detailSampleDist = s.cell_size * 6;
     c.detailSampleMaxError = s.cell_height;
     g.tile_cells = std::max(1, static_cast<int>(std::ceil(s.tile_size / s.cell_size)));
     g.tile_width = static_cast<float>(g.tile_cells) * s.cell_size;
