@@ -146,6 +146,8 @@ TEST_F(NavigationTest, PathTestTellsReachableFromCutOffAndOffTheMesh) {
         {"a little above the ground", {5, 1.5f, 5}, NavPathStatus::complete},
         {"just off the meadow's edge", {20.3f, 0, 0}, NavPathStatus::complete},
         {"on the island", {40, 0, 0}, NavPathStatus::partial},
+        {"on top of the crate, too high to climb", {-14, 3, 14}, NavPathStatus::partial},
+        {"inside the crate", {-14, 0, 14}, NavPathStatus::invalid},
         {"inside the rock", {0, 0, 10}, NavPathStatus::invalid},
         {"high above the meadow", {0, 5, 0}, NavPathStatus::invalid},
         {"far away", {500, 0, 500}, NavPathStatus::invalid},
@@ -473,24 +475,23 @@ TEST_F(NavigationTest, SurfaceGoingAwayStopsItsAgentsAndEmptiesKeptPaths) {
     g.frames(10);
 }
 
-// Drawing owns meshes; a stand-in gives every mesh renderer a 30 x 30 square at its origin.
-bool square(const MeshRenderer&, std::vector<Vec3>& v, std::vector<std::uint32_t>& i) {
-    v = {{-15, 0, -15}, {-15, 0, 15}, {15, 0, 15}, {15, 0, -15}};
-    i = {0, 1, 2, 0, 2, 3};
-    return true;
-}
-
-TEST_F(NavigationTest, MeshRenderersAreGroundOnceDrawingGivesTheirTriangles) {
+TEST_F(NavigationTest, MeshRenderersAreGroundAsTheyAreDrawn) {
     Game g(cache(), "");
-    g.add("Floor", {100, 0, 0}).add_component<MeshRenderer>();
-    auto* agent = g.add("Fox", {100, 0, 0}, 8).add_component<NavMeshAgent>();
+    GameObject& floor = g.add("Floor", {0, 0, 0});
+    floor.transform().set_local_scale({3, 1, 3});  // a plane of 30 x 30
+    floor.add_component<MeshRenderer>()->shape = Shape::plane;
+    GameObject& crate = g.add("Crate", {5, 1.5f, 5});
+    crate.transform().set_local_scale({3, 3, 3});
+    crate.add_component<MeshRenderer>();  // a box, too high to climb
     g.add("Surface", {0, 0, 0}).add_component<NavMeshSurface>();
-    engine::set_mesh_triangles(square);
+    auto* agent = g.add("Fox", {-10, 0, -10}, 8).add_component<NavMeshAgent>();
     g.frames(1);
-    engine::set_mesh_triangles(nullptr);
+    EXPECT_EQ(all_errors(), "");
     NavMeshPath path;
-    EXPECT_TRUE(agent->CalculatePath({110, 0, 10}, path));
+    agent->CalculatePath({10, 0, 10}, path);
     EXPECT_EQ(path.status(), NavPathStatus::complete);
+    agent->CalculatePath({5, 0, 5}, path);
+    EXPECT_EQ(path.status(), NavPathStatus::invalid) << "under the crate";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ Shape collider_shape(const Collider& c) {
 }
 
 bool mesh_shape(const MeshRenderer& r, Shape& s, std::string& why) {
-    if (!g_mesh_triangles || !g_mesh_triangles(r, s.points, s.indices)) return false;
+    if (!g_mesh_triangles || !g_mesh_triangles(r, s.points, s.indices, why)) return false;
     for (std::uint32_t i : s.indices)
         if (i >= s.points.size()) {
             why = "its mesh has a triangle corner outside its vertices";
@@ -202,11 +202,40 @@ class Collector {
         const int base = static_cast<int>(out_.vertices.size() / 3);
         for (Vec3 p : s.points) out_.vertices.insert(out_.vertices.end(), {p.x, p.y, p.z});
         for (std::uint32_t i : s.indices) out_.triangles.push_back(base + static_cast<int>(i));
+        // Sampling sees only a shape's skin, so a crate or a house would hold a floor of its
+        // own inside. A convex solid is solid all through: below its top nothing is ground.
+        if (convex(s)) {
+            const float below_top = 2 * std::max(surface_.cell_height, 0.0f);
+            if (BakeObstacle o; outline_of(s, o) && o.ymax - below_top > o.ymin) {
+                o.ymax -= below_top;
+                out_.obstacles.push_back(std::move(o));
+            }
+        }
     }
 
     void add_obstacle(const Shape& s) {
-        if (s.points.empty()) return;
-        BakeObstacle o;
+        if (BakeObstacle o; outline_of(s, o)) out_.obstacles.push_back(std::move(o));
+    }
+
+    // Whether every point lies on the inner side of every face (small meshes only: a large
+    // one is taken as not convex).
+    static bool convex(const Shape& s) {
+        if (s.points.size() < 4 || s.points.size() * s.indices.size() > 3'000'000) return false;
+        for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+            const Vec3 a = s.points[s.indices[t]];
+            const Vec3 n =
+                glm::cross(s.points[s.indices[t + 1]] - a, s.points[s.indices[t + 2]] - a);
+            const float tolerance = 1e-4f * glm::length(n);
+            for (Vec3 p : s.points)
+                if (glm::dot(n, p - a) > tolerance * (1 + glm::length(p - a))) return false;
+        }
+        return true;
+    }
+
+    // The outline from above and the heights of a shape, the ground just under its foot
+    // counting as under it.
+    bool outline_of(const Shape& s, BakeObstacle& o) const {
+        if (s.points.empty()) return false;
         o.ymin = o.ymax = s.points[0].y;
         std::vector<Vec2> flat;
         for (Vec3 p : s.points) {
@@ -215,11 +244,10 @@ class Collector {
             flat.emplace_back(p.x, p.z);
         }
         const std::vector<Vec2> outline = hull(std::move(flat));
-        if (outline.size() < 3) return;
+        if (outline.size() < 3) return false;
         for (Vec2 p : outline) o.outline.insert(o.outline.end(), {p.x, 0.0f, p.y});
-        // Ground just under the obstacle's foot counts as under it.
         o.ymin -= std::max(surface_.agent_climb, surface_.cell_height);
-        out_.obstacles.push_back(std::move(o));
+        return true;
     }
 
     const NavMeshSurface& surface_;
@@ -229,8 +257,10 @@ class Collector {
 
 }  // namespace
 
-void set_mesh_triangles(MeshTriangles source) {
+MeshTriangles set_mesh_triangles(MeshTriangles source) {
+    const MeshTriangles before = g_mesh_triangles;
     g_mesh_triangles = source;
+    return before;
 }
 
 void collect_geometry(const NavMeshSurface& surface, const std::vector<GameObject*>& roots,

@@ -8,6 +8,10 @@
 #include <sstream>
 #include <tuple>
 
+#include "engine/engine.h"
+#include "engine/navigation_geometry.h"
+#include "platform/mesh_renderers.h"
+
 namespace pt::engine {
 namespace {
 
@@ -292,5 +296,37 @@ bool read_obj(const std::string& path, MeshData& out, std::string& error) {
     text << in.rdbuf();
     return parse_obj(text.str(), path, out, error);
 }
+
+// Navigation bakes take a mesh renderer's triangles from the same shapes and files that are
+// drawn, so agents walk on what the player sees.
+namespace {
+
+bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
+                        std::vector<std::uint32_t>& indices, std::string& error) {
+    MeshData data;
+    if (r.mesh) {
+        const std::string path =
+            Engine::current().options().content_root + "/assets/meshes/" + r.mesh->name() + ".obj";
+        if (!read_obj(path, data, error)) return false;
+    } else {
+        data = make_shape(r.shape);
+    }
+    points.clear();
+    for (const Vertex& v : data.vertices) points.push_back(v.position);
+    indices = data.indices;
+    // Wound so that (b - a) x (c - a) points out, as the vertex normals do.
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const Vertex &a = data.vertices[indices[t]], &b = data.vertices[indices[t + 1]],
+                     &c = data.vertices[indices[t + 2]];
+        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(face, a.normal + b.normal + c.normal) < 0)
+            std::swap(indices[t + 1], indices[t + 2]);
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool navigation_meshes = (set_mesh_triangles(renderer_triangles), true);
+
+}  // namespace
 
 }  // namespace pt::engine
