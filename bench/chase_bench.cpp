@@ -5,10 +5,11 @@
 // along the mesh every frame. Prints steps per second, memory per enemy and heap allocations
 // per step in steady state.
 //
-//   pawtown_chase [--n=100,1000,10000] [--steps=300] [--lose=60]
+//   pawtown_chase [--n=100,1000,10000] [--steps=300] [--lose=60] [--full-path]
 //
-// (--lose=100000: everyone always chases.) It has an executable of its own because it counts
-// every heap allocation of the process.
+// (--lose=100000: everyone always chases. --full-path: each chasing enemy also asks for the
+// corners of its way every step, a full search as the peer makes, to compare like with like.) It
+// has an executable of its own because it counts every heap allocation of the process.
 #include <malloc.h>
 
 #include <atomic>
@@ -82,6 +83,7 @@ struct Settings {
     int steps = 300;
     float lose = 60;
     float start_chase = 40;
+    bool full_path = false;
 };
 Settings g_settings;
 Vec3 g_player{0, 0, 0};
@@ -127,6 +129,7 @@ class Chaser : public Behaviour {
                 } else {
                     agent->CalculatePath(g_player, path);
                     reachable = path.status() == NavPathStatus::complete;
+                    if (g_settings.full_path) reachable = !path.corners().empty() && reachable;
                 }
                 break;
             case State::Run:
@@ -230,6 +233,8 @@ bool parse(int argc, char** argv) {
             g_settings.steps = std::atoi(a.c_str() + 8);
         } else if (a.rfind("--lose=", 0) == 0) {
             g_settings.lose = std::strtof(a.c_str() + 7, nullptr);
+        } else if (a == "--full-path") {
+            g_settings.full_path = true;
         } else {
             return false;
         }
