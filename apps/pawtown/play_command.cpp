@@ -12,6 +12,7 @@
 #include "engine/audio_backend.h"
 #include "engine/audio_openal.h"
 #include "engine/engine.h"
+#include "engine/navigation_cache.h"
 #include "engine/settings_store.h"
 #include "engine/window/window.h"
 #include "options.h"
@@ -134,6 +135,7 @@ int play_command(const Args& args) {
         pt::engine::EngineOptions options;
         options.seed = o.seed;
         options.content_root = o.content;
+        options.nav_cache = pt::engine::default_nav_cache_dir();  // bakes kept between runs
         pt::engine::Engine engine(options);
         std::string error;
         auto w = pt::engine::Window::open(window, engine.scenes().content_root(), error);
