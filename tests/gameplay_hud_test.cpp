@@ -299,7 +299,8 @@ TEST_F(GameplayHudTest, HomeOpensTheMenuAndRestartThisScene) {
     GamePlayUIHandler::GPH->Home();
     frames(1);
     EXPECT_EQ(pt::scenes::active_name(), "QuestMenu");
-    EXPECT_FALSE(pt::scenes::is_loaded("DayEnvironment") || pt::scenes::is_loaded("NightEnvironment"));
+    EXPECT_FALSE(pt::scenes::is_loaded("DayEnvironment") ||
+                 pt::scenes::is_loaded("NightEnvironment"));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ inline std::string TemplateJson(const QuestSpec& q) {
     std::string list;
     for (const auto& [kind, count] : q.targets) {
         if (!list.empty()) list += ", ";
-        list += R"({"targetIcon": "Icon", "animalType": ")" + kind +
-                R"(", "targetCount": )" + std::to_string(count) + "}";
+        list += R"({"targetIcon": "Icon", "animalType": ")" + kind + R"(", "targetCount": )" +
+                std::to_string(count) + "}";
     }
     return R"({"objects": [{"name": ")" + q.name +
            R"(", "components": [{"type": "Quest", "fields": {"objectiveText": ")" + q.objective +
@@ -65,7 +65,8 @@ inline std::string GameplayJson(const std::string& quests) {
     "eating_Btn": "Ui/Controls/Eat", "eating_Fill": "Ui/Controls/Eat/Fill", "ZoneSit": "ZoneSit",
     "Player": "Dog", "notAvailable1": "Ui/Note1", "notAvailable2": "Ui/Note2"}}]},
   {"name": "Quests", "active": false, "components": [{"type": "QuestManager", "fields": {
-    "quests": )" + quests +
+    "quests": )" +
+           quests +
            R"(, "player": "Dog", "Enemy_info": ["Ui/Info/Slot0", "Ui/Info/Slot1", "Ui/Info/Slot2"]}}]},
   {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog", "respawn_time": 3}}]},
   {"name": "Camera", "components": [{"type": "Camera"}]},
@@ -180,7 +181,8 @@ class QuestTest : public pt::testing::EngineTest {
     Quest& Current() { return *Manager().currentQuest; }
     // A kill of the animal of that name under Animals, reported as combat reports it.
     void Kill(const std::string& animal, int times = 1) {
-        for (int k = 0; k < times; ++k) QuestManager::ReportKill(Get<AnimalType>("Animals/" + animal));
+        for (int k = 0; k < times; ++k)
+            QuestManager::ReportKill(Get<AnimalType>("Animals/" + animal));
     }
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }

@@ -299,7 +299,8 @@ TEST_F(QuestSystemTest, TemplatesThatBreakTheRulesAreReportedAndStillPlaySafely)
     };
     const Case cases[] = {
         {{{"Wolf", 1}, {"Wolf", 2}}, "field \"questTargets[1]\": Wolf is listed twice", 1},
-        {{{"Wolf", 0}, {"Fox", 1}}, "field \"questTargets[0]\": the count of Wolf must be above 0",
+        {{{"Wolf", 0}, {"Fox", 1}},
+         "field \"questTargets[0]\": the count of Wolf must be above 0",
          1},
         {{}, "field \"questTargets\": no usable target", 0},
     };

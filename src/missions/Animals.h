@@ -17,5 +17,5 @@ enum class Animals : int {
     Cougar,
     Boar
 };
-PT_ENUM_NAMES(Animals, "Wolf", "Fox", "Bear", "Human", "Racoon", "Rabbit", "Dear", "Moose",
-              "Tiger", "Cougar", "Boar")
+PT_ENUM_NAMES(Animals, "Wolf", "Fox", "Bear", "Human", "Racoon", "Rabbit", "Dear", "Moose", "Tiger",
+              "Cougar", "Boar")
