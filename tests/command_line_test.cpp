@@ -135,14 +135,23 @@ TEST_F(CommandLineTest, NumbersOutOfRangeAreRefusedAlikeInEveryCommand) {
     EXPECT_THAT(edge.out, HasSubstr("pawtown: ran 30 frames"));
 }
 
-TEST_F(CommandLineTest, TheQuestFlowSaysPlainlyThatItDoesNotExistYet) {
+TEST_F(CommandLineTest, TheQuestFlowBootsItsMenuAndAFolderWithoutItSaysSo) {
+    const Outcome quest =
+        pawtown({"run", "--flow", "quest", "--seconds", "1", "--store", store()});
+    EXPECT_EQ(quest.code, 0) << quest.err;
+    EXPECT_THAT(quest.out, HasSubstr("pawtown: scene QuestMenu\n"));
+
+    const std::string elsewhere = (dir_.path() / "elsewhere.db").string();
+    quiet_content();
     for (const std::string command : {"run", "play"}) {
-        const Outcome run = pawtown({command, "--flow", "quest", "--store", store()});
+        const Outcome run = pawtown({command, "--flow", "quest", "--content", "mine", "--store",
+                                     elsewhere},
+                                    dir_.path());
         EXPECT_EQ(run.code, 1);
         EXPECT_THAT(run.err,
                     HasSubstr("pawtown " + command + ": the quest flow does not exist yet"));
     }
-    EXPECT_FALSE(fs::exists(store()));  // said before any store was opened
+    EXPECT_FALSE(fs::exists(elsewhere));  // said before any store was opened
     EXPECT_THAT(pawtown({"run", "--flow", "sled", "--store", store()}).err,
                 HasSubstr("pawtown run: there is no flow \"sled\""));
 }
