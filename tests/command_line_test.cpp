@@ -136,17 +136,15 @@ TEST_F(CommandLineTest, NumbersOutOfRangeAreRefusedAlikeInEveryCommand) {
 }
 
 TEST_F(CommandLineTest, TheQuestFlowBootsItsMenuAndAFolderWithoutItSaysSo) {
-    const Outcome quest =
-        pawtown({"run", "--flow", "quest", "--seconds", "1", "--store", store()});
+    const Outcome quest = pawtown({"run", "--flow", "quest", "--seconds", "1", "--store", store()});
     EXPECT_EQ(quest.code, 0) << quest.err;
     EXPECT_THAT(quest.out, HasSubstr("pawtown: scene QuestMenu\n"));
 
     const std::string elsewhere = (dir_.path() / "elsewhere.db").string();
     quiet_content();
     for (const std::string command : {"run", "play"}) {
-        const Outcome run = pawtown({command, "--flow", "quest", "--content", "mine", "--store",
-                                     elsewhere},
-                                    dir_.path());
+        const Outcome run = pawtown(
+            {command, "--flow", "quest", "--content", "mine", "--store", elsewhere}, dir_.path());
         EXPECT_EQ(run.code, 1);
         EXPECT_THAT(run.err,
                     HasSubstr("pawtown " + command + ": the quest flow does not exist yet"));

@@ -130,7 +130,10 @@ void Quest::OnTargetAchieved(pt::GameObject* animalKilled) {
     pt::log::info("KILL : " + std::to_string(left->second));
     currentTargetAchieved += 1;
     Set_target_UI();
-    if (currentTargetAchieved >= target && target > 0) QuestManager::instance->OnQuestCompleted();
+    if (currentTargetAchieved < target || target <= 0) return;
+    // Only the manager's own quest completes the chain; a quest placed by hand only counts.
+    QuestManager& manager = *QuestManager::instance;
+    if (manager.currentQuest.get() == this) manager.OnQuestCompleted();
 }
 
 void Quest::EndQuest() {

@@ -8,7 +8,7 @@
 struct QuestTarget {
     const pt::Sprite* targetIcon = nullptr;
     Animals animalType = Animals::Wolf;
-    int targetCount = 1;
+    int targetCount = 0;
 
     static void reflect(pt::RecordBuilder<QuestTarget>& r) {
         r.field("targetIcon", &QuestTarget::targetIcon)

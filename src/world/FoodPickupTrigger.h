@@ -10,7 +10,7 @@
 class FoodPickupTrigger : public pt::Behaviour {
   public:
     // Meat is eaten through the eat button; other food vanishes on its own.
-    bool animalMeat = true;
+    bool animalMeat = false;
 
     void on_trigger_enter(pt::Collider& other) override;
     void on_trigger_exit(pt::Collider& other) override;
