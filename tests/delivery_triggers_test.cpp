@@ -122,6 +122,7 @@ TEST_F(DeliveryTriggersTest, LockTogglesThePickUpOnlyWhileThePickButtonIsShown) 
 }
 
 TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompletes) {
+    expect_error("component Cage, field cageButton[5]");
     auto cage = [](const std::string& name, float x, int no) {
         return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) +
                R"(, 0, 0], "components": [

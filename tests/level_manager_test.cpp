@@ -202,6 +202,7 @@ TEST_F(LevelManagerTest, TaskButtonTakesThePriceOnlyWhenTheBalanceCoversIt) {
 }
 
 TEST_F(LevelManagerTest, PaidAdvancePastTheLastTaskKeepsTheCoins) {
+    expect_error("component TaskHandeler, field levelTask[3]");
     pt::prefs::set_int(Keys::TotalCoinsEarned, 500);
     load(LevelSceneOptions().tasks(R"("taskNo": 2)").managerFields(R"("paymentCheckValue": 100)"));
     press("TaskButtonPress");
@@ -211,6 +212,7 @@ TEST_F(LevelManagerTest, PaidAdvancePastTheLastTaskKeepsTheCoins) {
 }
 
 TEST_F(LevelManagerTest, NegativePriceIsASceneFaultAndPaysNothing) {
+    expect_error("component LevelManager, field paymentCheckValue");
     pt::prefs::set_int(Keys::TotalCoinsEarned, INT_MAX - 10);
     load(LevelSceneOptions().managerFields(R"("paymentCheckValue": -50)"));
     press("TaskButtonPress");
@@ -220,6 +222,7 @@ TEST_F(LevelManagerTest, NegativePriceIsASceneFaultAndPaysNothing) {
 }
 
 TEST_F(LevelManagerTest, ScoreUpdateWritesEveryCoinTextAndNamesAnEmptySlot) {
+    expect_error("component LevelManager, field scoreText[1]");
     pt::prefs::set_int(Keys::TotalCoinsEarned, 12);
     load(LevelSceneOptions().managerFields(R"("scoreText": ["CoinsTop", null, "CoinsPause"])"));
     EXPECT_EQ(comp<pt::Text>("CoinsTop").text, "12");

@@ -131,6 +131,7 @@ TEST_F(TaskHandelerTest, TwoAdvancesInOneOpeningShowTheNewestTask) {
 }
 
 TEST_F(TaskHandelerTest, AdvancingPastTheLastTaskIsASceneFaultThatChangesNothing) {
+    expect_error("component TaskHandeler, field levelTask[3]");
     startLevel(LevelSceneOptions().tasks(R"("startWithParrot": false, "taskNo": 2)"));
     ASSERT_TRUE(obj("Level0/Task2").active_self());
     ASSERT_TRUE(controlsShown());

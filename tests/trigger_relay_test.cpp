@@ -127,6 +127,7 @@ TEST_F(TriggerRelayTest, FiresOnceItsColliderGoesOffAndDestroyingItCancelsWhatIs
 }
 
 TEST_F(TriggerRelayTest, FadeWithoutALevelManagerIsReportedAndTheRestOfTheArrivalStillHappens) {
+    expect_error("field \"fadeScreen\": no LevelManager");
     load(gate(R"("fadeScreen": true, "levelComplete": true, "delay": 0.2,
                  "OntriggerEnter": [)" +
               probe_call("first") + "]"));
@@ -138,6 +139,7 @@ TEST_F(TriggerRelayTest, FadeWithoutALevelManagerIsReportedAndTheRestOfTheArriva
 }
 
 TEST_F(TriggerRelayTest, RelayWithoutAColliderIsNamedWhenItsTaskStarts) {
+    expect_error("object \"Task/Deaf\", component Targets: the object has no collider");
     load(
         R"({"name": "Task", "children": [{"name": "Deaf", "components": [{"type": "Targets"}]}]})");
     EXPECT_EQ(errors_mentioning("object \"Task/Deaf\", component Targets: the object has no "
