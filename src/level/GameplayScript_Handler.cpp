@@ -223,7 +223,7 @@ pt::Routine GameplayScript_Handler::levelCompleteStatus(bool temp) {
     LevelManager& manager = pt::require(LevelManager::instance, "LevelManager.instance");
     manager.PlayerDisable(0);
     manager.ParrotDisable(0);
-    pt::require(manager.parrotUi, "LevelManager.parrotUi").set_active(false);
+    pt::require(manager.parrotUi).set_active(false);
 
     if (auto* canvas = mainCanvas->get_component<pt::Canvas>())
         canvas->render_mode = pt::RenderMode::camera;
@@ -238,7 +238,7 @@ pt::Routine GameplayScript_Handler::levelCompleteStatus(bool temp) {
         FailPanel();
 
     CustomAnalytics::logDesignEvent("Level#" + std::to_string(selectedLevel + 1) + "Started");
-    pt::require(manager.hudNavigationCanvas, "LevelManager.hudNavigationCanvas").set_active(false);
+    pt::require(manager.hudNavigationCanvas).set_active(false);
 }
 
 void GameplayScript_Handler::CompletePanel() {
