@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/draw_registry.h"
 #include "platform/log.h"
 
 namespace pt::engine {
@@ -16,7 +17,10 @@ std::string default_content_root() {
 }
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), random_(options_.seed), previous_(g_current) {
+    : options_(std::move(options)),
+      draw_(std::make_unique<DrawRegistry>()),
+      random_(options_.seed),
+      previous_(g_current) {
     if (options_.content_root.empty()) options_.content_root = default_content_root();
     g_current = this;
     world_ = std::make_unique<World>();

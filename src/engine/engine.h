@@ -32,6 +32,8 @@ class Material;
 
 namespace pt::engine {
 
+struct DrawRegistry;
+
 struct EngineOptions {
     double frame_seconds = 1.0 / 60.0;  // fixed real frame length (headless and scenario runs)
     std::uint32_t seed = 1;
@@ -93,6 +95,8 @@ class Engine {
     DeviceState& device() { return device_; }
     AssetRegistry& assets() { return assets_; }
     SkyState& sky() { return sky_; }
+    // The live components drawing visits (engine/draw_registry.h).
+    DrawRegistry& draw() { return *draw_; }
     std::mt19937& random() { return random_; }
     // Event hooks running one inside another right now.
     int& hook_nesting() { return hook_nesting_; }
@@ -116,6 +120,7 @@ class Engine {
     DeviceState device_;
     AssetRegistry assets_;
     SkyState sky_;
+    std::unique_ptr<DrawRegistry> draw_;
     std::mt19937 random_;
     int hook_nesting_ = 0;
     SettingsStore no_store_;  // never opened: reads give defaults, writes keep nothing
