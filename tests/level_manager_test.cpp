@@ -120,7 +120,6 @@ TEST_F(LevelManagerTest, DogCameraRecentresForTwoSecondsAfterTheParrotLeaves) {
     pt::time::set_scale(0.01f);
     frames(150);  // 2.5 s of real time
     EXPECT_TRUE(rig.recentering);
-    pt::time::set_scale(1);
 }
 
 TEST_F(LevelManagerTest, CompanionFollowsTheLevelsSetting) {
