@@ -28,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AnyOf;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -117,8 +119,11 @@ TEST(NoEngine, EveryCallIsAnErrorLineAndADefaultAndNoFileIsOpened) {
         SCOPED_TRACE(c.name);
         const pt::engine::ErrorTap tap;
         EXPECT_EQ(c.run(), c.answer);
-        ASSERT_EQ(tap.lines.size(), 1u);
+        ASSERT_FALSE(tap.lines.empty());
         EXPECT_THAT(tap.lines[0], HasSubstr("No engine is running"));
+        // A write that is lost says so as well.
+        EXPECT_THAT(tap.lines, Each(AnyOf(HasSubstr("No engine is running"),
+                                          HasSubstr("cannot write \"Coins\""))));
     }
     EXPECT_NE(pt::DailyRewards::today(), 3) << "the chosen day went nowhere";
 
@@ -129,7 +134,7 @@ TEST(NoEngine, EveryCallIsAnErrorLineAndADefaultAndNoFileIsOpened) {
     EXPECT_THAT(home.contents(), IsEmpty()) << "the player's settings were never opened";
 }
 
-TEST(EngineWithoutStore, KeepsNothingSaysSoOnceAndOpensNoFile) {
+TEST(EngineWithoutStore, KeepsNothingSaysWhyAndOpensNoFile) {
     const DataHome home;
     const pt::engine::ErrorTap tap;
     {
@@ -138,7 +143,8 @@ TEST(EngineWithoutStore, KeepsNothingSaysSoOnceAndOpensNoFile) {
         EXPECT_EQ(pt::prefs::get_int("Coins", 7), 7);
         EXPECT_FALSE(pt::prefs::has_key("Coins"));
     }
-    EXPECT_THAT(tap.lines, ElementsAre(HasSubstr("this engine was given none")));
+    EXPECT_THAT(tap.lines, ElementsAre(HasSubstr("this engine was given none"),
+                                       HasSubstr("cannot write \"Coins\"")));
     EXPECT_THAT(home.contents(), IsEmpty());
 }
 

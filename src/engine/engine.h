@@ -42,7 +42,7 @@ struct EngineOptions {
     // cache folder); empty: in memory only.
     std::string nav_cache;
     // The settings the game reads and writes; must outlive the engine. With none, settings are
-    // neither read nor kept, and the first use says so in an error line.
+    // neither read nor kept: the first use says why in an error line.
     SettingsStore* store = nullptr;
 };
 
