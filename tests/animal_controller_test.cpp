@@ -311,6 +311,9 @@ TEST_F(AnimalTest, DamageDeathAndTheirReportsComeInOrderAndOnlyOnce) {
 }
 
 TEST_F(AnimalTest, StatIndexOutsideTheListIsASceneFaultAndTheGameGoesOn) {
+    expect_error("component AnimalStats, during creation: field stats: the list has 1 stats");
+    expect_error("component AnimalStats, field stats[5]");
+    expect_error("component AnimalController, field attacks[3]");
     load_dog(wolf("Wolf", {0, 0, 1.2f}) + R"(,
         {"name": "Crab", "components": [{"type": "AnimalStats", "fields": {
           "stats": [{"name": "stamina"}]}}]})");
@@ -419,6 +422,9 @@ TEST_F(RespawnTest, ResetHookRunsAfterTheCodeListenersAndFallingOutOfTheWorldKil
 }
 
 TEST_F(AnimalTest, RespawnerNeedsAPlayerInTheSceneWithAStatList) {
+    expect_error("field player: \"Pup\" is a template");
+    expect_error("field player: \"Rock\" has no AnimalStats to watch");
+    expect_error("component Respawner, field player, during activation: required reference");
     write_content("templates/Pup.json",
                   R"({"objects": [{"name": "Pup", "components": [{"type": "AnimalStats"}]}]})");
     load(

@@ -132,6 +132,7 @@ TEST_F(AssetLookupTest, GameFindsTheAssetsOfTheRunningContent) {
 }
 
 TEST_F(AssetLookupTest, BrokenAssetFileIsReportedOnceAndFindsNothing) {
+    expect_error("ui.json: not valid JSON");
     const std::string bad = write_content("assets/ui.json", R"({"sprites": ["paw",]})");
     EXPECT_EQ(pt::find_asset<pt::Sprite>("paw"), nullptr);
     EXPECT_EQ(pt::find_asset<pt::Sprite>("paw"), nullptr);

@@ -21,12 +21,6 @@ class AudioTest : public pt::testing::EngineTest {
     AudioTest() {
         write_content("assets/sounds.json", R"({"clips": [
             {"name": "bark", "length": 1.0}, {"name": "song", "length": 2.0}]})");
-        pt::engine::use_audio_backend(&audio_);
-        audio_.clear_events();
-    }
-    ~AudioTest() override {
-        pt::audio::set_listener_volume(1.0f);
-        pt::engine::use_audio_backend(nullptr);
     }
     static const pt::AudioClip* clip(const char* name) {
         const auto* c = pt::find_asset<pt::AudioClip>(name);
@@ -43,7 +37,7 @@ class AudioTest : public pt::testing::EngineTest {
         return *s;
     }
 
-    pt::engine::HeadlessAudio audio_;
+    pt::engine::HeadlessAudio& audio_ = engine_.audio().headless();
 };
 
 TEST_F(AudioTest, EveryPlayRestartsTheClipFromTheBeginning) {
@@ -139,6 +133,8 @@ TEST_F(AudioTest, ListenerVolumeIsClampedAndReachesTheBackend) {
 }
 
 TEST_F(AudioTest, PlayWithoutAClipOrOnAnInactiveSourceSaysSoAndPlaysNothing) {
+    expect_error("AudioSource on \"Empty\": play without a clip");
+    expect_error("AudioSource on \"Off\": cannot play bark while inactive or disabled");
     pt::AudioSource& empty = source("Empty", "bark");
     empty.clip = nullptr;
     empty.play();

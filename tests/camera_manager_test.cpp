@@ -345,6 +345,7 @@ TEST_F(CameraManagerTest, WithoutAnyTargetTheCameraWaitsUntilTheDogAppears) {
 }
 
 TEST_F(CameraManagerTest, FarClipFollowsMemoryAndAMissingMainCameraIsReported) {
+    expect_error("There is No Camera Taged as Main Camera");
     const int memory = device::system_memory_mb();
     device::set_system_memory_mb(2048);
     load(Rig{});

@@ -2,12 +2,12 @@
 // rings passed by the dog (RingCounter, ringCollectable), on small scenes with real volumes.
 #include <gmock/gmock.h>
 
+#include "gameplay_fixture.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "trigger_fixture.h"
 #include "world/CookiesCounter.h"
 #include "world/RingCounter.h"
 #include "world/ringCollectable.h"
@@ -15,11 +15,11 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace pt;
-using pt::testing::probe_call;
+using pt::testing::probe_call_text;
 
 namespace {
 
-class CollectiblesTest : public pt::testing::TriggerSceneTest {
+class CollectiblesTest : public pt::testing::GameplayTest {
   protected:
     // A counter of `total` items with its pile, a drop point at the origin and `items` loose
     // items tagged `tag`, each far away on its own spot.
@@ -49,7 +49,7 @@ class CollectiblesTest : public pt::testing::TriggerSceneTest {
             {"type": "Cookiestrigger", "fields": {"pickButton": "Buttons/Pick",
               "dropButton": "Buttons/Drop", "tagg": "Box",
               "eventTrigger": [)" +
-               probe_call("boxed") + "]" + extra_fields + "}}]}" + loose;
+               probe_call_text("boxed") + "]" + extra_fields + "}}]}" + loose;
     }
     void deliver(int item) { move("Item" + std::to_string(item), {0, 0, 0}); }
     static std::string text() { return comp<Text>("Count").text; }
@@ -76,7 +76,7 @@ TEST_F(CollectiblesTest, ItemCounterLabelsByLevelShowsThePileAndCompletesAtTheLa
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         log::clear();
-        load(delivery(4, 4), c.level);
+        load_with(delivery(4, 4), c.level);
         seconds(1.9);
         EXPECT_EQ(text(), "") << "the first text comes 2 s after the counter's first frame";
         seconds(0.2);
@@ -99,7 +99,7 @@ TEST_F(CollectiblesTest, ItemCounterLabelsByLevelShowsThePileAndCompletesAtTheLa
 }
 
 TEST_F(CollectiblesTest, DeliveryAfterTheLastItemCountsWithoutShowingAnythingOrFaulting) {
-    load(delivery(2, 3));
+    load_with(delivery(2, 3));
     for (int i = 0; i < 3; ++i) deliver(i);
     EXPECT_EQ(text(), "Cookies: 3/2");
     EXPECT_THAT(shown_pile(2), ElementsAre(0, 1));
@@ -109,7 +109,7 @@ TEST_F(CollectiblesTest, DeliveryAfterTheLastItemCountsWithoutShowingAnythingOrF
 }
 
 TEST_F(CollectiblesTest, ItemDeliveredBeforeTheFirstTextIsNotWipedOffTheDisplay) {
-    load(delivery(4, 2), 5);
+    load_with(delivery(4, 2), 5);
     deliver(0);
     EXPECT_EQ(text(), "Trash: 1/4");
     seconds(2.1);
@@ -119,7 +119,8 @@ TEST_F(CollectiblesTest, ItemDeliveredBeforeTheFirstTextIsNotWipedOffTheDisplay)
 }
 
 TEST_F(CollectiblesTest, SecondKindLosesItsColliderAndInvokesTheHookOtherTagsPassThrough) {
-    load(delivery(3, 1, "Box") + R"(, {"name": "Stray", "position": [50, 0, 40], "components": [
+    load_with(delivery(3, 1, "Box") +
+              R"(, {"name": "Stray", "position": [50, 0, 40], "components": [
            {"type": "SphereCollider", "fields": {"radius": 0.3}}]})");
     obj("Buttons/Drop").set_active(true);
     move("Stray", {0, 0, 0});
@@ -137,11 +138,11 @@ TEST_F(CollectiblesTest, SecondKindLosesItsColliderAndInvokesTheHookOtherTagsPas
 }
 
 TEST_F(CollectiblesTest, KeyCarriedInLetsTheDogDropItOnlyWhenTheDropButtonIsShown) {
-    const std::string dog_pickup = R"(, {"type": "PickUp", "fields": {"reach": 1.5,
+    const std::string dog_pickup = R"({"type": "PickUp", "fields": {"reach": 1.5,
         "pick_button": "Buttons/Pick", "drop_button": "Buttons/Drop"}})";
-    load(delivery(2, 2, "Keys", R"(, "btn": "Dog")") + R"(,
+    load_with(delivery(2, 2, "Keys", R"(, "btn": "Dog")") + R"(,
          {"name": "Far", "position": [-40, 0, 0]})",
-         0, dog_pickup);
+              0, dog_pickup);
     obj("Item0").add_component<Pickable>();
     // The dog walks up to the key, picks it up and carries it to the drop point.
     move("Dog", {20, 0, 40});
@@ -175,16 +176,16 @@ TEST_F(CollectiblesTest, RingsCountOnceOnlyForTheDogAndTheLastOneCompletesTheLev
             {"type": "AudioSource", "fields": {"clip": "Ding", "play_on_awake": false}},
             {"type": "ringCollectable", "fields": {"blast": "template:Spark",
               "onTriger": [)" +
-                 probe_call("ring " + n) + R"(]}}],
+                 probe_call_text("ring " + n) + R"(]}}],
             "children": [{"name": "Mesh", "components": [{"type": "Renderer"}]}]})";
     }
-    load(R"({"name": "Count", "components": [{"type": "Text"}]},
+    load_with(R"({"name": "Count", "components": [{"type": "Text"}]},
             {"name": "Counter", "components": [{"type": "RingCounter", "fields": {
               "rings": [)" +
-         list + R"(], "countText": "Count"}}]},
+              list + R"(], "countText": "Count"}}]},
             {"name": "Cat", "tag": "Animal", "position": [0, 0, 50], "components": [
               {"type": "SphereCollider", "fields": {"radius": 0.3}}]})" +
-         rings);
+              rings);
     auto sparks = [&] {
         std::vector<Vec3> at;
         for (GameObject* root : engine_.world().active_scene()->roots)
@@ -214,14 +215,15 @@ TEST_F(CollectiblesTest, RingsCountOnceOnlyForTheDogAndTheLastOneCompletesTheLev
     EXPECT_EQ(comp<Text>("Count").text, "Count: 3/3");
     EXPECT_TRUE(completed());
 
-    seconds(3.1);
-    EXPECT_FALSE(comp<ringCollectable>("Ring0").enabled()) << "retired 3 s after it was passed";
-    EXPECT_TRUE(obj("Ring0").active_self()) << "its hidden object stays";
-
+    // A ring passed before the result shows counts on and reports completion again.
     move("Dog", {30, 0, 0});
     EXPECT_EQ(comp<Text>("Count").text, "Count: 4/3");
     EXPECT_EQ(repeated_completions(), 1u);
-    EXPECT_EQ(errors_mentioning("RingCounter"), 0u);
+
+    seconds(3.1);
+    EXPECT_FALSE(comp<ringCollectable>("Ring0").enabled()) << "retired 3 s after it was passed";
+    EXPECT_TRUE(obj("Ring0").active_self()) << "its hidden object stays";
+    EXPECT_TRUE(active("Canvas/Complete")) << "the level's result";
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 // frame 1 as well.
 #include <gmock/gmock.h>
 
-#include "level_play_fixture.h"
+#include "gameplay_fixture.h"
 
 namespace {
-using namespace level_fixture;
+using pt::testing::LevelSettings;
 using ::testing::IsEmpty;
 
 constexpr int TimerFirstFrame = 1;
@@ -21,11 +21,11 @@ LevelSettings Timed(float seconds) {
     return s;
 }
 
-class CountdownTest : public LevelPlayTest {
+class CountdownTest : public pt::testing::GameplayTest {
   protected:
-    TimerScript& Timer() { return Get<TimerScript>("Level0/Timer"); }
-    const pt::Text& TimeText() { return Get<pt::Text>("Canvas/TimeBar/Text"); }
-    float Ring() { return Get<pt::Image>("Canvas/Offer/Ring").fill_amount(); }
+    TimerScript& Timer() { return comp<TimerScript>("Level0/Timer"); }
+    const pt::Text& TimeText() { return comp<pt::Text>("Canvas/TimeBar/Text"); }
+    float Ring() { return comp<pt::Image>("Canvas/Offer/Ring").fill_amount(); }
 };
 
 TEST(CountdownText, MinutesAndRoundedSecondsWithTwoDigitsEach) {
@@ -44,10 +44,10 @@ TEST(CountdownText, MinutesAndRoundedSecondsWithTwoDigitsEach) {
 }
 
 TEST_F(CountdownTest, CountsDownWithGameTimeAndShowsTheTimeLeft) {
-    Play({Timed(75)});
+    play({Timed(75)});
     frames(TimerFirstFrame);
-    EXPECT_TRUE(Active("Level0/Timer"));
-    EXPECT_TRUE(Active("Canvas/TimeBar"));
+    EXPECT_TRUE(active("Level0/Timer"));
+    EXPECT_TRUE(active("Canvas/TimeBar"));
     EXPECT_NEAR(Timer().time, 75 - 1.0 / 60, 1e-4) << "the first tick takes one frame";
     frames(1);
     EXPECT_EQ(TimeText().text, "Time Left: 01:15");
@@ -62,11 +62,11 @@ TEST_F(CountdownTest, CountsDownWithGameTimeAndShowsTheTimeLeft) {
     const float before = Timer().time;
     engine_.run_seconds(2);
     EXPECT_NEAR(Timer().time, before, 0.01);
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(CountdownTest, TurnsRedBelowTenSecondsAndStaysRed) {
-    Play({Timed(10.2f)});
+    play({Timed(10.2f)});
     frames(TimerFirstFrame + 1);
     while (Timer().time >= 10) {
         EXPECT_EQ(TimeText().color, pt::Color::white()) << Timer().time;
@@ -77,8 +77,8 @@ TEST_F(CountdownTest, TurnsRedBelowTenSecondsAndStaysRed) {
 
     Timer().time = 0.4f;  // let the offer open, then take it
     frames(2);
-    ASSERT_TRUE(Active("Canvas/Offer"));
-    Press("Canvas/Offer/Accept");
+    ASSERT_TRUE(active("Canvas/Offer"));
+    press("Canvas/Offer/Accept");
     frames(3);
     EXPECT_GT(Timer().time, 29);
     EXPECT_EQ(TimeText().text, "Time Left: 00:30");
@@ -88,16 +88,16 @@ TEST_F(CountdownTest, TurnsRedBelowTenSecondsAndStaysRed) {
 TEST_F(CountdownTest, OfferOpensInTheFirstFrameWithAtMostHalfASecondLeft) {
     for (float allowance : {1.0f, 0.0f}) {
         SCOPED_TRACE(allowance);
-        Play({Timed(allowance)});
+        play({Timed(allowance)});
         frames(TimerFirstFrame - 1);
         float previous = allowance;
         int frame = TimerFirstFrame - 1;
-        while (!Active("Canvas/Offer") && frame < 200) {
+        while (!active("Canvas/Offer") && frame < 200) {
             previous = Timer().time;
             frames(1);
             ++frame;
         }
-        ASSERT_TRUE(Active("Canvas/Offer"));
+        ASSERT_TRUE(active("Canvas/Offer"));
         EXPECT_LE(Timer().time, 0.5f);
         EXPECT_TRUE(frame == TimerFirstFrame || previous > 0.5f)
             << "opened in frame " << frame << " with " << previous << " s left a frame earlier";
@@ -116,40 +116,40 @@ TEST_F(CountdownTest, OfferOpensInTheFirstFrameWithAtMostHalfASecondLeft) {
 TEST_F(CountdownTest, UnansweredOfferFailsTheLevelInIts248thFrameEvenWhenPaused) {
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "playing");
-        Play({Timed(0)});
+        play({Timed(0)});
         frames(TimerFirstFrame);  // the offer's first frame
-        ASSERT_TRUE(Active("Canvas/Offer"));
-        if (paused) Back();
+        ASSERT_TRUE(active("Canvas/Offer"));
+        if (paused) back();
         frames(246);
         if (paused) {
-            EXPECT_TRUE(Active("Canvas/Pause"));
+            EXPECT_TRUE(active("Canvas/Pause"));
         }
         EXPECT_NEAR(Ring(), 247 * 0.004f, 1e-4);
-        EXPECT_TRUE(Active("Level0/Timer")) << "247 frames: not yet";
+        EXPECT_TRUE(active("Level0/Timer")) << "247 frames: not yet";
         frames(1);
-        EXPECT_FALSE(Active("Level0/Timer")) << "the 248th frame fails the level";
-        EXPECT_FALSE(Active("Canvas/Failed")) << "the fail panel follows 2 s later";
+        EXPECT_FALSE(active("Level0/Timer")) << "the 248th frame fails the level";
+        EXPECT_FALSE(active("Canvas/Failed")) << "the fail panel follows 2 s later";
         if (!paused) {
-            GameSeconds(1.95);
-            EXPECT_FALSE(Active("Canvas/Failed"));
-            GameSeconds(0.1);
-            EXPECT_TRUE(Active("Canvas/Failed"));
+            seconds(1.95);
+            EXPECT_FALSE(active("Canvas/Failed"));
+            seconds(0.1);
+            EXPECT_TRUE(active("Canvas/Failed"));
         }
     }
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(CountdownTest, AcceptingTheOfferAddsTimeAndRunsOneCountdownAgain) {
     // Accepting in the very next frame races the last tick of the old countdown.
     for (int waited : {1, 30}) {
         SCOPED_TRACE(waited);
-        Play({Timed(0)});
+        play({Timed(0)});
         frames(TimerFirstFrame);
-        ASSERT_TRUE(Active("Canvas/Offer"));
+        ASSERT_TRUE(active("Canvas/Offer"));
         frames(waited - 1);
-        Press("Canvas/Offer/Accept");
+        press("Canvas/Offer/Accept");
         frames(1);
-        EXPECT_FALSE(Active("Canvas/Offer"));
+        EXPECT_FALSE(active("Canvas/Offer"));
         EXPECT_EQ(Ring(), 0.0f);
         EXPECT_FALSE(Timer().stopTimer);
         EXPECT_FALSE(Timer().stopSpinner);
@@ -159,50 +159,50 @@ TEST_F(CountdownTest, AcceptingTheOfferAddsTimeAndRunsOneCountdownAgain) {
         frames(60);
         EXPECT_NEAR(after - Timer().time, 1.0f, 1e-3) << "one countdown, at game speed";
         EXPECT_EQ(TimeText().text, "Time Left: 00:29");
-        EXPECT_FALSE(Active("Canvas/Offer"));
+        EXPECT_FALSE(active("Canvas/Offer"));
     }
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(CountdownTest, UntimedLevelNeverCounts) {
-    Play({LevelSettings{"Walk", false, 0, false, 60}});
+    play({LevelSettings{"Walk", false, 0, false, 60}});
     engine_.run_seconds(5);
-    EXPECT_FALSE(Active("Level0/Timer"));
+    EXPECT_FALSE(active("Level0/Timer"));
     EXPECT_TRUE(Timer().stopTimer);
     EXPECT_TRUE(Timer().stopSpinner);
     EXPECT_EQ(Timer().time, 60);
-    EXPECT_FALSE(Active("Canvas/TimeBar"));
-    EXPECT_FALSE(Active("Canvas/Offer"));
+    EXPECT_FALSE(active("Canvas/TimeBar"));
+    EXPECT_FALSE(active("Canvas/Offer"));
 
     // The objective's confirm only shows the countdown of a timed level.
     GameplayScript_Handler::gsh->displayTimerScript();
-    EXPECT_FALSE(Active("Level0/Timer"));
+    EXPECT_FALSE(active("Level0/Timer"));
 }
 
 TEST_F(CountdownTest, CountdownStopsWithTheResultOfTheLevel) {
-    Play({Timed(3)});
+    play({Timed(3)});
     frames(TimerFirstFrame);
     GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
-    GameSeconds(6);
-    EXPECT_TRUE(Active("Canvas/Complete"));
-    EXPECT_FALSE(Active("Canvas/Offer")) << "no offer over the complete panel";
-    EXPECT_FALSE(Active("Canvas/Failed"));
+    seconds(6);
+    EXPECT_TRUE(active("Canvas/Complete"));
+    EXPECT_FALSE(active("Canvas/Offer")) << "no offer over the complete panel";
+    EXPECT_FALSE(active("Canvas/Failed"));
     EXPECT_EQ(pt::time::scale(), 1.0f);
 }
 
 TEST_F(CountdownTest, OfferAcceptedAfterTheLevelFailedChangesNothing) {
-    Play({Timed(0)});
+    play({Timed(0)});
     frames(TimerFirstFrame + 247);
-    ASSERT_FALSE(Active("Level0/Timer"));
+    ASSERT_FALSE(active("Level0/Timer"));
     const float left = Timer().time;
-    Press("Canvas/Offer/Accept");  // the offer is still on screen during the 2 s wait
+    press("Canvas/Offer/Accept");  // the offer is still on screen during the 2 s wait
     frames(1);
     EXPECT_EQ(Timer().time, left);
-    EXPECT_FALSE(Active("Level0/Timer"));
+    EXPECT_FALSE(active("Level0/Timer"));
     EXPECT_EQ(pt::log::count("Level result already shown; ignoring the time extension"), 1u);
-    GameSeconds(2.05);
-    EXPECT_TRUE(Active("Canvas/Failed"));
-    EXPECT_THAT(Errors(), IsEmpty());
+    seconds(2.05);
+    EXPECT_TRUE(active("Canvas/Failed"));
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 }  // namespace

@@ -35,16 +35,7 @@ PT_COMPONENT(TestPrizeOwner)
 
 class DailyRewardsTest : public pt::testing::EngineTest {
   protected:
-    DailyRewardsTest() {
-        store_path_ = (store_dir_.path() / "settings.db").string();
-        store_.open(store_path_);
-        pt::engine::use_store(&store_);
-        DailyRewards::set_today(20000);
-    }
-    ~DailyRewardsTest() override {
-        DailyRewards::use_system_clock();
-        pt::engine::use_store(nullptr);
-    }
+    DailyRewardsTest() { DailyRewards::set_today(20000); }
     // A calendar of `count` prizes: day i pays 10 * (i + 1) coins.
     DailyRewards& calendar(int count, const char* name = "Calendar") {
         auto* c = object(name).add_component<DailyRewards>();
@@ -59,9 +50,9 @@ class DailyRewardsTest : public pt::testing::EngineTest {
         return *l;
     }
 
-    pt::testing::TempDir store_dir_;
-    std::string store_path_;
-    pt::engine::SettingsStore store_;
+    pt::testing::StoreScope store_scope_{engine_};
+    pt::engine::SettingsStore& store_ = store_scope_.store();
+    const std::string store_path_ = store_scope_.path();
 };
 
 TEST_F(DailyRewardsTest, OneClaimADayAndTheEventCarriesTheDayIndex) {
@@ -113,9 +104,11 @@ TEST_F(DailyRewardsTest, BookkeepingSurvivesARestartOnTheSameStore) {
     // A new run of the game: a fresh engine and the store opened again from its file.
     pt::engine::SettingsStore reopened;
     ASSERT_TRUE(reopened.open(store_path_));
-    pt::engine::use_store(&reopened);
     {
-        pt::engine::Engine next_run(options());
+        pt::engine::EngineOptions run = options();
+        run.store = &reopened;
+        pt::engine::Engine next_run(run);
+        DailyRewards::set_today(20001);  // still the same day
         pt::engine::SceneRecord& scene = next_run.world().new_scene("Menu", 0, true);
         pt::GameObject& o = next_run.world().create_object("Calendar", scene);
         auto* c = o.add_component<DailyRewards>();
@@ -127,7 +120,6 @@ TEST_F(DailyRewardsTest, BookkeepingSurvivesARestartOnTheSameStore) {
         EXPECT_TRUE(c->claim());
         EXPECT_EQ(c->next_day(), 0);
     }
-    pt::engine::use_store(&store_);
 }
 
 TEST_F(DailyRewardsTest, HandlersAreCalledOncePerOwnerAndKeyAndOnlyWhileTheirOwnerLives) {
@@ -164,6 +156,7 @@ TEST_F(DailyRewardsTest, AHandlerRemovedByAnEarlierOneDuringTheClaimIsNotCalled)
 }
 
 TEST_F(DailyRewardsTest, AFaultInOneHandlerIsReportedAndTheOthersStillRun) {
+    expect_error("no panel to show");
     DailyRewards& c = calendar(3);
     auto* broken = object("Broken").add_component<TestPrizeOwner>();
     c.prize_claimed.add(broken->id(), "count", [](int) { pt::scene_fault("no panel to show"); });
@@ -176,6 +169,7 @@ TEST_F(DailyRewardsTest, AFaultInOneHandlerIsReportedAndTheOthersStillRun) {
 }
 
 TEST_F(DailyRewardsTest, ACalendarWithoutPrizesPaysNothingAndSaysSo) {
+    expect_error("DailyRewards on \"Calendar\": no prizes to claim");
     DailyRewards& c = calendar(0);
     EXPECT_FALSE(c.can_claim());
     EXPECT_FALSE(c.claim());
@@ -211,14 +205,17 @@ TEST_F(DailyRewardsTest, SceneFileListsThePrizesAndAButtonClaims) {
     EXPECT_FALSE(c->can_claim());
 }
 
-TEST(DailyRewardsClock, TodayCountsDaysOfTheSystemClock) {
-    DailyRewards::use_system_clock();
+class DailyRewardsClock : public pt::testing::EngineTest {};
+
+TEST_F(DailyRewardsClock, TodayCountsDaysOfTheSystemClockUnlessADayIsChosen) {
     const long long days_since_1970 = static_cast<long long>(std::time(nullptr)) / 86400;
     EXPECT_NEAR(static_cast<double>(DailyRewards::today()), static_cast<double>(days_since_1970),
                 1.0);
     DailyRewards::set_today(5);
     EXPECT_EQ(DailyRewards::today(), 5);
     DailyRewards::use_system_clock();
+    EXPECT_NEAR(static_cast<double>(DailyRewards::today()), static_cast<double>(days_since_1970),
+                1.0);
 }
 
 }  // namespace

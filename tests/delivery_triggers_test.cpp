@@ -2,13 +2,13 @@
 // trigger volumes and the dog's real pick-up.
 #include <gmock/gmock.h>
 
+#include "gameplay_fixture.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/timeline.h"
-#include "trigger_fixture.h"
 #include "world/Cage.h"
 #include "world/RavenTrigger.h"
 
@@ -17,10 +17,10 @@ using namespace pt;
 
 namespace {
 
-const char* const kDogPickUp = R"(, {"type": "PickUp", "fields": {"reach": 1.5,
+const char* const kDogPickUp = R"({"type": "PickUp", "fields": {"reach": 1.5,
     "pick_button": "Buttons/Pick", "drop_button": "Buttons/Drop"}})";
 
-class DeliveryTriggersTest : public pt::testing::TriggerSceneTest {
+class DeliveryTriggersTest : public pt::testing::GameplayTest {
   protected:
     static std::string sound(const std::string& name) {
         return R"({"name": ")" + name + R"(", "components": [{"type": "AudioSource",
@@ -36,7 +36,7 @@ class DeliveryTriggersTest : public pt::testing::TriggerSceneTest {
     // The lock at the origin with its markers, effects, sounds, message and cut-scenes, and
     // the two keys lying far from it.
     void load_lock(const std::string& extra = "") {
-        load(R"({"name": "Lock", "components": [
+        load_with(R"({"name": "Lock", "components": [
               {"type": "BoxCollider", "fields": {"size": [2, 2, 2], "is_trigger": true}},
               {"type": "lockKey", "fields": {
                 "particlesZone": ["Zones/Neutral", "Zones/Win", "Zones/Lose"],
@@ -50,7 +50,7 @@ class DeliveryTriggersTest : public pt::testing::TriggerSceneTest {
               {"name": "Lose", "active": false, "components": [{"type": "ParticleSystem",
                 "fields": {"play_on_awake": false, "duration": 1}}]}]},
             {"name": "Sounds", "children": [)" +
-                 sound("Win") + "," + sound("Lose") + R"(]},
+                      sound("Win") + "," + sound("Lose") + R"(]},
             {"name": "Message", "active": false, "components": [
               {"type": "Animator", "fields": {"controller": "KeyText"}}]},
             {"name": "EndCut", "active": false, "components": [
@@ -60,8 +60,8 @@ class DeliveryTriggersTest : public pt::testing::TriggerSceneTest {
             {"name": "Buttons", "children": [{"name": "Pick", "active": false},
               {"name": "Drop", "active": false}]},
             )" + loose("WrongKey", "Worng", {20, 0, 30}) +
-                 "," + loose("RightKey", "Correct", {40, 0, 30}) + extra,
-             0, kDogPickUp);
+                      "," + loose("RightKey", "Correct", {40, 0, 30}) + extra,
+                  0, kDogPickUp);
     }
     // The dog walks to a key, picks it up and carries it into the lock.
     void carry_into_lock(const std::string& key) {
@@ -122,6 +122,7 @@ TEST_F(DeliveryTriggersTest, LockTogglesThePickUpOnlyWhileThePickButtonIsShown) 
 }
 
 TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompletes) {
+    expect_error("component Cage, field cageButton[5]");
     auto cage = [](const std::string& name, float x, int no) {
         return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) +
                R"(, 0, 0], "components": [
@@ -129,7 +130,7 @@ TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompl
                  {"type": "CageTrigger", "fields": {"cageNo": )" +
                std::to_string(no) + "}}]}";
     };
-    load(R"({"name": "Chooser", "components": [{"type": "Cage", "fields": {
+    load_with(R"({"name": "Chooser", "components": [{"type": "Cage", "fields": {
               "cageList": ["CageA", "CageB"], "cageButton": ["Panel/A", "Panel/B"],
               "cagePanel": "Panel", "blast": "Blast", "parrotSound": "Call"}}]},
             {"name": "Panel", "active": false, "children": [
@@ -138,8 +139,8 @@ TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompl
             {"name": "Cat", "tag": "Animal", "position": [0, 0, 50], "components": [
               {"type": "SphereCollider", "fields": {"radius": 0.3}}]},
             )" +
-         sound("Call") + "," + cage("CageA", 0, 0) + "," + cage("CageB", 10, 1) + "," +
-         cage("CageX", 20, 5));
+              sound("Call") + "," + cage("CageA", 0, 0) + "," + cage("CageB", 10, 1) + "," +
+              cage("CageX", 20, 5));
     move("Cat", {0, 0, 0});
     EXPECT_FALSE(active("Panel")) << "only the dog opens the choice";
 
@@ -183,22 +184,22 @@ TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompl
 
 class RavenTest : public DeliveryTriggersTest {
   protected:
+    // The parrot at the origin with its raven fight, three ravens far off along x, and a
+    // camera the fight restarts.
     void load_fight(int level) {
-        load(R"({"name": "Parrot", "tag": "Car", "position": [0, 0, 0], "components": [
-                  {"type": "SphereCollider", "fields": {"radius": 1, "is_trigger": true}},
+        pt::testing::GameplayScene scene;
+        scene.registering_controller(level)
+            .set("Parrot", "position", {0, 0, 0})
+            .with("Parrot",
+                  R"({"type": "SphereCollider", "fields": {"radius": 1, "is_trigger": true}},
                   {"type": "RavenTrigger", "fields": {"attchButton": "Attack",
-                    "blast": "template:Spark", "attackSound": "Hit"}}]},
-                {"name": "Attack"},
-                {"name": "Environment"},
-                {"name": "ParrotCam", "components": [{"type": "Animator",
-                  "fields": {"controller": "KeyText"}}]},
-                {"name": "Manager", "components": [{"type": "LevelManager", "enabled": false,
-                  "fields": {"parrotCam": "ParrotCam", "environemnt": "Environment"}}]},
-                )" +
-                 sound("Hit") + "," + loose("R0", "Enemy", {20, 0, 0}, false) + "," +
+                    "blast": "template:Spark", "attackSound": "Hit"}})")
+            .with("ParrotCam", R"({"type": "Animator", "fields": {"controller": "KeyText"}})")
+            .add(R"({"name": "Attack"}, )" + sound("Hit") + "," +
+                 loose("R0", "Enemy", {20, 0, 0}, false) + "," +
                  loose("R1", "Enemy", {25, 0, 0}, false) + "," +
-                 loose("R2", "Enemy", {30, 0, 0}, false),
-             level);
+                 loose("R2", "Enemy", {30, 0, 0}, false));
+        load_playing(scene);
     }
     std::vector<Vec3> sparks() {
         std::vector<Vec3> at;

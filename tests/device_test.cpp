@@ -17,6 +17,7 @@
 #include "engine/device_backend.h"
 #include "platform/log.h"
 #include "process_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -27,10 +28,9 @@ using pt::testing::read_file;
 // Points the browser at a script that appends one record per start: the argument count
 // and the first argument, each record ended by a NUL so that any character of an address
 // survives intact.
-class OpenUrlTest : public ::testing::Test {
+class OpenUrlTest : public pt::testing::EngineTest {
   protected:
     void SetUp() override {
-        pt::log::clear();
         std::string pattern = (fs::temp_directory_path() / "pawtown-browser-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -42,8 +42,7 @@ class OpenUrlTest : public ::testing::Test {
         pt::engine::set_browser_command(script.string());
     }
     void TearDown() override {
-        pt::engine::set_browser_command("");
-        pt::log::clear();
+        EngineTest::TearDown();
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -91,6 +90,7 @@ TEST_F(OpenUrlTest, WebAddressesReachTheBrowserAsExactlyOneArgument) {
 }
 
 TEST_F(OpenUrlTest, OtherAddressesAreRefusedWithAnErrorLine) {
+    expect_error("Refused to open address: ");
     struct Row {
         std::string address;
         std::string logged;  // as it appears in the error line
@@ -124,6 +124,7 @@ TEST_F(OpenUrlTest, OtherAddressesAreRefusedWithAnErrorLine) {
 }
 
 TEST_F(OpenUrlTest, AMissingBrowserIsReportedNotClaimedAsOpened) {
+    expect_error("Could not start the browser");
     pt::engine::set_browser_command((dir_ / "no-such-browser").string());
     pt::log::clear();
     EXPECT_FALSE(pt::device::open_url("https://example.com"));
@@ -131,8 +132,9 @@ TEST_F(OpenUrlTest, AMissingBrowserIsReportedNotClaimedAsOpened) {
     EXPECT_EQ(pt::log::lines()[0].level, pt::log::Level::error);
 }
 
-TEST(Device, SystemMemoryIsTheMachinesUntilSet) {
-    pt::engine::reset_system_memory_mb();
+class Device : public pt::testing::EngineTest {};
+
+TEST_F(Device, SystemMemoryIsTheMachinesUntilSet) {
     const int machine = pt::device::system_memory_mb();
     EXPECT_GT(machine, 0);
     pt::device::set_system_memory_mb(512);
@@ -143,7 +145,7 @@ TEST(Device, SystemMemoryIsTheMachinesUntilSet) {
     EXPECT_EQ(pt::device::system_memory_mb(), machine);
 }
 
-TEST(Device, ApplicationIdentifier) {
+TEST_F(Device, ApplicationIdentifier) {
     EXPECT_EQ(pt::device::application_identifier(), "com.pawtown.dogtown");
 }
 

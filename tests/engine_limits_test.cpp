@@ -15,15 +15,20 @@ namespace {
 class LimitsTest : public pt::testing::EngineTest {};
 
 TEST_F(LimitsTest, ButtonWhoseHookPressesItselfIsCutOffWithAnErrorLine) {
-    std::string file = write_content("scenes/loop.json", R"({"objects": [{"name": "B", "components": [
+    expect_error("Event hook nested more than 16 deep");
+    std::string file =
+        write_content("scenes/loop.json", R"({"objects": [{"name": "B", "components": [
         {"type": "Button", "fields": {"on_click": [{"target": "B", "component": "Button", "operation": "press"}]}}]}]})");
     ASSERT_NE(engine_.scenes().load_file_now(file, LoadMode::single), nullptr);
     find_object("B")->get_component<Button>()->press();
-    EXPECT_EQ(log::count("Event hook nested more than 16 deep (a hook that calls itself?); call skipped"), 1u);
+    EXPECT_EQ(
+        log::count("Event hook nested more than 16 deep (a hook that calls itself?); call skipped"),
+        1u);
     frames(1);  // and the game goes on
 }
 
 TEST_F(LimitsTest, SceneFileNestedTooDeepIsRefusedWithAnError) {
+    expect_error("deep.json: nested more than 128 levels deep");
     std::string deep(200000, '[');
     std::string file = write_content("scenes/deep.json", R"({"objects": )" + deep);
     EXPECT_EQ(engine_.scenes().load_file_now(file, LoadMode::single), nullptr);
@@ -31,7 +36,7 @@ TEST_F(LimitsTest, SceneFileNestedTooDeepIsRefusedWithAnError) {
 }
 
 class LimitsStepCounter : public Behaviour {
-public:
+  public:
     int steps = 0;
     void fixed_update() override { ++steps; }
 };

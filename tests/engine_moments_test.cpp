@@ -270,6 +270,7 @@ TEST_F(MomentsTest, DelayedDestroyWaitsScaledSeconds) {
 }
 
 TEST_F(MomentsTest, IndexOutsideAnEditorArrayIsAFaultNamingTheFieldAndTheGameGoesOn) {
+    expect_error("field values[5]");
     GameObject& parent = object("Level");
     auto* t = object("Counter", &parent).add_component<Ticker>();
     t->values = {7, 8};
@@ -295,6 +296,7 @@ class RefHolder : public Behaviour {
 PT_COMPONENT(RefHolder)
 
 TEST_F(MomentsTest, EmptyRequiredReferenceIsAFaultNamingTheField) {
+    expect_error("component RefHolder, field target");
     object("Holder").add_component<RefHolder>();
     frames(3);
     EXPECT_EQ(log::count("Scene fault: scene \"Test\", object \"Holder\", component RefHolder, "

@@ -5,16 +5,14 @@
 
 #include <climits>
 
-#include "level_fixture.h"
+#include "gameplay_fixture.h"
 #include "platform/animator.h"
 #include "platform/time.h"
 #include "state/PrefsKeys.h"
 
 namespace {
 
-using pt::testing::LevelSceneOptions;
-
-class LevelManagerTest : public pt::testing::LevelSceneTest {
+class LevelManagerTest : public pt::testing::LevelTasksTest {
   protected:
     // Calls an operation of the manager the way a button or hook does, inside the engine,
     // so that a scene fault is caught and logged.
@@ -26,14 +24,14 @@ class LevelManagerTest : public pt::testing::LevelSceneTest {
 
 TEST_F(LevelManagerTest, CreationAndFirstFrameSetUpTheLevel) {
     pt::prefs::set_int(Keys::TotalCoinsEarned, 340);
-    load();
+    load_tasks();
     EXPECT_EQ(LevelManager::instance.get(), &comp<LevelManager>("Manager"));
     EXPECT_FALSE(obj("Environment").active_self()) << "deactivated on creation";
-    EXPECT_EQ(comp<pt::Text>("CoinsTop").text, "340");
-    EXPECT_EQ(comp<pt::Text>("CoinsPause").text, "340");
+    EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, "340");
+    EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, "340");
     pt::MarkerHud* hud = pt::MarkerHud::instance();
     ASSERT_NE(hud, nullptr);
-    EXPECT_EQ(hud->player_camera.get(), &comp<pt::Camera>("DogCam/Cam"));
+    EXPECT_EQ(hud->player_camera.get(), &comp<pt::Camera>("DogCam/Camera"));
     EXPECT_EQ(hud->player.get(), &obj("Dog"));
 
     // A reloaded or added gameplay scene brings its own manager: the newest wins.
@@ -46,27 +44,29 @@ TEST_F(LevelManagerTest, CreationAndFirstFrameSetUpTheLevel) {
 }
 
 TEST_F(LevelManagerTest, EachSwitchAppliesAfterItsOwnDelay) {
-    load();
+    load_tasks();
     LevelManager& m = manager();
 
     m.PlayerDisable(1.5f);
     m.ParrotEnable(2);
     // ParrotEnable's immediate part: the flag, the wing sound and the marker HUD.
     EXPECT_TRUE(m.parrotActiveFlag);
-    EXPECT_EQ(comp<pt::AudioSource>("Wing").volume, 1.0f);
-    EXPECT_EQ(pt::MarkerHud::instance()->player_camera.get(), &comp<pt::Camera>("ParrotCam/Cam"));
+    EXPECT_EQ(comp<pt::AudioSource>("Parrot/Wings").volume, 1.0f);
+    EXPECT_EQ(pt::MarkerHud::instance()->player_camera.get(),
+              &comp<pt::Camera>("ParrotCam/Camera"));
     EXPECT_EQ(pt::MarkerHud::instance()->player.get(), &obj("Parrot"));
     comp<pt::Renderer>("Parrot/Body").set_enabled(false);
-    comp<pt::Camera>("ParrotCam/Cam").set_enabled(false);
-    comp<pt::CanvasGroup>("ParrotUi").alpha = 0;
+    comp<pt::Camera>("ParrotCam/Camera").set_enabled(false);
+    comp<pt::CanvasGroup>("Canvas/ParrotControls").alpha = 0;
 
     seconds(1.4);
     EXPECT_TRUE(dogInControl()) << "not yet: 1.5 s";
     seconds(0.2);
     EXPECT_FALSE(obj("Dog").active_self());
     EXPECT_FALSE(obj("DogCam").active_self());
-    EXPECT_EQ(obj("DogUi").transform().local_scale(), pt::Vec3(0, 0, 0));
-    EXPECT_TRUE(obj("DogUi").active_self()) << "the dog's controls are scaled, not deactivated";
+    EXPECT_EQ(obj("Canvas/DogControls").transform().local_scale(), pt::Vec3(0, 0, 0));
+    EXPECT_TRUE(obj("Canvas/DogControls").active_self())
+        << "the dog's controls are scaled, not deactivated";
     EXPECT_TRUE(parrotHidden()) << "the parrot's 2 s have not passed";
     seconds(0.5);
     EXPECT_TRUE(parrotShown());
@@ -79,7 +79,7 @@ TEST_F(LevelManagerTest, EachSwitchAppliesAfterItsOwnDelay) {
 }
 
 TEST_F(LevelManagerTest, ZeroDelayDisableThenEnableInOneFrameLeavesTheEnabledActorInControl) {
-    load();
+    load_tasks();
     LevelManager& m = manager();
     m.ParrotDisable(0);
     m.ParrotEnable(0);
@@ -100,8 +100,8 @@ TEST_F(LevelManagerTest, ZeroDelayDisableThenEnableInOneFrameLeavesTheEnabledAct
 }
 
 TEST_F(LevelManagerTest, DogCameraRecentresForTwoSecondsAfterTheParrotLeaves) {
-    load();
-    auto& rig = comp<pt::FreeLookRig>("FreeLook");
+    load_tasks();
+    auto& rig = comp<pt::FreeLookRig>("DogCam");
     manager().ParrotDisable(1);
     EXPECT_FALSE(manager().parrotActiveFlag);
     seconds(0.9);
@@ -120,12 +120,11 @@ TEST_F(LevelManagerTest, DogCameraRecentresForTwoSecondsAfterTheParrotLeaves) {
     pt::time::set_scale(0.01f);
     frames(150);  // 2.5 s of real time
     EXPECT_TRUE(rig.recentering);
-    pt::time::set_scale(1);
 }
 
 TEST_F(LevelManagerTest, CompanionFollowsTheLevelsSetting) {
     // AIKisEnable on Level0's sequencer decides whether the companion is switched at all.
-    load(LevelSceneOptions().tasks(R"("AIKisEnable": false)"));
+    load_tasks(R"("AIKisEnable": false)");
     manager().AiEnable();
     seconds(2);
     EXPECT_FALSE(obj("Kid").active_self());
@@ -150,7 +149,7 @@ TEST_F(LevelManagerTest, CompanionFollowsTheLevelsSetting) {
 }
 
 TEST_F(LevelManagerTest, NewControllerRestartsTheDog) {
-    load();
+    load_tasks();
     auto& animator = comp<pt::Animator>("Dog");
     animator.play("Walk");
     const auto* swim = pt::find_asset<pt::AnimatorController>("DogSwim");
@@ -180,51 +179,55 @@ TEST_F(LevelManagerTest, TaskButtonTakesThePriceOnlyWhenTheBalanceCoversIt) {
         SCOPED_TRACE(c.name);
         pt::prefs::set_int(Keys::TotalCoinsEarned, c.balance);
         pt::log::clear();
-        load(LevelSceneOptions().managerFields("\"paymentCheckValue\": " + std::to_string(c.price) +
-                                               ", \"TaskDelay\": 0"));
+        pt::testing::HookProbe::marks().clear();
+        load_tasks("", "\"paymentCheckValue\": " + std::to_string(c.price) + ", \"TaskDelay\": 0");
         manager().TaskButtonPress();
 
         EXPECT_EQ(pt::prefs::get_int(Keys::TotalCoinsEarned), c.balanceAfter);
         EXPECT_EQ(tasks0().taskNo, c.advances ? 1 : 0);
         EXPECT_EQ(obj("Level0/Task1").active_self(), c.advances);
-        EXPECT_EQ(comp<pt::Text>("HookProbe").text, c.advances ? "fired" : "not fired");
-        EXPECT_EQ(obj("PaymentPanel").active_self(), !c.advances);
+        EXPECT_EQ(labels(), c.advances ? std::vector<std::string>{"task button"}
+                                       : std::vector<std::string>{});
+        EXPECT_EQ(obj("Canvas/Payment").active_self(), !c.advances);
         EXPECT_EQ(pt::log::count("check payment and call next task function"), c.price ? 1u : 0u);
         EXPECT_EQ(pt::log::count("TaskButtonPress"), c.price ? 0u : 1u);
         if (!c.advances) {
-            EXPECT_EQ(comp<pt::Text>("PaymentPanel/Text").text, "You need 250$ to Buy this item");
-            EXPECT_EQ(comp<pt::Text>("CoinsTop").text, std::to_string(c.balance));
+            EXPECT_EQ(comp<pt::Text>("Canvas/Payment/Text").text, "You need 250$ to Buy this item");
+            EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.balance));
         } else {
-            EXPECT_EQ(comp<pt::Text>("CoinsTop").text, std::to_string(c.balanceAfter));
-            EXPECT_EQ(comp<pt::Text>("CoinsPause").text, std::to_string(c.balanceAfter));
+            EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.balanceAfter));
+            EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, std::to_string(c.balanceAfter));
         }
     }
 }
 
 TEST_F(LevelManagerTest, PaidAdvancePastTheLastTaskKeepsTheCoins) {
+    expect_error("component TaskHandeler, field levelTask[3]");
     pt::prefs::set_int(Keys::TotalCoinsEarned, 500);
-    load(LevelSceneOptions().tasks(R"("taskNo": 2)").managerFields(R"("paymentCheckValue": 100)"));
+    load_tasks(R"("taskNo": 2)", R"("paymentCheckValue": 100)");
     press("TaskButtonPress");
-    EXPECT_EQ(faultsMentioning("levelTask[3]"), 1u);
+    EXPECT_EQ(errors_mentioning("levelTask[3]"), 1u);
     EXPECT_EQ(pt::prefs::get_int(Keys::TotalCoinsEarned), 500) << "nothing bought, nothing paid";
-    EXPECT_EQ(comp<pt::Text>("HookProbe").text, "not fired");
+    EXPECT_THAT(labels(), ::testing::IsEmpty());
 }
 
 TEST_F(LevelManagerTest, NegativePriceIsASceneFaultAndPaysNothing) {
+    expect_error("component LevelManager, field paymentCheckValue");
     pt::prefs::set_int(Keys::TotalCoinsEarned, INT_MAX - 10);
-    load(LevelSceneOptions().managerFields(R"("paymentCheckValue": -50)"));
+    load_tasks("", R"("paymentCheckValue": -50)");
     press("TaskButtonPress");
-    EXPECT_EQ(faultsMentioning("field paymentCheckValue"), 1u);
+    EXPECT_EQ(errors_mentioning("field paymentCheckValue"), 1u);
     EXPECT_EQ(pt::prefs::get_int(Keys::TotalCoinsEarned), INT_MAX - 10);
     EXPECT_EQ(tasks0().taskNo, 0);
 }
 
 TEST_F(LevelManagerTest, ScoreUpdateWritesEveryCoinTextAndNamesAnEmptySlot) {
+    expect_error("component LevelManager, field scoreText[1]");
     pt::prefs::set_int(Keys::TotalCoinsEarned, 12);
-    load(LevelSceneOptions().managerFields(R"("scoreText": ["CoinsTop", null, "CoinsPause"])"));
-    EXPECT_EQ(comp<pt::Text>("CoinsTop").text, "12");
-    EXPECT_EQ(comp<pt::Text>("CoinsPause").text, "12") << "the texts after the gap too";
-    EXPECT_EQ(faultsMentioning("field scoreText[1]"), 1u);
+    load_tasks("", R"("scoreText": ["Canvas/Coins", null, "Canvas/Pause/Coins"])");
+    EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, "12");
+    EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, "12") << "the texts after the gap too";
+    EXPECT_EQ(errors_mentioning("field scoreText[1]"), 1u);
 }
 
 TEST_F(LevelManagerTest, RewardedVideoPaysHundredCoinsOnlyOnSuccess) {
@@ -236,44 +239,44 @@ TEST_F(LevelManagerTest, RewardedVideoPaysHundredCoinsOnlyOnSuccess) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.balance) + (c.success ? " success" : " failure"));
         pt::prefs::set_int(Keys::TotalCoinsEarned, c.balance);
-        load();
+        load_tasks();
         manager().RewadedVideoSuccess(c.success);
         EXPECT_EQ(pt::prefs::get_int(Keys::TotalCoinsEarned), c.after);
-        EXPECT_EQ(comp<pt::Text>("CoinsTop").text, std::to_string(c.after));
+        EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.after));
     }
 }
 
 TEST_F(LevelManagerTest, EnableTaskHandelerScriptStartsTheStoredLevel) {
     pt::prefs::set_int(Keys::SelectedLevel, 1);
-    load();
+    load_tasks();
     manager().EnableTaskHandelerScript();
     EXPECT_TRUE(comp<TaskHandeler>("Level1").enabled());
     EXPECT_FALSE(tasks0().enabled());
     frames(1);
     EXPECT_TRUE(obj("Level1/Task0").active_self()) << "its first task is shown";
-    EXPECT_EQ(comp<pt::Text>("TaskPanel/Text").text, "Other level");
+    EXPECT_EQ(comp<pt::Text>("Canvas/TaskPanel/Text").text, "Other level");
 }
 
 TEST_F(LevelManagerTest, InterfaceSwitches) {
-    load();
+    load_tasks();
     LevelManager& m = manager();
     m.HUDDisalbe();
     m.ScreenUIDisable();
     m.CarUIDisable();
     m.PlayerUIDisable();
-    EXPECT_FALSE(obj("HudCanvas").active_self());
-    EXPECT_FALSE(obj("TaskPanel").active_self());
-    EXPECT_FALSE(obj("ParrotUi").active_self());
-    EXPECT_EQ(obj("DogUi").transform().local_scale(), pt::Vec3(0, 0, 0));
+    EXPECT_FALSE(obj("Markers").active_self());
+    EXPECT_FALSE(obj("Canvas/TaskPanel").active_self());
+    EXPECT_FALSE(obj("Canvas/ParrotControls").active_self());
+    EXPECT_EQ(obj("Canvas/DogControls").transform().local_scale(), pt::Vec3(0, 0, 0));
     m.HUDEnalbe();
     m.ScreenUIEnable();
     m.CarUIEnable();
     m.PlayerUIEnable();
-    EXPECT_TRUE(obj("HudCanvas").active_self());
-    EXPECT_TRUE(obj("TaskPanel").active_self());
-    EXPECT_TRUE(obj("ParrotUi").active_self());
-    EXPECT_EQ(obj("DogUi").transform().local_scale(), pt::Vec3(1, 1, 1));
-    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_TRUE(obj("Markers").active_self());
+    EXPECT_TRUE(obj("Canvas/TaskPanel").active_self());
+    EXPECT_TRUE(obj("Canvas/ParrotControls").active_self());
+    EXPECT_EQ(obj("Canvas/DogControls").transform().local_scale(), pt::Vec3(1, 1, 1));
+    EXPECT_EQ(errors().size(), 0u);
 }
 
 }  // namespace

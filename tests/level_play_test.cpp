@@ -5,12 +5,12 @@
 
 #include <climits>
 
-#include "level_play_fixture.h"
+#include "gameplay_fixture.h"
 #include "platform/render.h"
 #include "state/PrefsKeys.h"
 
 namespace {
-using namespace level_fixture;
+using pt::testing::LevelSettings;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
@@ -18,124 +18,126 @@ int Key(std::string_view key) {
     return pt::prefs::get_int(key, -1);
 }
 
+class LevelPlayTest : public pt::testing::GameplayTest {};
+
 TEST_F(LevelPlayTest, FirstFrameShowsTheStoredLevelUnderTheCoverThenItsObjectiveOnce) {
     pt::prefs::set_int(Keys::SelectedLevel, 1);
     pt::time::set_scale(0.01f);  // as a paused screen of the previous run may leave it
-    GameplayScript_Handler& gs = PlayPlain();
+    GameplayScript_Handler& gs = play_plain();
     EXPECT_EQ(pt::time::scale(), 1.0f);
-    EXPECT_FALSE(Active("Canvas/Joystick")) << "the controls are hidden at creation";
-    EXPECT_FALSE(Active("Canvas/Jump"));
-    EXPECT_FALSE(Active("Level1")) << "the level waits for the first frame";
+    EXPECT_FALSE(active("Canvas/Joystick")) << "the controls are hidden at creation";
+    EXPECT_FALSE(active("Canvas/Jump"));
+    EXPECT_FALSE(active("Level1")) << "the level waits for the first frame";
 
     frames(1);
     EXPECT_TRUE(pt::scenes::is_loaded("Parrot_City"));
     EXPECT_EQ(gs.selectedLevel, 1);
-    EXPECT_FALSE(Active("Level0"));
-    EXPECT_TRUE(Active("Level1"));
-    EXPECT_FALSE(Active("Level2"));
-    EXPECT_EQ(gs.returnLevelModelHandler().get(), &Get<LevelModel_Handler>("Level1"));
-    EXPECT_TRUE(Active("Canvas/Loading"));
+    EXPECT_FALSE(active("Level0"));
+    EXPECT_TRUE(active("Level1"));
+    EXPECT_FALSE(active("Level2"));
+    EXPECT_EQ(gs.returnLevelModelHandler().get(), &comp<LevelModel_Handler>("Level1"));
+    EXPECT_TRUE(active("Canvas/Loading"));
 
     const double coverShown = pt::time::since_start();
-    GameSeconds(0.95);
-    EXPECT_TRUE(Active("Canvas/Loading")) << "the cover stays loadingScreenDisplayTime (1 s)";
-    PastTheCover();
+    seconds(0.95);
+    EXPECT_TRUE(active("Canvas/Loading")) << "the cover stays loadingScreenDisplayTime (1 s)";
+    past_the_cover();
     EXPECT_NEAR(pt::time::since_start() - coverShown, 1.0, 1.5 / 60);
-    EXPECT_TRUE(Active("Canvas/Objective"));
-    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "Level two");
-    EXPECT_FALSE(Active("Canvas/Joystick")) << "play begins with the dialog's confirm";
-    EXPECT_FALSE(Get<TaskHandeler>("Level1").enabled());
+    EXPECT_TRUE(active("Canvas/Objective"));
+    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "Level two");
+    EXPECT_FALSE(active("Canvas/Joystick")) << "play begins with the dialog's confirm";
+    EXPECT_FALSE(comp<TaskHandeler>("Level1").enabled());
 
-    Press("Canvas/Objective/Ok");
+    press("Canvas/Objective/Ok");
     frames(2);
-    EXPECT_TRUE(Active("Canvas/Joystick"));
-    EXPECT_TRUE(Active("Canvas/Jump"));
-    EXPECT_TRUE(Get<TaskHandeler>("Level1").enabled());
-    EXPECT_FALSE(Get<TaskHandeler>("Level0").enabled()) << "only the played level's tasks run";
-    EXPECT_EQ(Get<pt::Text>("Canvas/TaskPanel/Text").text, "Reach the park");
+    EXPECT_TRUE(active("Canvas/Joystick"));
+    EXPECT_TRUE(active("Canvas/Jump"));
+    EXPECT_TRUE(comp<TaskHandeler>("Level1").enabled());
+    EXPECT_FALSE(comp<TaskHandeler>("Level0").enabled()) << "only the played level's tasks run";
+    EXPECT_EQ(comp<pt::Text>("Canvas/TaskPanel/Text").text, "Reach the park");
 
     // Once per run: a second call neither reopens the dialog nor rewrites it.
-    Find("Canvas/Objective").set_active(false);
-    Get<pt::Text>("Canvas/Objective/Text").text = "";
+    obj("Canvas/Objective").set_active(false);
+    comp<pt::Text>("Canvas/Objective/Text").text = "";
     gs.ObjectiveDialoug();
-    EXPECT_FALSE(Active("Canvas/Objective"));
-    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "");
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(active("Canvas/Objective"));
+    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "");
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(LevelPlayTest, CutSceneHandsOverToPlayAtItsEndWithTheSkipControlHalfWay) {
-    Play({{"Chase the ball", true, 8}});
-    PastTheCover();
-    EXPECT_FALSE(Active("Canvas/Objective")) << "the cut-scene comes before the objective";
+    play({{"Chase the ball", true, 8}});
+    past_the_cover();
+    EXPECT_FALSE(active("Canvas/Objective")) << "the cut-scene comes before the objective";
 
-    GameSeconds(3.9);
-    EXPECT_FALSE(Active("Canvas/Skip"));
-    GameSeconds(0.2);
-    EXPECT_TRUE(Active("Canvas/Skip"));
-    GameSeconds(3.7);
-    EXPECT_FALSE(Active("Canvas/Joystick"));
-    EXPECT_FALSE(Active("Canvas/Objective"));
-    EXPECT_FALSE(Get<TaskHandeler>("Level0").enabled());
-    GameSeconds(0.3);
-    EXPECT_TRUE(Active("Canvas/Joystick"));
-    EXPECT_TRUE(Active("Canvas/Objective"));
-    EXPECT_EQ(Get<pt::Text>("Canvas/Objective/Text").text, "Chase the ball");
-    EXPECT_TRUE(Get<TaskHandeler>("Level0").enabled());
-    EXPECT_THAT(Errors(), IsEmpty());
+    seconds(3.9);
+    EXPECT_FALSE(active("Canvas/Skip"));
+    seconds(0.2);
+    EXPECT_TRUE(active("Canvas/Skip"));
+    seconds(3.7);
+    EXPECT_FALSE(active("Canvas/Joystick"));
+    EXPECT_FALSE(active("Canvas/Objective"));
+    EXPECT_FALSE(comp<TaskHandeler>("Level0").enabled());
+    seconds(0.3);
+    EXPECT_TRUE(active("Canvas/Joystick"));
+    EXPECT_TRUE(active("Canvas/Objective"));
+    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "Chase the ball");
+    EXPECT_TRUE(comp<TaskHandeler>("Level0").enabled());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(LevelPlayTest, SkippingStartsPlayAtOnceAndTheCutScenesEndThenChangesNothing) {
-    Play({{"Chase the ball", true, 8}});
-    PastTheCover();
-    GameSeconds(5);
-    Press("Canvas/Skip");
+    play({{"Chase the ball", true, 8}});
+    past_the_cover();
+    seconds(5);
+    press("Canvas/Skip");
     frames(1);
-    EXPECT_TRUE(Get<LevelModel_Handler>("Level0").skipCutScene);
-    EXPECT_TRUE(Active("Canvas/Joystick"));
-    EXPECT_TRUE(Active("Canvas/Objective"));
-    EXPECT_TRUE(Get<TaskHandeler>("Level0").enabled());
+    EXPECT_TRUE(comp<LevelModel_Handler>("Level0").skipCutScene);
+    EXPECT_TRUE(active("Canvas/Joystick"));
+    EXPECT_TRUE(active("Canvas/Objective"));
+    EXPECT_TRUE(comp<TaskHandeler>("Level0").enabled());
 
     // The player closes the dialog and a control is hidden; a second skip shows the controls
     // again but not the dialog, and the cut-scene's end later touches neither.
-    Find("Canvas/Objective").set_active(false);
-    Find("Canvas/Jump").set_active(false);
-    Press("Canvas/Skip");
+    obj("Canvas/Objective").set_active(false);
+    obj("Canvas/Jump").set_active(false);
+    press("Canvas/Skip");
     frames(1);
-    EXPECT_FALSE(Active("Canvas/Objective"));
-    EXPECT_TRUE(Active("Canvas/Jump"));
-    Find("Canvas/Jump").set_active(false);
-    GameSeconds(4);
-    EXPECT_FALSE(Active("Canvas/Objective"));
-    EXPECT_FALSE(Active("Canvas/Jump"));
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(active("Canvas/Objective"));
+    EXPECT_TRUE(active("Canvas/Jump"));
+    obj("Canvas/Jump").set_active(false);
+    seconds(4);
+    EXPECT_FALSE(active("Canvas/Objective"));
+    EXPECT_FALSE(active("Canvas/Jump"));
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(LevelPlayTest, BackKeyPausesAtAHundredthAlsoDuringTheResultWait) {
-    GameplayScript_Handler& gs = PlayPlain();
-    PastTheCover();
-    Back();
+    GameplayScript_Handler& gs = play_plain();
+    past_the_cover();
+    back();
     frames(1);
-    EXPECT_TRUE(Active("Canvas/Pause"));
+    EXPECT_TRUE(active("Canvas/Pause"));
     EXPECT_FLOAT_EQ(pt::time::scale(), 0.01f);
-    Press("Canvas/Pause/Resume");
+    press("Canvas/Pause/Resume");
     frames(1);
-    EXPECT_FALSE(Active("Canvas/Pause"));
+    EXPECT_FALSE(active("Canvas/Pause"));
     EXPECT_EQ(pt::time::scale(), 1.0f);
 
     gs.levelFail_CompleteStatusEvent(true);
-    GameSeconds(0.5);
-    Back();
+    seconds(0.5);
+    back();
     frames(1);
-    EXPECT_TRUE(Active("Canvas/Pause"));
+    EXPECT_TRUE(active("Canvas/Pause"));
     EXPECT_FLOAT_EQ(pt::time::scale(), 0.01f);
     engine_.run_seconds(10);  // a tenth of a second of game time
-    EXPECT_FALSE(Active("Canvas/Complete")) << "the pause stretches the 2 s wait a hundredfold";
-    Press("Canvas/Pause/Resume");
+    EXPECT_FALSE(active("Canvas/Complete")) << "the pause stretches the 2 s wait a hundredfold";
+    press("Canvas/Pause/Resume");
     frames(1);
-    GameSeconds(1.3);
-    EXPECT_FALSE(Active("Canvas/Complete"));
-    GameSeconds(0.2);
-    EXPECT_TRUE(Active("Canvas/Complete"));
+    seconds(1.3);
+    EXPECT_FALSE(active("Canvas/Complete"));
+    seconds(0.2);
+    EXPECT_TRUE(active("Canvas/Complete"));
 }
 
 TEST_F(LevelPlayTest, ResultShowsItsPanelTwoSecondsAfterTheCall) {
@@ -149,48 +151,48 @@ TEST_F(LevelPlayTest, ResultShowsItsPanelTwoSecondsAfterTheCall) {
                           Case{false, "Canvas/Failed", "Canvas/Complete", 0.01f}}) {
         SCOPED_TRACE(c.panel);
         pt::log::clear();
-        GameplayScript_Handler& gs = PlayPlain();
-        PastTheCover();
-        Press("Canvas/Objective/Ok");
+        GameplayScript_Handler& gs = play_plain();
+        past_the_cover();
+        press("Canvas/Objective/Ok");
         frames(2);
-        ASSERT_TRUE(Active("Canvas/Joystick"));
+        ASSERT_TRUE(active("Canvas/Joystick"));
 
         gs.levelFail_CompleteStatusEvent(c.completed);
-        EXPECT_FALSE(Active("Canvas/Joystick")) << "the controls go at once";
-        GameSeconds(1.95);
-        EXPECT_FALSE(Active("ResultCam"));
-        EXPECT_FALSE(Active(c.panel));
-        EXPECT_TRUE(Active("Markers"));
+        EXPECT_FALSE(active("Canvas/Joystick")) << "the controls go at once";
+        seconds(1.95);
+        EXPECT_FALSE(active("ResultCam"));
+        EXPECT_FALSE(active(c.panel));
+        EXPECT_TRUE(active("Markers"));
         EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 0u);
 
-        GameSeconds(0.1);
-        EXPECT_TRUE(Active("ResultCam"));
-        EXPECT_FALSE(Active("Canvas/ParrotControls"));
-        EXPECT_EQ(Get<pt::Canvas>("Canvas").render_mode, pt::RenderMode::camera);
-        EXPECT_TRUE(Active(c.panel));
-        EXPECT_FALSE(Active(c.otherPanel));
+        seconds(0.1);
+        EXPECT_TRUE(active("ResultCam"));
+        EXPECT_FALSE(active("Canvas/ParrotControls"));
+        EXPECT_EQ(comp<pt::Canvas>("Canvas").render_mode, pt::RenderMode::camera);
+        EXPECT_TRUE(active(c.panel));
+        EXPECT_FALSE(active(c.otherPanel));
         EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 1u)
             << "the same design event for both outcomes";
-        EXPECT_FALSE(Active("Markers")) << "the marker HUD goes last";
+        EXPECT_FALSE(active("Markers")) << "the marker HUD goes last";
         EXPECT_FLOAT_EQ(pt::time::scale(), c.timeScale);
         frames(1);
-        EXPECT_FALSE(Active("Dog")) << "the actors go by their zero-delay switches";
-        EXPECT_FALSE(Active("DogCam"));
-        EXPECT_FALSE(Get<pt::Renderer>("Parrot/Body").enabled());
-        EXPECT_THAT(Errors(), IsEmpty());
+        EXPECT_FALSE(active("Dog")) << "the actors go by their zero-delay switches";
+        EXPECT_FALSE(active("DogCam"));
+        EXPECT_FALSE(comp<pt::Renderer>("Parrot/Body").enabled());
+        EXPECT_THAT(errors(), IsEmpty());
     }
 }
 
 TEST_F(LevelPlayTest, CompletePanelCelebratesAfterASecond) {
-    GameplayScript_Handler& gs = PlayPlain();
+    GameplayScript_Handler& gs = play_plain();
     frames(1);
     gs.levelFail_CompleteStatusEvent(true);
-    GameSeconds(2.05);
-    ASSERT_TRUE(Active("Canvas/Complete"));
-    GameSeconds(0.9);
-    EXPECT_FALSE(Active("Canvas/Complete/Rainbow"));
-    GameSeconds(0.2);
-    EXPECT_TRUE(Active("Canvas/Complete/Rainbow"));
+    seconds(2.05);
+    ASSERT_TRUE(active("Canvas/Complete"));
+    seconds(0.9);
+    EXPECT_FALSE(active("Canvas/Complete/Rainbow"));
+    seconds(0.2);
+    EXPECT_TRUE(active("Canvas/Complete/Rainbow"));
 }
 
 TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsReward) {
@@ -218,41 +220,41 @@ TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsRewa
         if (c.unlocked >= 0) pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.unlocked);
         if (c.coins >= 0) pt::prefs::set_int(Keys::TotalCoinsEarned, c.coins);
 
-        GameplayScript_Handler& gs = PlayPlain();
+        GameplayScript_Handler& gs = play_plain();
         frames(1);
-        EXPECT_TRUE(Active("Level" + std::to_string(c.selected < 0 ? 0 : c.selected)));
+        EXPECT_TRUE(active("Level" + std::to_string(c.selected < 0 ? 0 : c.selected)));
         gs.levelFail_CompleteStatusEvent(true);
-        GameSeconds(2.05);
-        ASSERT_TRUE(Active("Canvas/Complete"));
+        seconds(2.05);
+        ASSERT_TRUE(active("Canvas/Complete"));
         EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
         EXPECT_EQ(Key(Keys::TotalCoinsEarned), c.coinsAfter);
         EXPECT_EQ(gs.totalCoins, c.coinsAfter);
-        EXPECT_EQ(Get<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
+        EXPECT_EQ(comp<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
     }
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(LevelPlayTest, FailPanelWritesNothingToTheStore) {
-    GameplayScript_Handler& gs = PlayPlain();
+    GameplayScript_Handler& gs = play_plain();
     frames(1);
     gs.levelFail_CompleteStatusEvent(false);
-    GameSeconds(2.05);
-    ASSERT_TRUE(Active("Canvas/Failed"));
+    seconds(2.05);
+    ASSERT_TRUE(active("Canvas/Failed"));
     EXPECT_FALSE(pt::prefs::has_key(Keys::TotalLevelsUnlocked));
     EXPECT_FALSE(pt::prefs::has_key(Keys::TotalCoinsEarned));
 }
 
 TEST_F(LevelPlayTest, OnlyTheFirstResultOfARunCounts) {
-    GameplayScript_Handler& gs = PlayPlain();
+    GameplayScript_Handler& gs = play_plain();
     frames(1);
     gs.levelFail_CompleteStatusEvent(true);
     gs.levelFail_CompleteStatusEvent(false);  // say the countdown runs out in the same frame
-    GameSeconds(2.05);
+    seconds(2.05);
     gs.levelFail_CompleteStatusEvent(true);  // and a second trigger reports on the panel
-    GameSeconds(2.05);
+    seconds(2.05);
 
-    EXPECT_TRUE(Active("Canvas/Complete"));
-    EXPECT_FALSE(Active("Canvas/Failed"));
+    EXPECT_TRUE(active("Canvas/Complete"));
+    EXPECT_FALSE(active("Canvas/Failed"));
     EXPECT_EQ(pt::time::scale(), 1.0f);
     EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 1);
     EXPECT_EQ(Key(Keys::TotalCoinsEarned), 100) << "the reward is paid once";
@@ -290,19 +292,19 @@ TEST_F(LevelPlayTest, ResultButtonsLeaveTheSceneWithTheTimeScaleBackAtOne) {
         SCOPED_TRACE(c.name);
         pt::prefs::set_int(Keys::SelectedLevel, c.selected);
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.unlocked);
-        GameplayScript_Handler& gs = PlayPlain();
+        GameplayScript_Handler& gs = play_plain();
         const pt::Ref<GameplayScript_Handler> played(gs);
         frames(1);
         gs.levelFail_CompleteStatusEvent(c.completed);
-        GameSeconds(2.05);
+        seconds(2.05);
 
-        Press(c.button);
+        press(c.button);
         frames(1);
         EXPECT_EQ(pt::time::scale(), 1.0f);
         if (c.cover) {
-            EXPECT_TRUE(Active("Canvas/Loading"));
+            EXPECT_TRUE(active("Canvas/Loading"));
             EXPECT_THAT(
-                Get<pt::Text>("Canvas/Loading/Percent").text,
+                comp<pt::Text>("Canvas/Loading/Percent").text,
                 MatchesRegex(std::string(c.button) == "Canvas/Failed/Restart" ? "[0-9]+%" : ""))
                 << "only the restart shows a percentage";
         }
@@ -314,18 +316,19 @@ TEST_F(LevelPlayTest, ResultButtonsLeaveTheSceneWithTheTimeScaleBackAtOne) {
         if (std::string(c.scene) == "Gameplay") {
             frames(1);
             ASSERT_TRUE(GameplayScript_Handler::gsh) << "the reloaded scene's controller";
-            EXPECT_TRUE(Active("Level" + std::to_string(c.selectedAfter)));
+            EXPECT_TRUE(active("Level" + std::to_string(c.selectedAfter)));
         }
     }
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(LevelPlayTest, SkyTurnsWithGameTimeAndTheSimulatedBarFillsPerPhysicsStep) {
+    GameplayScript_Handler& gs = play_plain();
+    // Set once the scene has read the asset lists, as a scene's render settings would.
     pt::Material sky("Sky");
     pt::render::set_sky_material(&sky);
-    GameplayScript_Handler& gs = PlayPlain();
     gs.Isloading = true;
-    pt::Image& bar = Get<pt::Image>("Canvas/Loading/Bar");
+    pt::Image& bar = comp<pt::Image>("Canvas/Loading/Bar");
     frames(30);  // half a second: 25 physics steps
     EXPECT_NEAR(bar.fill_amount(), 25 * 0.003f, 0.0031f);
     EXPECT_NEAR(sky.get_float("_Rotation"), pt::time::since_start(), 0.021);

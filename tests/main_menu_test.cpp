@@ -68,10 +68,6 @@ std::string menu_scene(const std::string& menuFields = "") {
 class MainMenuTest : public pt::testing::EngineTest {
   protected:
     MainMenuTest() {
-        ResetStatics();
-        pt::audio::set_listener_volume(1);
-        store_.open((store_dir_.path() / "settings.db").string());
-        pt::engine::use_store(&store_);
         write_content("assets/menu.json", R"({"sprites": ["On", "Off"],
             "clips": [{"name": "Menu", "length": 60}, {"name": "Click", "length": 0.2}],
             "materials": [{"name": "Sky", "floats": {"_Rotation": 0}}]})");
@@ -82,18 +78,6 @@ class MainMenuTest : public pt::testing::EngineTest {
         engine_.scenes().set_build_list({{"Splash", "scenes/splash.json"},
                                          {"MainMenu", "scenes/menu.json"},
                                          {"CharacterStore", "scenes/store.json"}});
-    }
-    ~MainMenuTest() override {
-        pt::render::set_sky_material(nullptr);
-        pt::audio::set_listener_volume(1);
-        pt::engine::clear_quit_request();
-        pt::engine::use_store(nullptr);
-        ResetStatics();
-    }
-    static void ResetStatics() {
-        MainMenu_Manager::mmsh.reset();
-        SoundManager::_SoundManager.reset();
-        StoreScriptHandler::storeScript.reset();
     }
     // Loads the menu and runs its first frame.
     MainMenu_Manager& open(const std::string& menuFields = "",
@@ -113,8 +97,7 @@ class MainMenuTest : public pt::testing::EngineTest {
         return comp<pt::Image>(path).sprite->name();
     }
 
-    pt::testing::TempDir store_dir_;
-    pt::engine::SettingsStore store_;
+    pt::testing::StoreScope store_scope_{engine_};
 };
 
 TEST_F(MainMenuTest, FirstFrameStartsTheMenu) {
@@ -260,7 +243,9 @@ TEST_F(MainMenuTest, PlayLoadsTheCharacterStoreOnceBehindTheLoadingPanel) {
 
 // The outbound links reach the browser as one argument each, only as http or https.
 TEST_F(MainMenuTest, LinksOpenOnlyWebAddressesAndNeverThroughAShell) {
-    const fs::path dir = store_dir_.path();
+    expect_error("Refused to open address: file:///etc/passwd");
+    const pt::testing::TempDir browser_dir;
+    const fs::path dir = browser_dir.path();
     const fs::path record = dir / "record";
     const fs::path script = dir / "browser";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\0' \"$#\" \"$1\" >> '" << record.string()
@@ -294,7 +279,6 @@ TEST_F(MainMenuTest, LinksOpenOnlyWebAddressesAndNeverThroughAShell) {
     EXPECT_THAT(got, ElementsAre("1|" + sneaky, "1|https://play.google.com/store/apps/details?id=" +
                                                     pt::device::application_identifier()));
     EXPECT_FALSE(fs::exists(dir / "pwned")) << "nothing of the address ran";
-    pt::engine::set_browser_command("");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST_F(OperationArgumentsTest, EveryArgumentArrivesAsTheOperationTakesIt) {
 }
 
 TEST_F(OperationArgumentsTest, HooksAndDelayedCallsRefuseAnOperationOfSeveralArguments) {
+    expect_error("TestArgsProbe.place takes 2 arguments; a hook passes at most one");
     write_content("scenes/hooked.json", R"({"objects": [
       {"name": "Probe", "components": [{"type": "TestArgsProbe"}, {"type": "Button", "fields": {
         "on_click": [{"target": "Probe", "component": "TestArgsProbe", "operation": "place",

@@ -76,6 +76,7 @@ TEST_F(ParrotFlightTest, EveryActivationStartsTheFlightOverFromTheFirstStage) {
 }
 
 TEST_F(ParrotFlightTest, AFlightWithTooFewStagesIsASceneFaultNamingTheField) {
+    expect_error("component ParrotFly, field parrots[3]");
     auto* fly = flight_->get_component<ParrotFly>();
     fly->parrots.resize(3);
     flight_->set_active(true);

@@ -282,6 +282,7 @@ TEST_F(PhysicsTest, PairEndedInsideAReportIsNotReportedFurther) {
 }
 
 TEST_F(PhysicsTest, SceneFaultInAHandlerIsLoggedAndTheOtherBehavioursStillHear) {
+    expect_error("the gate has no keeper");
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
     gate.game_object().add_component<PhysicsFaultyOnEnter>();
@@ -581,6 +582,7 @@ TEST_F(PhysicsTest, QueriesFollowMovingCollidersAndSeeOnlyThoseThatTakePart) {
 }
 
 TEST_F(PhysicsTest, ColliderWithAPositionThatIsNotANumberIsLeftOutUntilMended) {
+    expect_error("the collider of \"Ball\" has a position, rotation or size that is not a number");
     BoxCollider& gate = box("Gate", Vec3(0), Vec3(2));
     gate.is_trigger = true;
     gate.game_object().add_component<PhysicsTriggerLog>();
@@ -815,6 +817,7 @@ TEST_F(PhysicsSceneTest, CollidersComeFromSceneFilesWithTheirFields) {
 }
 
 TEST_F(PhysicsSceneTest, BadColliderFieldsFailTheLoadNamingObjectAndField) {
+    expect_error("bad.json: object \"Pole\", component CapsuleCollider, field \"direction\"");
     EXPECT_EQ(load("bad", R"({"objects": [
         {"name": "Pole", "components": [{"type": "CapsuleCollider", "fields": {"direction": "w"}}]}
     ]})"),

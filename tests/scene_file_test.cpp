@@ -358,6 +358,7 @@ TEST_F(SceneFileTest, InvalidFilesLoadNothingAndNameFileObjectAndField) {
     const std::size_t scenes_before = engine_.world().scenes().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        expect_error(scene_path(c.name) + ": ");
         pt::log::clear();
         const std::string text =
             R"({"objects": [{"name": "Before", "components": [{"type": "TestLoadTarget"}]}, )" +
@@ -376,6 +377,8 @@ TEST_F(SceneFileTest, InvalidFilesLoadNothingAndNameFileObjectAndField) {
 }
 
 TEST_F(SceneFileTest, MalformedJsonNamesFileAndPosition) {
+    expect_error("broken.json: not valid JSON");
+    expect_error("absent.json: cannot read the file");
     EXPECT_EQ(load("broken", "{\"objects\": [\n  {\"name\": \"A\",}\n]}"), nullptr);
     auto lines = errors();
     ASSERT_EQ(lines.size(), 1u);
@@ -524,6 +527,7 @@ TEST_F(SceneFileTest, InvalidTemplatesFailTheSceneAndLeaveNothingBehind) {
     const std::size_t objects_before = engine_.world().object_count();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        expect_error(scene_path(c.name) + ": ");
         pt::log::clear();
         write_content(std::string("templates/") + c.name + ".json", c.text);
         EXPECT_EQ(

@@ -140,6 +140,8 @@ TEST_F(SceneLoadingTest, RoutineAwaitingAnAsynchronousLoadResumesWhenItIsDone) {
 }
 
 TEST_F(SceneLoadingTest, UnknownScenesAreReportedAndChangeNothing) {
+    expect_error("is not in the build list");
+    expect_error("Cannot unload scene \"Extra\": it is not loaded");
     scenes::load(7);
     scenes::load("Nowhere");
     EXPECT_TRUE(scenes::load_async("Elsewhere").done());
@@ -154,6 +156,7 @@ TEST_F(SceneLoadingTest, UnknownScenesAreReportedAndChangeNothing) {
 }
 
 TEST_F(SceneLoadingTest, InvalidSceneFileLeavesTheCurrentSceneInPlace) {
+    expect_error("b.json: object \"B\", component \"NoSuchThing\": unknown component type");
     write_content("scenes/b.json",
                   R"({"objects": [{"name": "B", "components": [{"type": "NoSuchThing"}]}]})");
     scenes::load("Second");

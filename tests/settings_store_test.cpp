@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/store.h"
 #include "process_support.h"
@@ -452,7 +453,9 @@ TEST_F(SettingsStoreTest, WhenNoFileCanBeMadeTheGameGoesOnInMemory) {
 TEST_F(SettingsStoreTest, ThePlatformPrefsReachTheCurrentStore) {
     SettingsStore store;
     ASSERT_TRUE(store.open(path_));
-    pt::engine::use_store(&store);
+    pt::engine::EngineOptions options;
+    options.store = &store;
+    const pt::engine::Engine engine(options);
     pt::prefs::set_int("GoldCollected", 3);
     pt::prefs::set_float("Vol", 0.5f);
     EXPECT_EQ(pt::prefs::get_int("GoldCollected"), 3);
@@ -462,7 +465,6 @@ TEST_F(SettingsStoreTest, ThePlatformPrefsReachTheCurrentStore) {
     pt::prefs::flush();
     EXPECT_FALSE(pt::prefs::has_key("Vol"));
     EXPECT_EQ(store.get_int("GoldCollected"), 3);
-    pt::engine::use_store(nullptr);
 }
 
 TEST(SettingsStoreDefaultPath, LivesUnderTheUsersDataDirectory) {

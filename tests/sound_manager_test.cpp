@@ -59,23 +59,7 @@ std::string quest_sound_scene(const std::string& name) {
 
 class SoundManagerTest : public pt::testing::EngineTest {
   protected:
-    SoundManagerTest() {
-        // Statics outlive an engine; a handle from an earlier test must not look live.
-        SoundManager::_SoundManager.reset();
-        SoundManager_Script::_instance.reset();
-        store_.open((store_dir_.path() / "settings.db").string());
-        pt::engine::use_store(&store_);
-        write_content("assets/clips.json", kClips);
-        // A backend of the test's own, so voices of earlier tests do not count.
-        pt::engine::use_audio_backend(&audio_);
-    }
-    ~SoundManagerTest() override {
-        pt::audio::set_listener_volume(1.0f);
-        pt::engine::use_audio_backend(nullptr);
-        pt::engine::use_store(nullptr);
-        SoundManager::_SoundManager.reset();
-        SoundManager_Script::_instance.reset();
-    }
+    SoundManagerTest() { write_content("assets/clips.json", kClips); }
     void load(const std::string& file, const std::string& text) {
         write_content(file, text);
         ASSERT_NE(engine_.scenes().load_file_now(file, pt::LoadMode::single), nullptr);
@@ -89,9 +73,8 @@ class SoundManagerTest : public pt::testing::EngineTest {
         return *SoundManager::_SoundManager;
     }
 
-    pt::testing::TempDir store_dir_;
-    pt::engine::SettingsStore store_;
-    pt::engine::HeadlessAudio audio_;
+    pt::testing::StoreScope store_scope_{engine_};
+    pt::engine::HeadlessAudio& audio_ = engine_.audio().headless();
 };
 
 TEST_F(SoundManagerTest, ChannelsAreSilentOnCreationAndOnlyTheMusicLoops) {

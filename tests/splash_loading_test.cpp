@@ -77,6 +77,7 @@ TEST_F(SplashLoadingTest, SplashShowsSevenFramesFourTenthsOfASecondEachThenTheMa
 }
 
 TEST_F(SplashLoadingTest, SplashWithTooFewFramesReportsTheFieldAndStays) {
+    expect_error("component Splash, field parrots[5]");
     write_content("scenes/splash.json", splash_scene(5));
     ASSERT_NE(
         engine_.scenes().load_file_now("scenes/splash.json", pt::LoadMode::single, "Splash", 0),
@@ -140,6 +141,7 @@ TEST_F(LoadProgressTest, ShowsThePanelAndTheProgressEveryFrameUntilTheSceneChang
 }
 
 TEST_F(LoadProgressTest, ALoadAlreadyDoneWritesNoText) {
+    expect_error("Scene 9 is not in the build list");
     // A scene outside the build list is reported and done at once.
     Owner().start_routine(LoadProgress(9, pt::Ref<pt::GameObject>(&Find("Loading")),
                                        pt::Ref<pt::Text>(&Percent()), pt::Ref<pt::Image>(&Bar())));

@@ -3,33 +3,31 @@
 // opening, and advancing past the last task.
 #include <gmock/gmock.h>
 
-#include "level_fixture.h"
+#include "gameplay_fixture.h"
 #include "platform/time.h"
 
 namespace {
 
-using pt::testing::LevelSceneOptions;
-
-class TaskHandelerTest : public pt::testing::LevelSceneTest {
+class TaskHandelerTest : public pt::testing::LevelTasksTest {
   protected:
     // Loads the level and enables level 0's sequencer, as showButtons does; its level start
     // runs on the next frame and its zero-delay switches on the frame after.
-    void startLevel(const LevelSceneOptions& o = {}) {
-        load(o);
+    void startLevel(const std::string& level0 = "") {
+        load_tasks(level0);
         tasks0().set_enabled(true);
         frames(2);
     }
     static bool near(pt::Vec3 a, pt::Vec3 b) { return glm::length(a - b) < 1e-4f; }
     static bool sameTurn(pt::Quat a, pt::Quat b) { return std::abs(glm::dot(a, b)) > 1 - 1e-5f; }
     static bool controlsShown() {
-        return obj("TaskPanel").active_self() && obj("HudCanvas").active_self() &&
-               obj("DogUi").transform().local_scale().x == 1.0f;
+        return obj("Canvas/TaskPanel").active_self() && obj("Markers").active_self() &&
+               obj("Canvas/DogControls").transform().local_scale().x == 1.0f;
     }
     static bool controlsHidden() {
-        return !obj("TaskPanel").active_self() && !obj("HudCanvas").active_self() &&
-               obj("DogUi").transform().local_scale().x == 0.0f;
+        return !obj("Canvas/TaskPanel").active_self() && !obj("Markers").active_self() &&
+               obj("Canvas/DogControls").transform().local_scale().x == 0.0f;
     }
-    static const std::string& panelText() { return comp<pt::Text>("TaskPanel/Text").text; }
+    static const std::string& panelText() { return comp<pt::Text>("Canvas/TaskPanel/Text").text; }
 };
 
 TEST_F(TaskHandelerTest, LevelStartsWithTheParrotAtItsSpawn) {
@@ -41,17 +39,16 @@ TEST_F(TaskHandelerTest, LevelStartsWithTheParrotAtItsSpawn) {
     EXPECT_TRUE(near(obj("Parrot").transform().position(), pt::Vec3(10, 5, 10)));
     EXPECT_TRUE(sameTurn(obj("Parrot").transform().rotation(),
                          obj("Spawns/Parrot").transform().rotation()));
-    EXPECT_TRUE(near(obj("Dog").transform().position(), pt::Vec3(1, 0, 1))) << "not placed";
-    EXPECT_TRUE(obj("TaskPanel").active_self());
+    EXPECT_TRUE(near(obj("Dog").transform().position(), pt::Vec3(100, 0, 0))) << "not placed";
+    EXPECT_TRUE(obj("Canvas/TaskPanel").active_self());
     EXPECT_EQ(panelText(), "Task 0 text");
     EXPECT_TRUE(obj("Level0/Task0").active_self());
     EXPECT_FALSE(obj("Level0/Task1").active_self());
-    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_EQ(errors().size(), 0u);
 }
 
 TEST_F(TaskHandelerTest, LevelStartsWithTheDogAtItsSpawnAndTheParrotHiddenWhereItWas) {
-    startLevel(LevelSceneOptions().tasks(
-        R"("startWithParrot": false, "IsParrotUsed": false, "IsPlayerUsed": true)"));
+    startLevel(R"("startWithParrot": false, "IsParrotUsed": false, "IsPlayerUsed": true)");
     EXPECT_FALSE(manager().parrotActiveFlag);
     EXPECT_TRUE(dogInControl());
     EXPECT_TRUE(parrotHidden());
@@ -74,7 +71,7 @@ TEST_F(TaskHandelerTest, CompanionTakesItsStartPoseAfterTheDelay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        startLevel(LevelSceneOptions().tasks(c.fields));
+        startLevel(c.fields);
         seconds(1.3);
         EXPECT_TRUE(near(obj("Kid").transform().position(), pt::Vec3(-5, 0, -5)));
         EXPECT_FALSE(obj("Kid").active_self());
@@ -85,7 +82,7 @@ TEST_F(TaskHandelerTest, CompanionTakesItsStartPoseAfterTheDelay) {
 }
 
 TEST_F(TaskHandelerTest, AdvanceWithoutDelayBringsTheControlsBackNextFrame) {
-    startLevel(LevelSceneOptions().tasks(R"("startWithParrot": false)"));
+    startLevel(R"("startWithParrot": false)");
     ASSERT_TRUE(controlsShown());
     pt::log::clear();
     tasks0().StartNewTask(0);
@@ -100,7 +97,7 @@ TEST_F(TaskHandelerTest, AdvanceWithoutDelayBringsTheControlsBackNextFrame) {
 }
 
 TEST_F(TaskHandelerTest, AdvanceWithDelayKeepsEverythingHiddenWhileTheNextTaskOpens) {
-    startLevel(LevelSceneOptions().tasks(R"("startWithParrot": false)"));
+    startLevel(R"("startWithParrot": false)");
     tasks0().StartNewTask(3);
     seconds(2.9);
     EXPECT_TRUE(controlsHidden());
@@ -108,15 +105,15 @@ TEST_F(TaskHandelerTest, AdvanceWithDelayKeepsEverythingHiddenWhileTheNextTaskOp
     // The opening hands control to the parrot: its controls are the ones that come back.
     manager().ParrotEnable(0);
     seconds(0.2);
-    EXPECT_TRUE(obj("TaskPanel").active_self());
-    EXPECT_TRUE(obj("HudCanvas").active_self());
-    EXPECT_TRUE(obj("ParrotUi").active_self());
-    EXPECT_EQ(obj("DogUi").transform().local_scale().x, 0.0f) << "not the dog's";
+    EXPECT_TRUE(obj("Canvas/TaskPanel").active_self());
+    EXPECT_TRUE(obj("Markers").active_self());
+    EXPECT_TRUE(obj("Canvas/ParrotControls").active_self());
+    EXPECT_EQ(obj("Canvas/DogControls").transform().local_scale().x, 0.0f) << "not the dog's";
     EXPECT_EQ(panelText(), "Task 1 text");
 }
 
 TEST_F(TaskHandelerTest, TwoAdvancesInOneOpeningShowTheNewestTask) {
-    startLevel(LevelSceneOptions().tasks(R"("startWithParrot": false)"));
+    startLevel(R"("startWithParrot": false)");
     tasks0().StartNewTask(3);
     seconds(1);
     tasks0().StartNewTask(3);
@@ -127,11 +124,12 @@ TEST_F(TaskHandelerTest, TwoAdvancesInOneOpeningShowTheNewestTask) {
     EXPECT_EQ(panelText(), "Task 2 text");
     seconds(1);  // the second one too, with the same task
     EXPECT_EQ(panelText(), "Task 2 text");
-    EXPECT_EQ(errorCount(), 0u);
+    EXPECT_EQ(errors().size(), 0u);
 }
 
 TEST_F(TaskHandelerTest, AdvancingPastTheLastTaskIsASceneFaultThatChangesNothing) {
-    startLevel(LevelSceneOptions().tasks(R"("startWithParrot": false, "taskNo": 2)"));
+    expect_error("component TaskHandeler, field levelTask[3]");
+    startLevel(R"("startWithParrot": false, "taskNo": 2)");
     ASSERT_TRUE(obj("Level0/Task2").active_self());
     ASSERT_TRUE(controlsShown());
     // As a trigger in the last task would call it, through an event hook.
@@ -139,7 +137,7 @@ TEST_F(TaskHandelerTest, AdvancingPastTheLastTaskIsASceneFaultThatChangesNothing
     hook.add({pt::Ref<pt::GameObject>(obj("Level0")), &pt::type_of<TaskHandeler>(),
               pt::type_of<TaskHandeler>().find_op("StartNewTask"), pt::Value(0.0f)});
     hook.invoke();
-    EXPECT_EQ(faultsMentioning("component TaskHandeler, field levelTask[3]"), 1u);
+    EXPECT_EQ(errors_mentioning("component TaskHandeler, field levelTask[3]"), 1u);
     EXPECT_EQ(tasks0().taskNo, 2);
     EXPECT_TRUE(obj("Level0/Task2").active_self()) << "the last task goes on";
     frames(2);

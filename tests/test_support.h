@@ -1,5 +1,6 @@
 // A small world for engine tests: an engine with a live scene, objects made in code, and a
-// record of the moments behaviours saw.
+// record of the moments behaviours saw. A test fails when it leaves error lines in the log
+// that it did not declare with expect_error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/log_tap.h"
+#include "engine/settings_store.h"
 #include "platform/log.h"
 #include "platform/object.h"
 
@@ -57,6 +60,30 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// A settings store of the test's own in a temporary folder, used by an engine while the scope
+// lives, so that nothing a test writes can reach the player's settings. The scope must not
+// outlive the engine.
+class StoreScope {
+  public:
+    explicit StoreScope(engine::Engine& engine) : engine_(engine) {
+        store_.open(path());
+        engine_.use_store(&store_);
+    }
+    ~StoreScope() {
+        if (engine_.options().store == &store_) engine_.use_store(nullptr);
+    }
+    StoreScope(const StoreScope&) = delete;
+    StoreScope& operator=(const StoreScope&) = delete;
+
+    engine::SettingsStore& store() { return store_; }
+    std::string path() const { return (dir_.path() / "settings.db").string(); }
+
+  private:
+    engine::Engine& engine_;
+    TempDir dir_;
+    engine::SettingsStore store_;
+};
+
 class EngineTest : public ::testing::Test {
   protected:
     EngineTest() : engine_(options()) {
@@ -82,9 +109,32 @@ class EngineTest : public ::testing::Test {
         return content_.write(relative, text);
     }
 
+    // Declares error lines the test provokes on purpose: lines that contain `text` are not held
+    // against it, and at least one of them must come.
+    void expect_error(std::string text) { expected_errors_.push_back({std::move(text), false}); }
+
+    void TearDown() override {
+        for (const std::string& line : errors_.lines) {
+            bool expected = false;
+            for (Expected& e : expected_errors_)
+                if (line.find(e.text) != std::string::npos) expected = e.seen = true;
+            if (!expected) ADD_FAILURE() << "unexpected error line: " << line;
+        }
+        for (const Expected& e : expected_errors_)
+            if (!e.seen) ADD_FAILURE() << "expected an error line containing \"" << e.text << '"';
+    }
+
+    engine::ErrorTap errors_;  // first: it hears everything from the engine's construction on
     TempDir content_;
     engine::Engine engine_;
     engine::SceneRecord* scene_ = nullptr;
+
+  private:
+    struct Expected {
+        std::string text;
+        bool seen;
+    };
+    std::vector<Expected> expected_errors_;
 };
 
 }  // namespace pt::testing

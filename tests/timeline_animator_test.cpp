@@ -44,6 +44,7 @@ TEST_F(TimelineAnimatorTest, TimelineStopsAtItsDurationInScaledTime) {
 }
 
 TEST_F(TimelineAnimatorTest, TimelinePlaysOnEveryActivationWhenAskedAndNotWithoutAnAsset) {
+    expect_error("TimelinePlayer on \"Fade\": play without a timeline");
     pt::GameObject& o = object("Fade", nullptr, false);
     auto* player = o.add_component<pt::TimelinePlayer>();
     player->asset = pt::find_asset<pt::TimelineAsset>("fade");
@@ -85,6 +86,8 @@ TEST_F(TimelineAnimatorTest, ReactivatedAnimatorRestartsWithTheControllerSetWhil
 }
 
 TEST_F(TimelineAnimatorTest, PlayingAnUnknownStateNamesTheObjectAndTheStateAndChangesNothing) {
+    expect_error("Animator on \"Dog/Model\": no controller to play state \"Idle\"");
+    expect_error("Animator on \"Dog/Model\": no state \"Run\" in controller puppy");
     pt::GameObject& dog = object("Dog");
     auto* animator = object("Model", &dog).add_component<pt::Animator>();
     animator->play("Idle");

@@ -3,18 +3,19 @@
 // (enter and exit hooks), driven through real trigger volumes.
 #include <gmock/gmock.h>
 
+#include "gameplay_fixture.h"
 #include "missions/Targets.h"
 #include "platform/physics.h"
-#include "trigger_fixture.h"
+#include "platform/timeline.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace pt;
-using pt::testing::probe_call;
+using pt::testing::probe_call_text;
 
 namespace {
 
-class TriggerRelayTest : public pt::testing::TriggerSceneTest {
+class TriggerRelayTest : public pt::testing::GameplayTest {
   protected:
     // A gate volume at the origin with the given Targets fields.
     static std::string gate(const std::string& fields, const std::string& before = "") {
@@ -45,12 +46,12 @@ TEST_F(TriggerRelayTest, OnlyTheKindNamedExactlyFiresAndOtherVisitorsLeaveItArme
         std::string lower = kind;
         lower[0] = static_cast<char>(std::tolower(lower[0]));
         std::string objects = gate(R"("targetTag": ")" + kind + R"(", "OntriggerEnter": [)" +
-                                   probe_call("fired") + "]") +
+                                   probe_call_text("fired") + "]") +
                               "," + visitor("Lower", lower, 20);
         for (std::size_t i = 0; i < kinds.size(); ++i)
             objects += "," + visitor("V" + kinds[i], kinds[i] == "Player" ? "Untagged" : kinds[i],
                                      30 + 5.0f * static_cast<float>(i));
-        load(objects);
+        load_with(objects);
 
         pass_through("Lower");
         for (const std::string& other : kinds)
@@ -82,13 +83,13 @@ TEST_F(TriggerRelayTest, CompletionAndHooksRunAtTheirDelaysAfterArrivalEvenOnceT
         // The entry relay sits before Targets, so it hears the arrival before the gate closes.
         const std::string arrival =
             R"({"type": "TriggerEntreExit", "fields": {"onTriggerEntre": [)" +
-            probe_call("arrived") + "]}},";
-        load(gate(R"("levelComplete": true, "delay": )" + std::to_string(c.delay) +
-                      R"(, "delay2": )" + std::to_string(c.delay2) + R"(,
+            probe_call_text("arrived") + "]}},";
+        load_with(gate(R"("levelComplete": true, "delay": )" + std::to_string(c.delay) +
+                           R"(, "delay2": )" + std::to_string(c.delay2) + R"(,
                       "OntriggerEnter": [)" +
-                      probe_call("first") + R"(], "OntriggerEnter2": [)" + probe_call("second") +
-                      "]",
-                  arrival));
+                           probe_call_text("first") + R"(], "OntriggerEnter2": [)" +
+                           probe_call_text("second") + "]",
+                       arrival));
         pass_through("Dog");
         seconds(std::max(c.delay, c.delay2) + 0.1);
 
@@ -109,11 +110,11 @@ TEST_F(TriggerRelayTest, CompletionAndHooksRunAtTheirDelaysAfterArrivalEvenOnceT
 }
 
 TEST_F(TriggerRelayTest, FiresOnceItsColliderGoesOffAndDestroyingItCancelsWhatIsScheduled) {
-    load(gate(R"("delay": 1, "OntriggerEnter": [)" + probe_call("first") + "]") + "," +
-         R"({"name": "Gate2", "position": [10, 0, 0], "components": [
+    load_with(gate(R"("delay": 1, "OntriggerEnter": [)" + probe_call_text("first") + "]") + "," +
+              R"({"name": "Gate2", "position": [10, 0, 0], "components": [
               {"type": "BoxCollider", "fields": {"size": [2, 2, 2], "is_trigger": true}},
               {"type": "Targets", "fields": {"delay": 1, "OntriggerEnter": [)" +
-         probe_call("second gate") + "]}}]}");
+              probe_call_text("second gate") + "]}}]}");
     pass_through("Dog");
     EXPECT_FALSE(comp<Collider>("Gate").enabled());
     pass_through("Dog");
@@ -127,18 +128,28 @@ TEST_F(TriggerRelayTest, FiresOnceItsColliderGoesOffAndDestroyingItCancelsWhatIs
 }
 
 TEST_F(TriggerRelayTest, FadeWithoutALevelManagerIsReportedAndTheRestOfTheArrivalStillHappens) {
-    load(gate(R"("fadeScreen": true, "levelComplete": true, "delay": 0.2,
-                 "OntriggerEnter": [)" +
-              probe_call("first") + "]"));
+    expect_error("field \"fadeScreen\": no LevelManager");
+    pt::testing::GameplayScene scene;
+    scene.registering_controller(0).without("Manager").add(
+        gate(R"("fadeScreen": true, "levelComplete": true, "delay": 0.2, "OntriggerEnter": [)" +
+             probe_call_text("first") + "]"));
+    load_playing(scene);
     pass_through("Dog");
     seconds(0.3);
     EXPECT_EQ(errors_mentioning("field \"fadeScreen\": no LevelManager"), 1u);
     EXPECT_THAT(labels(), ElementsAre("first+done"));
     EXPECT_FALSE(comp<Collider>("Gate").enabled());
+
+    // With the manager there, the arrival plays its fade.
+    load_with(gate(R"("fadeScreen": true)"));
+    pass_through("Dog");
+    EXPECT_TRUE(comp<TimelinePlayer>("Fade").playing());
+    EXPECT_EQ(errors_mentioning("fadeScreen"), 1u);
 }
 
 TEST_F(TriggerRelayTest, RelayWithoutAColliderIsNamedWhenItsTaskStarts) {
-    load(
+    expect_error("object \"Task/Deaf\", component Targets: the object has no collider");
+    load_with(
         R"({"name": "Task", "children": [{"name": "Deaf", "components": [{"type": "Targets"}]}]})");
     EXPECT_EQ(errors_mentioning("object \"Task/Deaf\", component Targets: the object has no "
                                 "collider"),
@@ -146,12 +157,12 @@ TEST_F(TriggerRelayTest, RelayWithoutAColliderIsNamedWhenItsTaskStarts) {
 }
 
 TEST_F(TriggerRelayTest, TriggerOnEnableFiresOnceInTheObjectsLifeAndNeverWhenNotArmed) {
-    load(R"({"name": "Armed", "active": false, "components": [{"type": "TriggerOnEnable",
+    load_with(R"({"name": "Armed", "active": false, "components": [{"type": "TriggerOnEnable",
               "fields": {"delay": 1, "playOnStart": [)" +
-         probe_call("armed") + R"(]}}]},
+              probe_call_text("armed") + R"(]}}]},
             {"name": "Unarmed", "components": [{"type": "TriggerOnEnable",
               "fields": {"isWork": false, "playOnStart": [)" +
-         probe_call("unarmed") + "]}}]}");
+              probe_call_text("unarmed") + "]}}]}");
     seconds(0.5);
     obj("Armed").set_active(true);
     seconds(0.9);
@@ -172,13 +183,13 @@ TEST_F(TriggerRelayTest, EntreExitInvokesEachHookForItsKindWhileItsFlagIsSet) {
                  {"type": "BoxCollider", "fields": {"size": [2, 2, 2], "is_trigger": true}},
                  {"type": "TriggerEntreExit", "fields": {"isEntrework": )" +
                (enter ? "true" : "false") + R"(, "isExitwork": )" + (exit ? "true" : "false") +
-               R"(, "onTriggerEntre": [)" + probe_call(name + " in") + R"(],
+               R"(, "onTriggerEntre": [)" + probe_call_text(name + " in") + R"(],
                     "onTriggerExit": [)" +
-               probe_call(name + " out") + "]}}]}";
+               probe_call_text(name + " out") + "]}}]}";
     };
-    load(volume("Both", 0, true, true) + "," + volume("InOnly", 10, true, false) + "," +
-         volume("OutOnly", 20, false, true) + "," + volume("Neither", 30, false, false) + "," +
-         R"({"name": "Cat", "tag": "Animal", "position": [0, 0, 50], "components": [
+    load_with(volume("Both", 0, true, true) + "," + volume("InOnly", 10, true, false) + "," +
+              volume("OutOnly", 20, false, true) + "," + volume("Neither", 30, false, false) + "," +
+              R"({"name": "Cat", "tag": "Animal", "position": [0, 0, 50], "components": [
               {"type": "SphereCollider", "fields": {"radius": 0.3}}]})");
     for (float x : {0.0f, 10.0f, 20.0f, 30.0f}) {
         move("Cat", {x, 0, 0});

@@ -476,6 +476,8 @@ TEST_F(TweenTest, ASceneFileNamesEasesLoopKindsAndRotateModes) {
 }
 
 TEST_F(TweenTest, ASequenceTakesOnlyFreshTweensBeforeItStarts) {
+    expect_error("tween: only a fresh tween that is not a sequence can join a sequence");
+    expect_error("tween: a sequence takes members only before it starts");
     auto& o = object("Thing");
     auto old = tween::local_position(o.transform(), {1, 0, 0}, 1);
     run(0.25);

@@ -29,20 +29,6 @@ std::string wallet_scene(const std::string& name, const std::string& rewards,
 
 class WalletTest : public pt::testing::EngineTest {
   protected:
-    WalletTest() {
-        // Statics outlive an engine; a handle from an earlier test must not look live.
-        StoreScriptHandler::storeScript.reset();
-        store_path_ = store_dir_.path() / "settings.db";
-        store_.open(store_path_.string());
-        pt::engine::use_store(&store_);
-    }
-    ~WalletTest() override {
-        pt::engine::use_store(nullptr);
-        pt::DailyRewards::use_system_clock();
-        StoreScriptHandler::storeScript.reset();
-        MainMenu_Manager::mmsh.reset();
-        SoundManager::_SoundManager.reset();
-    }
     pt::engine::SceneRecord* load(const std::string& file, const std::string& text) {
         write_content(file, text);
         return engine_.scenes().load_file_now(file, pt::LoadMode::single);
@@ -54,9 +40,8 @@ class WalletTest : public pt::testing::EngineTest {
         return *StoreScriptHandler::storeScript;
     }
 
-    pt::testing::TempDir store_dir_;
-    std::filesystem::path store_path_;
-    pt::engine::SettingsStore store_;
+    pt::testing::StoreScope store_scope_{engine_};
+    const std::string store_path_ = store_scope_.path();
 };
 
 TEST_F(WalletTest, FirstWalletServesLaterScenesAndACopyRemovesItself) {
@@ -172,7 +157,7 @@ TEST_F(DailyPrizeTest, ClaimLogsThePrizeAddsItAndMakesItDurable) {
 
     // What a restart after a crash would read.
     pt::engine::SettingsStore reopened;
-    ASSERT_TRUE(reopened.open(store_path_.string()));
+    ASSERT_TRUE(reopened.open(store_path_));
     EXPECT_EQ(reopened.get_int(Keys::TotalCoinsEarned), 125);
 }
 

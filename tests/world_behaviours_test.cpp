@@ -233,7 +233,6 @@ class StreamingVolumeTest : public WorldBehavioursTest {
              collider_object("Dog", "Player", 20) + ", " + collider_object("Parrot", "Car", -20));
         volume = find_object("Volume")->get_component<LoadScene>();
     }
-    void TearDown() override { LevelManager::instance = nullptr; }
 
     int copies() {
         int n = 0;
@@ -307,6 +306,10 @@ TEST_F(StreamingVolumeTest, LeavingBeforeTheLoadHasFinishedLeavesNoSectionBehind
 }
 
 TEST_F(StreamingVolumeTest, ASectionThatIsNotInTheBuildListIsReportedWithTheVolume) {
+    expect_error("Scene \"Nowhere\" is not in the build list");
+    expect_error(
+        "LoadScene on \"Volume\" in scene \"town\": field sceneName: section \"Nowhere\" did not "
+        "load");
     volume->sceneName = "Nowhere";
     move("Dog", 0);
     bool named = false;

@@ -128,7 +128,6 @@ int play_command(const Args& args) {
     const std::string store_path = o.store.empty() ? pt::prefs::default_path() : o.store;
     // As for `pawtown run`: a store the user named must be one, the player's own may fall back.
     if (!store.open(store_path) && !o.store.empty()) return 1;
-    pt::engine::use_store(&store);
 
     int status = 0;
     {
@@ -136,6 +135,7 @@ int play_command(const Args& args) {
         options.seed = o.seed;
         options.content_root = o.content;
         options.nav_cache = pt::engine::default_nav_cache_dir();  // bakes kept between runs
+        options.store = &store;
         pt::engine::Engine engine(options);
         std::string error;
         auto w = pt::engine::Window::open(window, engine.scenes().content_root(), error);
@@ -156,6 +156,5 @@ int play_command(const Args& args) {
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
-    pt::engine::use_store(nullptr);
     return status;
 }

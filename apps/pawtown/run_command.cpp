@@ -29,11 +29,12 @@ std::string active_scene(pt::engine::Engine& engine) {
 }
 
 // Runs in slices of one second, saying when the active scene changes.
-int play(const RunSettings& settings) {
+int play(const RunSettings& settings, pt::engine::SettingsStore& store) {
     pt::engine::EngineOptions options;
     options.seed = settings.seed;
     options.content_root = settings.content;
     options.nav_cache = pt::engine::default_nav_cache_dir();  // bakes kept between runs
+    options.store = &store;
     pt::engine::Engine engine(options);
     if (!engine.scenes().use_flow(settings.flow)) return 1;
     engine.scenes().load(0, pt::LoadMode::single);
@@ -90,8 +91,5 @@ int run_command(const Args& args) {
     const bool opened =
         store.open(settings.store.empty() ? pt::prefs::default_path() : settings.store);
     if (!opened && !settings.store.empty()) return 1;
-    pt::engine::use_store(&store);
-    const int status = play(settings);
-    pt::engine::use_store(nullptr);
-    return status;
+    return play(settings, store);
 }

@@ -7,12 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/assets.h"
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/settings_store.h"
-#include "platform/audio.h"
-#include "platform/daily_rewards.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "scenario_commands.h"
@@ -107,47 +104,26 @@ bool run_steps(const Script& script, Context& c, std::ostream& err) {
     return true;
 }
 
-// The store the game's prefs reach while a file runs, and the default one again afterwards.
-class StoreInUse {
-  public:
-    explicit StoreInUse(engine::SettingsStore& store) { engine::use_store(&store); }
-    ~StoreInUse() { engine::use_store(nullptr); }
-    StoreInUse(const StoreInUse&) = delete;
-    StoreInUse& operator=(const StoreInUse&) = delete;
-};
-
-// What the game asks of the device while a file runs: links are recorded, never opened, and
-// the device is as a fresh start finds it (the machine's memory, the clock's day, full volume).
+// What the game asks of the device while a file runs: links are recorded, never opened. Each
+// file's engine starts as a fresh start finds the device (the machine's memory, the clock's
+// day, full volume, no quit asked for).
 class DeviceInUse {
   public:
     explicit DeviceInUse(Context& context) {
-        reset();
         engine::set_url_opener(
             [&context](std::string_view url) { context.opened.emplace_back(url); });
     }
-    ~DeviceInUse() {
-        engine::set_url_opener(nullptr);
-        reset();
-    }
+    ~DeviceInUse() { engine::set_url_opener(nullptr); }
     DeviceInUse(const DeviceInUse&) = delete;
     DeviceInUse& operator=(const DeviceInUse&) = delete;
-
-  private:
-    static void reset() {
-        engine::reset_system_memory_mb();
-        DailyRewards::use_system_clock();
-        audio::set_listener_volume(1);
-    }
 };
 
 bool run_in_engine(const Script& script, const RunOptions& options, engine::SettingsStore& store,
                    std::ostream& err) {
-    const StoreInUse in_use(store);
-    // Assets as the content folder has them: a material an earlier file changed is read again.
-    engine::asset_registry().clear();
     engine::EngineOptions engine_options;
     engine_options.seed = options.seed;
     engine_options.content_root = options.content_root;
+    engine_options.store = &store;
     engine::Engine engine(engine_options);
     std::error_code ec;
     Context context{engine, store, fs::absolute(script.file, ec).parent_path(), false, {}};
@@ -169,7 +145,6 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
     if (!faults.empty()) return false;
 
     log::clear();
-    engine::clear_quit_request();  // a quit asked for by an earlier file ends that file only
     std::unique_ptr<TempStore> own;
     if (!options.shared_store) {
         own = std::make_unique<TempStore>();

@@ -314,17 +314,14 @@ void AssetRegistry::clear() {
 }
 
 AssetRegistry& asset_registry() {
-    static AssetRegistry registry;
-    return registry;
+    return Engine::current().assets();
 }
 
 const AssetRegistry& loaded_assets() {
-    AssetRegistry& r = asset_registry();
+    Engine& engine = Engine::current();
+    AssetRegistry& r = engine.assets();
     if (r.chosen_) return r;
-    // The running engine's content, so that a game started on other content finds its assets.
-    const std::string root =
-        Engine::has_current() ? Engine::current().options().content_root : default_content_root();
-    const std::string folder = root + "/assets";
+    const std::string folder = engine.options().content_root + "/assets";
     if (!r.attempted_ || r.folder_ != folder) {
         r.assets_.clear();
         ++r.generation_;
@@ -346,14 +343,16 @@ const AssetRegistry& loaded_assets() {
 namespace pt {
 
 const Asset* find_asset(const std::type_info& kind, std::string_view name) {
+    engine::Engine* e = engine::engine_for("find_asset");
+    if (!e) return nullptr;
     try {
         return engine::loaded_assets().find(kind, name);
-    } catch (const engine::LoadError& e) {
+    } catch (const engine::LoadError& error) {
         // Said once per broken folder; after that the game simply finds no assets.
-        static std::string reported;
-        if (reported != e.what()) {
-            reported = e.what();
-            log::error(e.what());
+        std::string& reported = e->assets().reported_failure;
+        if (reported != error.what()) {
+            reported = error.what();
+            log::error(error.what());
         }
         return nullptr;
     }

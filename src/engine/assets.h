@@ -33,6 +33,9 @@ class AssetRegistry {
     // The key of a kind in asset files ("sprites"), or nullptr for a type that is no asset kind.
     static const char* kind_name(const std::type_info& kind);
 
+    // The failure find_asset last wrote to the log, so that a broken folder is said once.
+    std::string reported_failure;
+
   private:
     friend const AssetRegistry& loaded_assets();
     void read_folder(const std::string& folder, bool folder_required);
@@ -45,11 +48,12 @@ class AssetRegistry {
     std::uint64_t generation_ = 0;
 };
 
-// The process-wide registry, as it is (for loading it explicitly).
+// The running engine's registry, as it is (for loading it explicitly). Each engine has its own:
+// materials are changed by the game, and those changes end with the engine.
 AssetRegistry& asset_registry();
-// The process-wide registry, read on first use from the current content root's assets/
-// folder unless it was loaded explicitly, and read again when the content root changes. A
-// missing folder means no assets. Throws LoadError while that folder holds a malformed file.
+// The running engine's registry, read on first use from its content root's assets/ folder
+// unless it was loaded explicitly. A missing folder means no assets. Throws LoadError while
+// that folder holds a malformed file.
 const AssetRegistry& loaded_assets();
 
 }  // namespace pt::engine

@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "engine/audio_backend.h"
+#include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/time.h"
 
 namespace pt {
 namespace {
-
-float g_listener_volume = 1.0f;
 
 float clamped_volume(float v) {
     return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
@@ -102,13 +101,14 @@ PT_COMPONENT(AudioSource)
 namespace audio {
 
 float listener_volume() {
-    return g_listener_volume;
+    engine::Engine* e = engine::engine_for("audio::listener_volume");
+    return e ? e->audio().listener_volume() : 1.0f;
 }
 
 void set_listener_volume(float volume) {
     if (std::isnan(volume)) return;
-    g_listener_volume = std::clamp(volume, 0.0f, 1.0f);
-    engine::audio_backend().set_listener_volume(g_listener_volume);
+    if (engine::Engine* e = engine::engine_for("audio::set_listener_volume"))
+        e->audio().set_listener_volume(std::clamp(volume, 0.0f, 1.0f));
 }
 
 }  // namespace audio

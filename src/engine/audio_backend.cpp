@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "engine/engine.h"
+
 namespace pt::engine {
 namespace {
-
-AudioBackend* g_backend = nullptr;
 
 std::string number(float v) {
     char buffer[32];
@@ -53,18 +53,26 @@ std::vector<std::string> HeadlessAudio::take_events() {
     return out;
 }
 
+void AudioState::use(AudioBackend* backend) {
+    chosen_ = backend;
+    this->backend().set_listener_volume(listener_volume_);
+}
+
+void AudioState::set_listener_volume(float volume) {
+    listener_volume_ = volume;
+    backend().set_listener_volume(volume);
+}
+
 HeadlessAudio& headless_audio() {
-    static HeadlessAudio backend;
-    return backend;
+    return Engine::current().audio().headless();
 }
 
 AudioBackend& audio_backend() {
-    return g_backend ? *g_backend : headless_audio();
+    return Engine::current().audio().backend();
 }
 
 void use_audio_backend(AudioBackend* backend) {
-    g_backend = backend;
-    audio_backend().set_listener_volume(audio::listener_volume());
+    if (Engine* e = engine_for("use_audio_backend")) e->audio().use(backend);
 }
 
 }  // namespace pt::engine

@@ -1,7 +1,7 @@
 // The sound server behind AudioSource and the listener volume. AudioSource keeps the playback
 // state (position, end of clip, looping); a backend only turns sources on and off. The headless
 // backend, in use by default, plays nothing and records what it was asked to do; a backend that
-// makes sound implements the same calls.
+// makes sound implements the same calls. Each engine has its own (AudioState).
 #pragma once
 
 #include <cstddef>
@@ -67,11 +67,30 @@ class HeadlessAudio : public AudioBackend {
     std::deque<std::string> events_;
 };
 
-// The backend in use. use_audio_backend(nullptr) goes back to the process-wide headless one. The
-// backend passed must outlive its use; it is told the current listener volume at once.
+// An engine's sound: the backend its sources play on and the listener volume. The headless
+// backend is the engine's own; another one is chosen with use_audio_backend and must outlive
+// its use.
+class AudioState {
+  public:
+    AudioBackend& backend() { return chosen_ ? *chosen_ : headless_; }
+    HeadlessAudio& headless() { return headless_; }
+    // The chosen backend is told the listener volume at once; nullptr goes back to the
+    // headless one.
+    void use(AudioBackend* backend);
+    float listener_volume() const { return listener_volume_; }
+    void set_listener_volume(float volume);
+
+  private:
+    HeadlessAudio headless_;
+    AudioBackend* chosen_ = nullptr;
+    float listener_volume_ = 1.0f;
+};
+
+// The running engine's backend. use_audio_backend(nullptr) goes back to the engine's headless
+// one. The backend passed must outlive its use; it is told the current listener volume at once.
 void use_audio_backend(AudioBackend* backend);
 AudioBackend& audio_backend();
-// The process-wide headless backend (the default).
+// The running engine's headless backend (the default).
 HeadlessAudio& headless_audio();
 
 }  // namespace pt::engine

@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <ctime>
-#include <optional>
 
+#include "engine/engine.h"
 #include "engine/instance_list.h"
 #include "engine/settings_store.h"
 #include "platform/log.h"
@@ -14,11 +14,6 @@ namespace {
 engine::InstanceList<DailyRewards>& calendars() {
     static engine::InstanceList<DailyRewards> list;
     return list;
-}
-
-std::optional<long long>& chosen_today() {
-    static std::optional<long long> day;
-    return day;
 }
 
 // The store holds 32-bit ints; a day number is far inside that range unless a test chose one
@@ -37,7 +32,8 @@ long long floor_div(long long a, long long b) {
 }  // namespace
 
 long long DailyRewards::today() {
-    if (chosen_today()) return *chosen_today();
+    if (engine::Engine* e = engine::Engine::running(); e && e->device().today)
+        return *e->device().today;
     // The player's calendar day: local time, so the next prize comes at local midnight.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -46,11 +42,12 @@ long long DailyRewards::today() {
 }
 
 void DailyRewards::set_today(long long day) {
-    chosen_today() = day;
+    if (engine::Engine* e = engine::engine_for("DailyRewards::set_today")) e->device().today = day;
 }
 
 void DailyRewards::use_system_clock() {
-    chosen_today().reset();
+    if (engine::Engine* e = engine::engine_for("DailyRewards::use_system_clock"))
+        e->device().today.reset();
 }
 
 DailyRewards* DailyRewards::instance() {

@@ -5,16 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "engine/device_backend.h"
+#include "engine/engine.h"
 #include "platform/log.h"
 
 extern char** environ;
@@ -23,21 +22,11 @@ namespace pt::device {
 namespace {
 
 constexpr const char* kApplicationIdentifier = "com.pawtown.dogtown";
-constexpr const char* kDefaultBrowser = "xdg-open";
 
-// -1: no override, report the machine's memory.
-std::atomic<int> memory_override{-1};
-std::atomic<bool> quit_flag{false};
-
-struct Browser {
-    std::mutex mutex;
-    std::string command = kDefaultBrowser;
-    std::function<void(std::string_view)> opener;  // set: addresses go here, no browser starts
-};
-
-Browser& browser() {
-    static Browser b;
-    return b;
+// The running engine's device state; with none, an error line naming the call, and nullptr.
+engine::DeviceState* state_for(const char* call) {
+    engine::Engine* e = engine::engine_for(call);
+    return e ? &e->device() : nullptr;
 }
 
 int machine_memory_mb() {
@@ -113,30 +102,27 @@ std::string printable(std::string_view text) {
 }  // namespace
 
 int system_memory_mb() {
-    const int mb = memory_override.load();
-    return mb >= 0 ? mb : machine_memory_mb();
+    const engine::DeviceState* d = state_for("device::system_memory_mb");
+    return d && d->memory_override_mb >= 0 ? d->memory_override_mb : machine_memory_mb();
 }
 
 void set_system_memory_mb(int megabytes) {
-    memory_override.store(megabytes < 0 ? 0 : megabytes);
+    if (engine::DeviceState* d = state_for("device::set_system_memory_mb"))
+        d->memory_override_mb = megabytes < 0 ? 0 : megabytes;
 }
 
 bool open_url(std::string_view address) {
+    const engine::DeviceState* d = state_for("device::open_url");
+    if (!d) return false;
     if (!is_openable(address)) {
         log::error("Refused to open address: " + printable(address));
         return false;
     }
-    std::string command;
-    std::function<void(std::string_view)> opener;
-    {
-        std::lock_guard lock(browser().mutex);
-        command = browser().command;
-        opener = browser().opener;
-    }
-    if (opener) {
-        opener(address);
+    if (d->url_opener) {
+        d->url_opener(address);
         return true;
     }
+    std::string command = d->browser_command;
     std::string argument(address);
     // Started directly with the address as its own argument, never through a shell, so no
     // character of the address is interpreted.
@@ -159,10 +145,11 @@ bool open_url(std::string_view address) {
 }
 
 void quit() {
-    quit_flag.store(true);
+    if (engine::DeviceState* d = state_for("device::quit")) d->quit_requested = true;
 }
 bool quit_requested() {
-    return quit_flag.load();
+    const engine::DeviceState* d = state_for("device::quit_requested");
+    return d && d->quit_requested;
 }
 
 std::string application_identifier() {
@@ -174,26 +161,25 @@ std::string application_identifier() {
 namespace pt::engine {
 
 void set_browser_command(std::string command) {
-    std::lock_guard lock(device::browser().mutex);
-    device::browser().command = command.empty() ? device::kDefaultBrowser : std::move(command);
+    if (DeviceState* d = device::state_for("set_browser_command"))
+        d->browser_command = command.empty() ? DeviceState::default_browser : std::move(command);
 }
 
 void set_url_opener(std::function<void(std::string_view)> opener) {
-    std::lock_guard lock(device::browser().mutex);
-    device::browser().opener = std::move(opener);
+    if (DeviceState* d = device::state_for("set_url_opener")) d->url_opener = std::move(opener);
 }
 
 std::string browser_command() {
-    std::lock_guard lock(device::browser().mutex);
-    return device::browser().command;
+    const DeviceState* d = device::state_for("browser_command");
+    return d ? d->browser_command : DeviceState::default_browser;
 }
 
 void reset_system_memory_mb() {
-    device::memory_override.store(-1);
+    if (DeviceState* d = device::state_for("reset_system_memory_mb")) d->memory_override_mb = -1;
 }
 
 void clear_quit_request() {
-    device::quit_flag.store(false);
+    if (DeviceState* d = device::state_for("clear_quit_request")) d->quit_requested = false;
 }
 
 }  // namespace pt::engine

@@ -2,10 +2,30 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/event.h"
+
 namespace pt::engine {
+
+// What the device API keeps for one engine: a quit request, a memory size given in place of
+// the machine's, the program that opens addresses (or a function that takes them instead), the
+// handlers of the low-memory notification, and a calendar day chosen in place of the clock's
+// (DailyRewards::set_today).
+struct DeviceState {
+    static constexpr const char* default_browser = "xdg-open";
+
+    bool quit_requested = false;
+    int memory_override_mb = -1;  // -1: report the machine's memory
+    std::string browser_command = default_browser;
+    std::function<void(std::string_view)> url_opener;  // set: addresses go here, no browser starts
+    Event<int> low_memory;  // handlers of destroyed components are dropped when it is raised
+    std::optional<long long> today;
+};
+
+// These act on the running engine.
 
 // The program open_url starts with the address as its one argument: looked up on PATH
 // unless it contains a '/'. "xdg-open" by default; an empty command restores the default.
@@ -22,7 +42,7 @@ void notify_low_memory();
 // Forgets a value given to set_system_memory_mb: the machine's memory is reported again.
 void reset_system_memory_mb();
 
-// Withdraws a quit request, so one process can run several sessions (scenarios, tests).
+// Withdraws a quit request, so that the engine can go on running frames.
 void clear_quit_request();
 
 }  // namespace pt::engine

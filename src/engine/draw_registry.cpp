@@ -10,8 +10,7 @@ namespace pt {
 namespace engine {
 
 DrawRegistry& draw_registry() {
-    static DrawRegistry r;
-    return r;
+    return Engine::current().draw();
 }
 
 }  // namespace engine

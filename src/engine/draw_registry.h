@@ -77,6 +77,7 @@ struct DrawRegistry {
     LiveList<FocusPause> focus_pauses;
 };
 
+// The running engine's lists.
 DrawRegistry& draw_registry();
 
 }  // namespace pt::engine

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/device.h"
-#include "platform/random.h"
+#include "engine/draw_registry.h"
+#include "platform/log.h"
 
 namespace pt::engine {
 namespace {
@@ -16,10 +16,13 @@ std::string default_content_root() {
     return std::string(PAWTOWN_SOURCE_DIR) + "/content";
 }
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)), previous_(g_current) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      draw_(std::make_unique<DrawRegistry>()),
+      random_(options_.seed),
+      previous_(g_current) {
     if (options_.content_root.empty()) options_.content_root = default_content_root();
     g_current = this;
-    pt::random::seed(options_.seed);
     world_ = std::make_unique<World>();
     scheduler_ = std::make_unique<Scheduler>(*world_, time_);
     physics_ = std::make_unique<PhysicsWorld>(*world_);
@@ -42,14 +45,31 @@ Engine::~Engine() {
 
 Engine& Engine::current() {
     if (!g_current) {
-        static Engine fallback;  // a game call outside any engine still has somewhere to go
-        return fallback;
+        // No object or behaviour exists outside an engine, so this is a tool or test calling
+        // engine code too early or too late: said, and refused.
+        log::error("No engine is running: the call has no world to act on");
+        throw NoEngine("no engine is running");
     }
     return *g_current;
 }
 
-bool Engine::has_current() {
-    return g_current != nullptr;
+Engine* Engine::running() {
+    return g_current;
+}
+
+Engine* engine_for(std::string_view call) {
+    if (!g_current) log::error("No engine is running for " + std::string(call) + "; ignored");
+    return g_current;
+}
+
+SettingsStore& Engine::store() {
+    if (options_.store) return *options_.store;
+    if (!no_store_reported_) {
+        no_store_reported_ = true;
+        log::error(
+            "settings store: this engine was given none; settings are neither read nor kept");
+    }
+    return no_store_;
 }
 
 void Engine::step(double real_seconds) {
@@ -92,12 +112,12 @@ void Engine::step(double real_seconds) {
 }
 
 void Engine::run_frames(std::int64_t frames) {
-    for (std::int64_t i = 0; i < frames && !pt::device::quit_requested(); ++i) step();
+    for (std::int64_t i = 0; i < frames && !device_.quit_requested; ++i) step();
 }
 
 void Engine::run_seconds(double seconds) {
     double frames = std::ceil(seconds / options_.frame_seconds - 1e-9);
-    if (!(frames > 0)) return;  // also NaN
+    if (!(frames > 0)) return;       // also NaN
     constexpr double most = 9.0e15;  // far beyond any run, and still exact in a double
     run_frames(static_cast<std::int64_t>(frames < most ? frames : most));
 }

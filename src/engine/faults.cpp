@@ -24,6 +24,10 @@ void missing_reference(const void* handle_address) {
     throw SceneFault("required reference is empty or destroyed", {}, {}, handle_address);
 }
 
+void missing_named_reference(const char* name) {
+    throw SceneFault("required reference is empty or destroyed", {}, name ? name : "");
+}
+
 }  // namespace detail
 
 }  // namespace pt
@@ -47,6 +51,26 @@ std::string field_at(Component& c, const void* address) {
     return {};
 }
 
+// The field holding the handle in any component of the loaded scenes, named with its type
+// ("LevelManager.parrotUi"): a behaviour may follow a reference another component holds.
+std::string foreign_field_at(const World& world, const Component* skip, const void* address) {
+    std::vector<const GameObject*> pending;
+    for (const auto& scene : world.scenes())
+        for (const GameObject* root : scene->roots) pending.push_back(root);
+    while (!pending.empty()) {
+        const GameObject* o = pending.back();
+        pending.pop_back();
+        for (const auto& c : o->components()) {
+            if (c.get() == skip) continue;
+            std::string field = field_at(*c, address);
+            if (!field.empty()) return c->type().name + "." + field;
+        }
+        for (int i = 0; i < o->transform().child_count(); ++i)
+            pending.push_back(&o->transform().child(i).game_object());
+    }
+    return {};
+}
+
 }  // namespace
 
 void World::report_fault(Behaviour* b, const char* moment, const std::exception& e) const {
@@ -56,6 +80,8 @@ void World::report_fault(Behaviour* b, const char* moment, const std::exception&
         if (Component* owner = find_component(fault->owner())) c = owner;
     std::string field = fault ? fault->field() : std::string();
     if (fault && field.empty() && fault->address() && c) field = field_at(*c, fault->address());
+    if (fault && field.empty() && fault->address())
+        field = foreign_field_at(*this, c, fault->address());
     std::string line = fault ? "Scene fault" : "Error";
     if (c) {
         GameObject& o = c->game_object();

@@ -31,7 +31,8 @@ void InputQueue::deliver() {
 namespace pt::input {
 
 bool key_down(Key key) {
-    return engine::Engine::current().input().key_down(key);
+    engine::Engine* e = engine::engine_for("input::key_down");
+    return e && e->input().key_down(key);
 }
 
 }  // namespace pt::input

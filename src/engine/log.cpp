@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/log_tap.h"
+
 namespace pt::log {
 namespace {
 
 struct State {
     std::vector<Line> lines;
     bool echo = false;
+    std::vector<engine::ErrorTap*> taps;
 };
 
 State& state() {
@@ -19,6 +22,8 @@ State& state() {
 void write(Level level, std::string_view text) {
     State& s = state();
     s.lines.push_back(Line{level, std::string(text)});
+    if (level == Level::error)
+        for (engine::ErrorTap* tap : s.taps) tap->lines.emplace_back(text);
     if (!s.echo) return;
     std::FILE* out = level == Level::error ? stderr : stdout;
     std::fprintf(out, "%s%.*s\n", level == Level::error ? "error: " : "",
@@ -50,3 +55,15 @@ void set_echo(bool on) {
 }
 
 }  // namespace pt::log
+
+namespace pt::engine {
+
+ErrorTap::ErrorTap() {
+    log::state().taps.push_back(this);
+}
+
+ErrorTap::~ErrorTap() {
+    std::erase(log::state().taps, this);
+}
+
+}  // namespace pt::engine

@@ -1,26 +1,21 @@
 // The low-memory notification (platform/device.h): handlers of live components, raised in
 // registration order through the engine's event mechanism.
 #include "engine/device_backend.h"
+#include "engine/engine.h"
 #include "platform/device.h"
 #include "platform/event.h"
 #include "platform/object.h"
 
 namespace pt {
-namespace {
-
-Event<int>& low_memory() {
-    static Event<int> event;  // handlers of destroyed components are dropped when it is raised
-    return event;
-}
-
-}  // namespace
 
 void device::on_low_memory(const Component& owner, std::function<void()> handler) {
-    low_memory().add(owner.id(), "low_memory", [handler = std::move(handler)](int) { handler(); });
+    engine::Engine::current().device().low_memory.add(
+        owner.id(), "low_memory", [handler = std::move(handler)](int) { handler(); });
 }
 
 void engine::notify_low_memory() {
-    low_memory().raise(device::system_memory_mb());
+    if (Engine* e = engine_for("notify_low_memory"))
+        e->device().low_memory.raise(device::system_memory_mb());
 }
 
 }  // namespace pt

@@ -9,11 +9,14 @@
 namespace pt {
 
 namespace detail {
+// With no engine running, a handle has nothing to point at: it reads empty.
 GameObject* find_object(Id id) {
-    return engine::current_world().find_object(id);
+    engine::Engine* e = engine::engine_for("a handle to an object");
+    return e ? e->world().find_object(id) : nullptr;
 }
 Component* find_component(Id id) {
-    return engine::current_world().find_component(id);
+    engine::Engine* e = engine::engine_for("a handle to a component");
+    return e ? e->world().find_component(id) : nullptr;
 }
 }  // namespace detail
 
@@ -155,7 +158,9 @@ GameObject* find_path_in(const std::vector<GameObject*>& roots, std::string_view
 }  // namespace
 
 GameObject* find_with_tag(std::string_view tag) {
-    for (const auto& s : engine::current_world().scenes()) {
+    engine::Engine* e = engine::engine_for("find_with_tag");
+    if (!e) return nullptr;
+    for (const auto& s : e->world().scenes()) {
         if (!s->live) continue;
         for (GameObject* r : s->roots)
             if (GameObject* hit = find_tag_in(*r, tag)) return hit;
@@ -164,7 +169,9 @@ GameObject* find_with_tag(std::string_view tag) {
 }
 
 GameObject* find_object(std::string_view path) {
-    for (const auto& s : engine::current_world().scenes()) {
+    engine::Engine* e = engine::engine_for("find_object");
+    if (!e) return nullptr;
+    for (const auto& s : e->world().scenes()) {
         if (!s->live) continue;
         if (GameObject* hit = find_path_in(s->roots, path)) return hit;
     }

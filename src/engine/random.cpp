@@ -2,22 +2,27 @@
 
 #include <random>
 
+#include "engine/engine.h"
+
 namespace pt::random {
 namespace {
 
-std::mt19937& engine() {
-    static std::mt19937 e(12345u);
-    return e;
+// The running engine's source, seeded from its options; nullptr (with an error line) when no
+// engine runs.
+std::mt19937* source(const char* call) {
+    engine::Engine* e = engine::engine_for(call);
+    return e ? &e->random() : nullptr;
 }
 
 }  // namespace
 
 void seed(std::uint32_t s) {
-    engine().seed(s);
+    if (std::mt19937* r = source("random::seed")) r->seed(s);
 }
 
 float value() {
-    return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine());
+    std::mt19937* r = source("random::value");
+    return r ? std::uniform_real_distribution<float>(0.0f, 1.0f)(*r) : 0.0f;
 }
 
 float range(float min, float max) {
@@ -27,7 +32,8 @@ float range(float min, float max) {
 
 int range(int min, int max) {
     if (max <= min) return min;
-    return std::uniform_int_distribution<int>(min, max - 1)(engine());
+    std::mt19937* r = source("random::range");
+    return r ? std::uniform_int_distribution<int>(min, max - 1)(*r) : min;
 }
 
 }  // namespace pt::random

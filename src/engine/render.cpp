@@ -1,7 +1,5 @@
 #include "platform/render.h"
 
-#include <cstdint>
-
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "platform/mesh_renderers.h"
@@ -37,7 +35,9 @@ Camera* main_camera_in(GameObject& o) {
 }  // namespace
 
 Camera* Camera::main() {
-    for (const auto& scene : engine::current_world().scenes()) {
+    engine::Engine* e = engine::engine_for("Camera::main");
+    if (!e) return nullptr;
+    for (const auto& scene : e->world().scenes()) {
         if (!scene->live) continue;
         for (GameObject* root : scene->roots)
             if (Camera* cam = main_camera_in(*root)) return cam;
@@ -68,30 +68,16 @@ void RenderSettings::awake() {
 }
 
 namespace render {
-namespace {
-
-// The sky outlives scenes, so it holds its material together with the generation of the asset
-// lists it was set under: once the lists are read again that material no longer exists.
-struct Sky {
-    const Material* material = nullptr;
-    std::uint64_t generation = 0;
-};
-
-Sky& sky() {
-    static Sky s;
-    return s;
-}
-
-}  // namespace
 
 const Material* sky_material() {
-    const Sky& s = sky();
-    if (s.generation != engine::asset_registry().generation()) return nullptr;
-    return s.material;
+    engine::Engine* e = engine::engine_for("render::sky_material");
+    if (!e || e->sky().generation != e->assets().generation()) return nullptr;
+    return e->sky().material;
 }
 
 void set_sky_material(const Material* m) {
-    sky() = Sky{m, engine::asset_registry().generation()};
+    if (engine::Engine* e = engine::engine_for("render::set_sky_material"))
+        e->sky() = engine::SkyState{m, e->assets().generation()};
 }
 
 }  // namespace render

@@ -18,6 +18,7 @@
 #include <limits>
 #include <thread>
 
+#include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -199,8 +200,6 @@ SettingsStore::Entry read_entry(sqlite3_stmt* statement, std::string key, int co
     }
     return entry;
 }
-
-SettingsStore* chosen_store = nullptr;
 
 }  // namespace
 
@@ -504,14 +503,14 @@ std::vector<SettingsStore::Entry> SettingsStore::list() {
 }
 
 void use_store(SettingsStore* store) {
-    chosen_store = store;
+    if (Engine* e = engine_for("use_store")) e->use_store(store);
 }
 
 SettingsStore& current_store() {
-    if (chosen_store) return *chosen_store;
-    static SettingsStore fallback;
-    [[maybe_unused]] static const bool opened = (fallback.open(pt::prefs::default_path()), true);
-    return fallback;
+    if (Engine* e = engine_for("the settings store")) return e->store();
+    // Never opened, so nothing is read from or written to any file, least of all the player's.
+    static SettingsStore none;
+    return none;
 }
 
 }  // namespace pt::engine

@@ -112,9 +112,9 @@ class SettingsStore {
     std::string path_;
 };
 
-// The process-wide store behind pt::prefs (src/platform/store.h). use_store(nullptr) goes back to
-// the default store, which current_store() opens lazily at pt::prefs::default_path(). The store
-// passed must outlive its use.
+// The running engine's store behind pt::prefs (src/platform/store.h): the one in its options or
+// given with use_store, which must outlive its use. Nothing opens a store on its own: with no
+// store, or no engine, reads give defaults and writes keep nothing, with an error line.
 void use_store(SettingsStore* store);
 SettingsStore& current_store();
 

@@ -5,8 +5,14 @@
 namespace pt::time {
 namespace {
 
+// With no engine running, reads see a clock that has not started and writes change nothing
+// (with an error line either way).
 engine::TimeState& t() {
-    return engine::Engine::current().time();
+    static engine::TimeState stopped;  // reset on every use: it carries nothing over
+    engine::Engine* e = engine::engine_for("pt::time");
+    if (e) return e->time();
+    stopped = {};
+    return stopped;
 }
 
 }  // namespace

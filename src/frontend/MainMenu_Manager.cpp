@@ -6,7 +6,6 @@
 #include "frontend/LoadProgress.h"
 #include "platform/audio.h"
 #include "platform/device.h"
-#include "platform/fault.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -19,17 +18,13 @@ namespace {
 // Build index of the character store in the level flow.
 constexpr int CharacterStoreScene = 2;
 
+// Both persist from earlier scenes of the level flow; the menu requires them.
 SoundManager& Sounds() {
-    SoundManager* s = SoundManager::_SoundManager.get();
-    if (!s)
-        pt::scene_fault("no SoundManager is live (the menu scene or an earlier one carries it)");
-    return *s;
+    return pt::require(SoundManager::_SoundManager, "SoundManager._SoundManager");
 }
 
 StoreScriptHandler& Wallet() {
-    StoreScriptHandler* w = StoreScriptHandler::storeScript.get();
-    if (!w) pt::scene_fault("no coin wallet (StoreScriptHandler) is live to show the coins");
-    return *w;
+    return pt::require(StoreScriptHandler::storeScript, "StoreScriptHandler.storeScript");
 }
 
 }  // namespace
@@ -62,15 +57,10 @@ void MainMenu_Manager::late_update() {
         parrotButterfly->set_active(false);
     }
     if (isLoading) {
-        pt::Image* bar = LoadingBar.get();
-        if (!bar) {
-            // Reported once, not every frame.
-            isLoading = false;
-            (void)LoadingBar.operator->();
-            return;
-        }
-        bar->set_fill_amount(bar->fill_amount() + 0.006f);
-        if (bar->fill_amount() >= 1.0f) isLoading = false;
+        isLoading = false;  // so that a missing bar is reported once, not every frame
+        pt::Image& bar = pt::require(LoadingBar);
+        bar.set_fill_amount(bar.fill_amount() + 0.006f);
+        isLoading = bar.fill_amount() < 1.0f;
     }
 }
 

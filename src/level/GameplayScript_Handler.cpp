@@ -36,7 +36,7 @@ constexpr int SplashScene = 0;
 constexpr int MainMenuScene = 1;
 
 void ClickSound() {
-    if (SoundManager::_SoundManager) SoundManager::_SoundManager->playButtonClickSound();
+    if (SoundManager* sounds = SoundManager::_SoundManager.get()) sounds->playButtonClickSound();
 }
 }  // namespace
 
@@ -95,7 +95,8 @@ void GameplayScript_Handler::awake() {
 
 void GameplayScript_Handler::start() {
     selectedLevel = pt::prefs::get_int(Keys::SelectedLevel, Keys::DefaultInt);
-    if (SoundManager::_SoundManager) SoundManager::_SoundManager->playGameplaySounds(MusicVolume);
+    if (SoundManager* sounds = SoundManager::_SoundManager.get())
+        sounds->playGameplaySounds(MusicVolume);
 
     pt::GameObject& level = *Levels[selectedLevel];
     level.set_active(true);
@@ -112,11 +113,13 @@ pt::Routine GameplayScript_Handler::StartUp() {
     co_await pt::wait_seconds(loadingScreenDisplayTime);
     loadingScreen->set_active(false);
 
-    if (currentLevelModel->containsCutScene) {
+    LevelModel_Handler& model = pt::require(currentLevelModel);
+    if (model.containsCutScene) {
         hideButtons();
         // The model's routine hands over to play when the cut-scene ends (unless skipped).
-        start_routine(currentLevelModel->cutSceneCalled());
-        co_await pt::wait_seconds(currentLevelModel->cutSceneDuration / 2);
+        start_routine(model.cutSceneCalled());
+        const float half = model.cutSceneDuration / 2;  // read now: the wait may outlive the model
+        co_await pt::wait_seconds(half);
         skipCutScene->set_active(true);
     } else {
         ObjectiveDialoug();
@@ -147,7 +150,8 @@ pt::Ref<LevelModel_Handler> GameplayScript_Handler::returnLevelModelHandler() {
 }
 
 void GameplayScript_Handler::displayTimerScript() {
-    if (currentLevelModel->isTimeOn) currentLevelModel->timerScript->game_object().set_active(true);
+    LevelModel_Handler& model = pt::require(currentLevelModel);
+    if (model.isTimeOn) pt::require(model.timerScript).game_object().set_active(true);
 }
 
 void GameplayScript_Handler::skipButtonPressed() {
@@ -171,8 +175,9 @@ void GameplayScript_Handler::fixed_update() {
         sky->set_float("_Rotation", static_cast<float>(pt::time::since_start()));
 
     if (Isloading) {
-        LoadingImage->set_fill_amount(LoadingImage->fill_amount() + LoadingFillPerStep);
-        if (LoadingImage->fill_amount() >= 1.0f) Isloading = false;
+        pt::Image& bar = pt::require(LoadingImage);
+        bar.set_fill_amount(bar.fill_amount() + LoadingFillPerStep);
+        if (bar.fill_amount() >= 1.0f) Isloading = false;
     }
 }
 
@@ -202,10 +207,11 @@ void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
     resultStarted = true;
 
     // The countdown stops with the result: its offer must not open over the result panels.
-    if (currentLevelModel && currentLevelModel->timerScript) {
-        currentLevelModel->timerScript->stopTimer = true;
-        currentLevelModel->timerScript->stopSpinner = true;
-    }
+    if (LevelModel_Handler* model = currentLevelModel.get())
+        if (TimerScript* timer = model->timerScript.get()) {
+            timer->stopTimer = true;
+            timer->stopSpinner = true;
+        }
     start_routine(levelCompleteStatus(temp));
 }
 
@@ -214,9 +220,10 @@ pt::Routine GameplayScript_Handler::levelCompleteStatus(bool temp) {
     co_await pt::wait_seconds(ResultDelay);
 
     levelCompleteCam->set_active(true);
-    LevelManager::instance->PlayerDisable(0);
-    LevelManager::instance->ParrotDisable(0);
-    LevelManager::instance->parrotUi->set_active(false);
+    LevelManager& manager = pt::require(LevelManager::instance, "LevelManager.instance");
+    manager.PlayerDisable(0);
+    manager.ParrotDisable(0);
+    pt::require(manager.parrotUi).set_active(false);
 
     if (auto* canvas = mainCanvas->get_component<pt::Canvas>())
         canvas->render_mode = pt::RenderMode::camera;
@@ -231,7 +238,7 @@ pt::Routine GameplayScript_Handler::levelCompleteStatus(bool temp) {
         FailPanel();
 
     CustomAnalytics::logDesignEvent("Level#" + std::to_string(selectedLevel + 1) + "Started");
-    LevelManager::instance->hudNavigationCanvas->set_active(false);
+    pt::require(manager.hudNavigationCanvas).set_active(false);
 }
 
 void GameplayScript_Handler::CompletePanel() {
@@ -245,11 +252,10 @@ void GameplayScript_Handler::CompletePanel() {
     if (selected == unlocked && unlocked < LastLevelIndex())
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, unlocked + 1);
 
-    if (StoreScriptHandler::storeScript) {
-        StoreScriptHandler& wallet = *StoreScriptHandler::storeScript;
-        wallet.setTotalEarnedCoins(
-            saturatingAdd(wallet.getTotalEarnedCoins(), wallet.getRewardOfLevel(selectedLevel)));
-        totalCoins = wallet.getTotalEarnedCoins();
+    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
+        wallet->setTotalEarnedCoins(
+            saturatingAdd(wallet->getTotalEarnedCoins(), wallet->getRewardOfLevel(selectedLevel)));
+        totalCoins = wallet->getTotalEarnedCoins();
         if (totalCoinsEarned) totalCoinsEarned->text = std::to_string(totalCoins);
     }
 }

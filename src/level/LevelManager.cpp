@@ -41,9 +41,11 @@ void SetGroupAlpha(const pt::Ref<pt::GameObject>& object, float alpha) {
 }
 
 StoreScriptHandler& Wallet() {
-    StoreScriptHandler* w = StoreScriptHandler::storeScript.get();
-    if (!w) pt::scene_fault("no coin wallet (StoreScriptHandler) is live");
-    return *w;
+    return pt::require(StoreScriptHandler::storeScript, "StoreScriptHandler.storeScript");
+}
+
+GameplayScript_Handler& Controller() {
+    return pt::require(GameplayScript_Handler::gsh, "GameplayScript_Handler.gsh");
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ void LevelManager::TellMarkerHud(const pt::Ref<pt::GameObject>& cameraRig, int c
                                  const pt::Ref<pt::GameObject>& playerObject) {
     const char* field = cameraChild == 0 ? "playerCam" : "parrotCam";
     pt::Camera& camera = ComponentOnChild<pt::Camera>(cameraRig, cameraChild, field, "Camera");
-    pt::GameObject& target = *playerObject;
+    pt::GameObject& target = pt::require(playerObject);
     pt::MarkerHud* hud = pt::MarkerHud::instance();
     if (!hud) pt::scene_fault("no marker HUD (MarkerHud) is loaded for the level's markers");
     hud->set_player_camera(&camera);
@@ -139,10 +141,11 @@ void LevelManager::AiEnable() {
 
 pt::Routine LevelManager::AiEnableRoutine() {
     co_await pt::wait_seconds(1);
-    AIKid->set_active(true);
+    pt::GameObject& companion = pt::require(AIKid);
+    companion.set_active(true);
     // Next to the parrot: its child 0 is the reference pose, one unit further along world Z.
     pt::Transform& pose = parrot->transform().child(0);
-    pt::Transform& kid = AIKid->transform();
+    pt::Transform& kid = companion.transform();
     kid.set_position(pose.position() + pt::Vec3(0, 0, 1));
     kid.set_rotation(pose.rotation());
 }
@@ -205,18 +208,14 @@ void LevelManager::PlayPickUpSound() {
 // ---- Task button, coins and level --------------------------------------------------------
 
 TaskHandeler* LevelManager::LevelTaskHandeler(int index) {
-    if (!GameplayScript_Handler::gsh)
-        pt::scene_fault("no level controller (GameplayScript_Handler) is live");
-    pt::GameObject& level = *GameplayScript_Handler::gsh->Levels[index];
+    pt::GameObject& level = pt::require(Controller().Levels[index]);
     auto* handeler = level.get_component<TaskHandeler>();
     if (!handeler) pt::scene_fault("level root \"" + level.path() + "\" carries no TaskHandeler");
     return handeler;
 }
 
 TaskHandeler* LevelManager::CurrentTaskHandeler() {
-    if (!GameplayScript_Handler::gsh)
-        pt::scene_fault("no level controller (GameplayScript_Handler) is live");
-    return LevelTaskHandeler(GameplayScript_Handler::gsh->selectedLevel);
+    return LevelTaskHandeler(Controller().selectedLevel);
 }
 
 void LevelManager::TaskButtonEnable(float delay, int paymentCheck, const pt::EventHook& triEvent) {
@@ -271,7 +270,7 @@ void LevelManager::ScoreUpdate() {
         else if (!missing)
             missing = &t;
     }
-    if (missing) (void)missing->operator->();
+    if (missing) pt::require(*missing);
 }
 
 void LevelManager::RewadedVideoSuccess(bool success) {
@@ -282,9 +281,7 @@ void LevelManager::RewadedVideoSuccess(bool success) {
 }
 
 void LevelManager::levelComplet(float /*delay*/) {
-    if (!GameplayScript_Handler::gsh)
-        pt::scene_fault("no level controller (GameplayScript_Handler) is live");
-    GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
+    Controller().levelFail_CompleteStatusEvent(true);
 }
 
 void LevelManager::WatchAndWin() {}

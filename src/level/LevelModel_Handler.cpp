@@ -5,6 +5,18 @@
 
 PT_COMPONENT(LevelModel_Handler)
 
+namespace {
+
+// The cut-scene is over: the controls and the objective come on.
+void HandOverToPlay() {
+    GameplayScript_Handler& controller =
+        pt::require(GameplayScript_Handler::gsh, "GameplayScript_Handler.gsh");
+    controller.showButtons();
+    controller.ObjectiveDialoug();
+}
+
+}  // namespace
+
 void LevelModel_Handler::reflect(pt::TypeBuilder<LevelModel_Handler>& t) {
     using M = LevelModel_Handler;
     t.field("primaryObjective", &M::primaryObjective)
@@ -19,7 +31,8 @@ void LevelModel_Handler::reflect(pt::TypeBuilder<LevelModel_Handler>& t) {
 
 void LevelModel_Handler::start() {
     TimerScript& timer = *timerScript;
-    GameplayScript_Handler& controller = *GameplayScript_Handler::gsh;
+    GameplayScript_Handler& controller =
+        pt::require(GameplayScript_Handler::gsh, "GameplayScript_Handler.gsh");
     timer.time = timeAloted;
     timer.timerText = controller.timerText;
     if (isTimeOn) {
@@ -46,12 +59,10 @@ pt::Routine LevelModel_Handler::CutSceneEnd(pt::Ref<LevelModel_Handler> model, f
     co_await pt::wait_seconds(duration);
     LevelModel_Handler* m = model.get();
     if (!m || m->skipCutScene) co_return;  // a skip has already handed over to play
-    GameplayScript_Handler::gsh->showButtons();
-    GameplayScript_Handler::gsh->ObjectiveDialoug();
+    HandOverToPlay();
 }
 
 void LevelModel_Handler::skipCutSceneHandler() {
     skipCutScene = true;
-    GameplayScript_Handler::gsh->showButtons();
-    GameplayScript_Handler::gsh->ObjectiveDialoug();
+    HandOverToPlay();
 }

@@ -56,14 +56,16 @@ pt::Routine TimerScript::Tick(pt::Ref<TimerScript> timer, int chainId) {
     // The tick may have been started on the level controller; the timer can be gone by now.
     t = timer.get();
     if (!t || t->chain != chainId) co_return;
-    t->timerText->text = TimeText(t->time);
-    if (t->time < RedBelow) t->timerText->color = pt::Color::red();
+    pt::Text& text = pt::require(t->timerText);
+    text.text = TimeText(t->time);
+    if (t->time < RedBelow) text.color = pt::Color::red();
     // The successor runs on the timer itself: it ends with the timer's object.
     if (t->game_object().active_in_hierarchy()) t->start_routine(Tick(timer, chainId));
 }
 
 void TimerScript::late_update() {
-    GameplayScript_Handler& controller = *GameplayScript_Handler::gsh;
+    GameplayScript_Handler& controller =
+        pt::require(GameplayScript_Handler::gsh, "GameplayScript_Handler.gsh");
     if (time <= OfferThreshold && !stopTimer) {
         stopTimer = true;
         controller.rewardedAd->set_active(true);

@@ -1,15 +1,12 @@
 #include "missions/TaskHandeler.h"
 
 #include "level/LevelManager.h"
-#include "platform/fault.h"
 #include "platform/log.h"
 
 namespace {
 
 LevelManager& Manager() {
-    LevelManager* m = LevelManager::instance.get();
-    if (!m) pt::scene_fault("no LevelManager is live to switch the level's actors");
-    return *m;
+    return pt::require(LevelManager::instance, "LevelManager.instance");
 }
 
 // Places an actor at a marker object's world pose.

@@ -48,7 +48,8 @@ class DailyRewards : public Behaviour {
     static void reflect(TypeBuilder<DailyRewards>& t);
 
     // Today's date as a day number: days since 1970-01-01 in local time, unless set_today
-    // chose a day (tests and scenarios); use_system_clock goes back to the clock.
+    // chose a day for the running engine (tests and scenarios); use_system_clock goes back to
+    // the clock.
     static long long today();
     static void set_today(long long day);
     static void use_system_clock();

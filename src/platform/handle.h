@@ -21,8 +21,10 @@ struct Id {
 namespace detail {
 GameObject* find_object(Id id);
 Component* find_component(Id id);
-// Raises the scene fault for a required reference that is empty or destroyed.
+// Raises the scene fault for a required reference that is empty or destroyed: a field of the
+// calling component, found by the handle's address, or a reference named outright.
 [[noreturn]] void missing_reference(const void* handle_address);
+[[noreturn]] void missing_named_reference(const char* name);
 }  // namespace detail
 
 // Ref<GameObject> or Ref<SomeComponent>. Store these, never raw pointers, across calls.
@@ -52,7 +54,7 @@ class Ref {
             return static_cast<T*>(detail::find_component(id_));
         }
     }
-    // The target; a scene fault when it is missing.
+    // The target; a scene fault when it is missing (as require).
     T* operator->() const {
         T* p = get();
         if (!p) detail::missing_reference(this);
@@ -67,5 +69,22 @@ class Ref {
   private:
     Id id_;
 };
+
+// The target of a reference the scene must have set. Empty or destroyed, it is a scene fault
+// that names the field (the reference's own field of the calling component, or an element of
+// one of its arrays), so the call ends there and the game goes on.
+template <class T>
+T& require(const Ref<T>& ref) {
+    if (T* target = ref.get()) return *target;
+    detail::missing_reference(&ref);
+}
+
+// The same for a reference that is no field of the calling component, such as another class's
+// static instance: `name` stands for the field in the fault ("GameplayScript_Handler.gsh").
+template <class T>
+T& require(const Ref<T>& ref, const char* name) {
+    if (T* target = ref.get()) return *target;
+    detail::missing_named_reference(name);
+}
 
 }  // namespace pt

@@ -5,6 +5,7 @@
 
 namespace pt::random {
 
+// Restarts the running engine's source (each engine starts seeded from its options).
 void seed(std::uint32_t seed);
 // Uniform float in [min, max].
 float range(float min, float max);

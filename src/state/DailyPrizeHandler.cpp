@@ -50,7 +50,7 @@ void DailyPrizeHandler::onPrizeClaimed(int index) {
     // The prize is paid outside the usual play flow; make it durable at once.
     pt::prefs::flush();
 
-    if (MainMenu_Manager::mmsh) MainMenu_Manager::mmsh->updateCoins();
+    if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get()) menu->updateCoins();
 }
 
 void DailyPrizeHandler::reflect(pt::TypeBuilder<DailyPrizeHandler>& t) {

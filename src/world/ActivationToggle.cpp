@@ -1,9 +1,10 @@
 #include "world/ActivationToggle.h"
 
 void ActivationToggle::on_enable() {
-    canvas->render_mode = pt::RenderMode::overlay;
+    pt::Canvas& shown = pt::require(canvas);
+    shown.render_mode = pt::RenderMode::overlay;
     pt::Camera* selection = SelectionCamera.get();
-    canvas->camera = selection ? &selection->game_object() : nullptr;
+    shown.camera = selection ? &selection->game_object() : nullptr;
     Guns->set_active(true);
 }
 

@@ -1,6 +1,5 @@
 #include "world/CageTrigger.h"
 
-#include "platform/fault.h"
 #include "world/Cage.h"
 
 PT_COMPONENT(CageTrigger)
@@ -11,7 +10,5 @@ void CageTrigger::reflect(pt::TypeBuilder<CageTrigger>& t) {
 
 void CageTrigger::on_trigger_enter(pt::Collider& other) {
     if (!other.game_object().compare_tag("Player")) return;
-    Cage* chooser = Cage::instance.get();
-    if (!chooser) pt::scene_fault("no Cage is live to offer cage " + std::to_string(cageNo));
-    chooser->OpenCagePanel(cageNo);
+    pt::require(Cage::instance, "Cage.instance").OpenCagePanel(cageNo);
 }

@@ -1,7 +1,6 @@
 #include "world/Cookiestrigger.h"
 
 #include "platform/audio.h"
-#include "platform/fault.h"
 #include "platform/log.h"
 #include "world/CookiesCounter.h"
 
@@ -10,9 +9,7 @@ PT_COMPONENT(Cookiestrigger)
 namespace {
 
 CookiesCounter& Counter() {
-    CookiesCounter* counter = CookiesCounter::instance.get();
-    if (!counter) pt::scene_fault("no CookiesCounter is live to count the delivery");
-    return *counter;
+    return pt::require(CookiesCounter::instance, "CookiesCounter.instance");
 }
 
 }  // namespace

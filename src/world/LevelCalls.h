@@ -4,12 +4,10 @@
 #pragma once
 
 #include "level/GameplayScript_Handler.h"
-#include "platform/fault.h"
+#include "platform/handle.h"
 
 inline GameplayScript_Handler& LevelController() {
-    GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get();
-    if (!controller) pt::scene_fault("no level controller (GameplayScript_Handler) is live");
-    return *controller;
+    return pt::require(GameplayScript_Handler::gsh, "GameplayScript_Handler.gsh");
 }
 
 // The 0-based index of the level being played.

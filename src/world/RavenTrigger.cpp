@@ -1,7 +1,6 @@
 #include "world/RavenTrigger.h"
 
 #include "level/LevelManager.h"
-#include "platform/fault.h"
 #include "world/LevelCalls.h"
 
 PT_COMPONENT(RavenTrigger)
@@ -29,11 +28,11 @@ void RavenTrigger::start() {
 void RavenTrigger::dd() {
     if (SelectedLevel() != ParrotViewLevel) return;
     attchButton->set_active(false);
-    LevelManager* manager = LevelManager::instance.get();
-    if (!manager) pt::scene_fault("no LevelManager is live to restart the parrot's camera");
+    LevelManager& manager = pt::require(LevelManager::instance, "LevelManager.instance");
     // Off and on again: the camera starts over with the parrot's view.
-    manager->parrotCam->set_active(false);
-    manager->parrotCam->set_active(true);
+    pt::GameObject& camera = pt::require(manager.parrotCam);
+    camera.set_active(false);
+    camera.set_active(true);
 }
 
 void RavenTrigger::on_trigger_enter(pt::Collider& other) {

@@ -53,10 +53,10 @@ void lockKey::WrongKey(pt::GameObject& key) {
     particles->play();
     key.set_active(false);
     winLoseSound[1]->play();
-    keytext->set_active(true);
-    auto* animator = keytext->get_component<pt::Animator>();
-    if (!animator)
-        pt::scene_fault("field keytext: \"" + keytext->path() + "\" carries no Animator");
+    pt::GameObject& message = pt::require(keytext);
+    message.set_active(true);
+    auto* animator = message.get_component<pt::Animator>();
+    if (!animator) pt::scene_fault("field keytext: \"" + message.path() + "\" carries no Animator");
     animator->play("wrongAnimation");
     invoke("TextDeLAY", TextDelay);
     worngKeyDir->play();

@@ -1,7 +1,6 @@
 #include "world/ringCollectable.h"
 
 #include "platform/audio.h"
-#include "platform/fault.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "world/RingCounter.h"
@@ -39,9 +38,7 @@ void ringCollectable::on_trigger_enter(pt::Collider& other) {
     onTriger.invoke();
     if (auto* own = get_component<pt::Collider>()) own->set_enabled(false);
 
-    RingCounter* counter = RingCounter::instance.get();
-    if (!counter) pt::scene_fault("no RingCounter is live to count the ring");
-    counter->RingCollected();
+    pt::require(RingCounter::instance, "RingCounter.instance").RingCollected();
     invoke("RemoveCollectable", RemoveDelay);
 }
 
