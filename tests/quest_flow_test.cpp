@@ -132,13 +132,10 @@ TEST_F(QuestFlowTest, ADogChosenUnderTheCoverLosesItsLoadingScreenWhenTheCoverEn
 
 // The shipped flow: every scene, template and asset it names loads and wires up.
 TEST(QuestContent, TheQuestFlowBootsAndItsGameplayRunsWithoutAnError) {
-    pt::testing::TempDir folder;
-    pt::engine::SettingsStore store;
-    store.open((folder.path() / "settings.db").string());
-    pt::engine::use_store(&store);
     pt::log::clear();
     pt::engine::EngineOptions options;
     pt::engine::Engine engine(options);
+    pt::testing::StoreScope store(engine);
     ASSERT_TRUE(engine.scenes().use_flow("quest"));
     engine.scenes().load(0, pt::LoadMode::single);
     engine.scenes().end_of_frame();
@@ -153,7 +150,6 @@ TEST(QuestContent, TheQuestFlowBootsAndItsGameplayRunsWithoutAnError) {
     SoundManager_Script::_instance.reset();
     GamePlayUIHandler::GPH.reset();
     QuestManager::instance.reset();
-    pt::engine::use_store(nullptr);
 }
 
 }  // namespace

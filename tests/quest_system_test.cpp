@@ -108,6 +108,8 @@ TEST_F(QuestSystemTest, PercentageRoundsToOneDecimalWithHalvesToTheEvenNeighbour
 }
 
 TEST_F(QuestSystemTest, KillsOfUnlistedKindsOrOfObjectsWithoutAKindCountNothing) {
+    expect_error("\"Animals/Rock\" has no AnimalType");
+    expect_error("no animal was reported");
     Play({{"WolfPack", {{"Wolf", 3}}}});
     Kill("Bear");
     EXPECT_EQ(Current().KillsCounted(), 0);
@@ -307,6 +309,7 @@ TEST_F(QuestSystemTest, TemplatesThatBreakTheRulesAreReportedAndStillPlaySafely)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
+        expect_error(c.error);
         pt::log::clear();
         const std::string name = "Broken" + std::to_string(n++);
         Play({{name, c.targets}});
@@ -321,6 +324,7 @@ TEST_F(QuestSystemTest, TemplatesThatBreakTheRulesAreReportedAndStillPlaySafely)
 }
 
 TEST_F(QuestSystemTest, AManagerWithoutTemplatesSaysSoAndTheSceneGoesOn) {
+    expect_error("quests");
     Play({});
     std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
