@@ -181,5 +181,45 @@ TEST(Inspector, F1OpensItOverTheFrameAndClosesItAgain) {
     EXPECT_EQ(frame(), closed) << "a detached inspector leaves the frame alone";
 }
 
+void click(int x, int y) {
+    SDL_Event e{};
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.type = SDL_MOUSEBUTTONDOWN;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+}
+
+TEST(Inspector, AClickOnItsWindowDoesNotReachTheGameAndOneBesideItDoes) {
+    // A button over the whole window that says when it was pressed.
+    SceneFixture f(R"({"objects": [{"name": "Canvas", "components": [
+        {"type": "Canvas", "fields": {"reference_resolution": [200, 150]}}], "children": [
+        {"name": "Everywhere", "components": [
+            {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+            {"type": "Image"},
+            {"type": "Button", "fields": {"on_click": [
+                {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "pressed"}]}}]},
+        {"name": "Status", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]}]})");
+    engine::Window& w = draw_window();
+    std::string error;
+    auto inspector = engine::Inspector::attach(w, f.engine(), error);
+    ASSERT_TRUE(inspector) << error;
+    inspector->set_open(true);
+    engine::PlayLimits one_frame;
+    one_frame.frames = 1;
+    w.run(f.engine(), one_frame);  // the inspector's window is placed near the top-left corner
+    Text& status = component_at<Text>("Canvas/Status");
+    click(40, 40);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(status.text, "") << "the click landed on the inspector";
+    click(4, 4);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(status.text, "pressed") << "the click beside the inspector reaches the game";
+}
+
 }  // namespace
 }  // namespace pt::testing

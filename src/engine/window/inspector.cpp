@@ -105,9 +105,24 @@ bool Inspector::filter(const SDL_Event& e) {
     // Letting go always reaches the game too, so nothing it saw pressed stays held.
     if (e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP) return false;
     const ImGuiIO& io = ImGui::GetIO();
+    if (e.type == SDL_MOUSEMOTION) return over_inspector(e.motion.x, e.motion.y);
+    if (e.type == SDL_MOUSEBUTTONDOWN) return over_inspector(e.button.x, e.button.y);
+    if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_.sdl_window(), &w, &h);
+        return over_inspector(e.tfinger.x * static_cast<float>(w),
+                              e.tfinger.y * static_cast<float>(h));
+    }
     if (is_mouse(e.type)) return io.WantCaptureMouse;
     if (is_keyboard(e.type)) return io.WantCaptureKeyboard;
     return false;
+}
+
+// Decided by where the pointer is now, not by what ImGui knew at its last frame: a pointer that
+// jumps onto the game and clicks at once must reach the game.
+bool Inspector::over_inspector(float x, float y) const {
+    if (open_ && (popup_open_ || item_active_)) return true;
+    return open_ && x >= window_x0_ && y >= window_y0_ && x < window_x1_ && y < window_y1_;
 }
 
 void Inspector::overlay() {
@@ -117,7 +132,12 @@ void Inspector::overlay() {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(460, 560), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Inspector (F1)", &open_)) {
+    const bool expanded = ImGui::Begin("Inspector (F1)", &open_);
+    window_x0_ = ImGui::GetWindowPos().x;
+    window_y0_ = ImGui::GetWindowPos().y;
+    window_x1_ = window_x0_ + ImGui::GetWindowWidth();
+    window_y1_ = window_y0_ + ImGui::GetWindowHeight();
+    if (expanded) {
         draw_counters();
         if (!error_.empty()) ImGui::TextColored(kRefused, "%s", error_.c_str());
         if (ImGui::BeginTabBar("tabs")) {
@@ -133,6 +153,9 @@ void Inspector::overlay() {
             ImGui::EndTabBar();
         }
     }
+    item_active_ = ImGui::IsAnyItemActive();
+    popup_open_ =
+        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     ImGui::End();
     ImGui::Render();
     gl_.render(*ImGui::GetDrawData());
@@ -146,12 +169,18 @@ void Inspector::draw_counters() {
     const inspect::Counters c = inspect::counters(engine_);
     frame_ms_[frame_next_] = c.frame_ms;
     frame_next_ = (frame_next_ + 1) % frame_ms_.size();
-    float sum = 0;
-    for (float ms : frame_ms_) sum += ms;
-    ImGui::Text("frame %.1f ms (mean %.1f ms)", static_cast<double>(c.frame_ms),
-                static_cast<double>(sum / static_cast<float>(frame_ms_.size())));
+    frames_seen_ = std::min(frames_seen_ + 1, frame_ms_.size());
+    float sum = 0, most = 0;
+    for (float ms : frame_ms_) {
+        sum += ms;
+        most = std::max(most, ms);
+    }
+    ImGui::Text("frame %.1f ms   mean %.1f ms   longest %.1f ms", static_cast<double>(c.frame_ms),
+                static_cast<double>(sum / static_cast<float>(frames_seen_)),
+                static_cast<double>(most));
     ImGui::PlotLines("##frames", frame_ms_.data(), static_cast<int>(frame_ms_.size()),
-                     static_cast<int>(frame_next_), nullptr, 0.0f, 50.0f, ImVec2(-1, 32));
+                     static_cast<int>(frame_next_), "last 2 s", 0.0f, std::max(most, 20.0f),
+                     ImVec2(ImGui::GetContentRegionAvail().x, 36));
     ImGui::Text("objects %zu   routines %zu   delayed calls %zu   trigger pairs %zu", c.objects,
                 c.routines, c.delayed_calls, c.trigger_pairs);
     float scale = c.time_scale;

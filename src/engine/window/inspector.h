@@ -42,6 +42,7 @@ class Inspector {
     Inspector(Window& window, Engine& engine) : window_(window), engine_(engine) {}
     // Whether the event is the inspector's alone.
     bool filter(const SDL_Event& e);
+    bool over_inspector(float x, float y) const;
     void overlay();
     void draw_counters();
     void draw_tree();
@@ -58,11 +59,16 @@ class Inspector {
     bool platform_ready_ = false;
     InspectorGl gl_;
     bool open_ = false;
+    // Where the inspector's window was last drawn, in window points, and whether a drag or a
+    // popup holds the pointer.
+    float window_x0_ = 0, window_y0_ = 0, window_x1_ = 0, window_y1_ = 0;
+    bool item_active_ = false, popup_open_ = false;
     Id selected_;
     std::vector<inspect::TreeRow> rows_;
     std::string error_;  // the last edit refused, shown until the next edit
     std::array<float, 120> frame_ms_{};
     std::size_t frame_next_ = 0;
+    std::size_t frames_seen_ = 0;  // samples filled, up to the ring's size
     std::string new_key_;
     int new_type_ = 0;
     float new_value_ = 0;
