@@ -1,8 +1,10 @@
 // The cost of drawing a frame: a scene of 5 000 mesh renderers and an interface of 200
-// elements, drawn offscreen. Reported as the main thread's CPU time per frame (Mesa's software
-// rasteriser works on threads of its own, which a GPU would spare), beside the part spent
-// reading the scene and laying out the interface, and the heap allocations a steady frame
-// makes (there should be none).
+// elements. Measured twice, side by side: drawn offscreen through Mesa's software rasteriser
+// (the main thread's CPU time per frame, almost all of it the driver's), and through a GL
+// table of counting stubs, which leaves our own code alone: reading the scene, culling,
+// batching, laying out the interface and submitting the commands. Both report the heap
+// allocations a steady frame makes (there should be none); the stub run also counts the GL
+// calls a frame makes.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/window/gl_renderer.h"
+#include "engine/window/gl_stub.h"
 #include "engine/window/scene_view.h"
 #include "engine/window/ui_layout.h"
 #include "engine/window/window.h"
@@ -109,6 +113,50 @@ void BM_DrawFrame(benchmark::State& state) {
     state.counters["meshes_drawn"] = w.renderer().stats().meshes_drawn;
 }
 BENCHMARK(BM_DrawFrame)->Args({5000, 200})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same frame through the counting stubs: our side of drawing, without any driver.
+void BM_DrawFrameNoDriver(benchmark::State& state) {
+    Town town(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    pt::engine::gl::TableScope keep_real_table;
+    pt::engine::GlRenderer renderer;
+    std::string error;
+    if (!renderer.init(pt::engine::gl::stub_function, pt::engine::default_content_root(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    pt::engine::SceneView view;
+    pt::engine::UiFrame ui;
+    const pt::Vec2 size(1280, 720);
+    auto frame = [&] {
+        pt::engine::gather_scene(town.engine.world(), size, view);
+        ui.clear();
+        pt::engine::layout_ui(town.engine.world(), size, {0, 0, size.x, size.y}, view.camera, {},
+                              ui);
+        pt::engine::layout_markers(town.engine.world(), view, size, ui);
+        renderer.draw(view, ui, 1280, 720);
+        renderer.present(1280, 720);
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    const long allocations_before = g_allocations.load();
+    pt::engine::gl::reset_stub_calls();
+    long frames = 0;
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        frame();
+        state.SetIterationTime(thread_seconds() - start);
+        ++frames;
+    }
+    const double n = static_cast<double>(frames);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - allocations_before) / n;
+    state.counters["gl_calls_per_frame"] = static_cast<double>(pt::engine::gl::stub_calls()) / n;
+    state.counters["draw_calls_per_frame"] =
+        static_cast<double>(pt::engine::gl::stub_calls("DrawElementsInstanced") +
+                            pt::engine::gl::stub_calls("DrawArrays")) /
+        n;
+    state.counters["batches"] = renderer.stats().mesh_batches;
+}
+BENCHMARK(BM_DrawFrameNoDriver)->Args({5000, 200})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reading the scene and laying out the interface alone, without GL.
 void BM_GatherAndLayout(benchmark::State& state) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/window/gl_renderer.h"
+#include "engine/window/gl_stub.h"
 #include "platform/joystick.h"
 #include "platform/particles.h"
 #include "platform/tween.h"
@@ -142,6 +144,42 @@ TEST_F(SteadyFrameTest, TweensInSteadyStateMakeNoHeapAllocation) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(rearm.fired, 100);
+}
+
+// Our side of drawing a frame (reading the scene, culling, batching, laying out texts and
+// rectangles, submitting to GL, here a table of stubs) reuses its lists and buffers.
+TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
+    write_content("scenes/draw.json", R"({"objects": [
+      {"name": "Camera", "tag": "MainCamera", "position": [0, 2, -10], "components": [{"type": "Camera"}]},
+      {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"shape": "box"}}]},
+      {"name": "Ball", "position": [2, 0, 0], "components": [{"type": "MeshRenderer", "fields": {"shape": "sphere"}}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [{"type": "RectTransform"}, {"type": "Image", "fields": {"fill_amount": 0.6, "fill_method": "radial"}}]},
+        {"name": "Coins", "components": [{"type": "RectTransform"}, {"type": "Text", "fields": {"text": "Coins 12"}}]}]}]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/draw.json", LoadMode::single), nullptr);
+    pt::engine::gl::TableScope keep_real_table;
+    pt::engine::GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(
+        renderer.init(pt::engine::gl::stub_function, pt::engine::default_content_root(), error))
+        << error;
+    pt::engine::SceneView view;
+    pt::engine::UiFrame ui;
+    auto draw = [&] {
+        pt::engine::gather_scene(engine_.world(), {640, 360}, view);
+        ui.clear();
+        pt::engine::layout_ui(engine_.world(), {640, 360}, {0, 0, 640, 360}, view.camera, {}, ui);
+        pt::engine::layout_markers(engine_.world(), view, {640, 360}, ui);
+        renderer.draw(view, ui, 640, 360);
+        renderer.present(640, 360);
+    };
+    for (int i = 0; i < 5; ++i) draw();
+    counting = true;
+    allocations = 0;
+    for (int i = 0; i < 100; ++i) draw();
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(renderer.stats().meshes_drawn, 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/navigation_cache.h"
 #include "engine/settings_store.h"
+#include "engine/window/inspector.h"
 #include "engine/window/window.h"
 #include "options.h"
 #include "platform/log.h"
@@ -148,6 +149,9 @@ int play_command(const Args& args) {
             std::printf("pawtown: %s\n", window.offscreen ? "drawing offscreen (no display)"
                                                           : "playing in a window");
             auto sound = choose_sound(window.offscreen);
+            // F1 opens the inspector; without it the game plays on.
+            auto inspector = pt::engine::Inspector::attach(*w, engine, error);
+            if (!inspector) pt::log::error("The inspector is not available: " + error);
             pt::engine::PlayLimits limits;
             limits.frames = o.frames;
             limits.screenshot = o.screenshot;

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/field_error.h"
+#include "engine/live_names.h"
 #include "engine/settings_store.h"
 #include "options.h"
 #include "platform/daily_rewards.h"
@@ -190,36 +191,12 @@ void run_call(Context& c, const Words& a) {
                              [&] { op.call_args(component, values); });
 }
 
-// Names in a value set from a script refer to what is loaded now.
-class LiveContext final : public engine::LoadContext {
-  public:
-    Id resolve_object(const std::string& path) override { return live(path).id(); }
-    Id resolve_component(const std::string& path, const TypeInfo& type) override {
-        for (const auto& c : live(path).components())
-            if (&c->type() == &type || (type.is_instance && type.is_instance(*c))) return c->id();
-        throw engine::FieldError("object " + in_quotes(path) + " has no " + type.name);
-    }
-    const Asset* resolve_asset(const std::type_info& kind, const std::string& name) override {
-        const Asset* asset = find_asset(kind, name);
-        if (!asset) throw engine::FieldError("no asset " + in_quotes(name));
-        return asset;
-    }
-
-  private:
-    static GameObject& live(const std::string& path) {
-        GameObject* object = find_object(path);
-        if (!object)
-            throw engine::FieldError("no object " + in_quotes(path) + " in the loaded scenes");
-        return *object;
-    }
-};
-
 void run_set(Context&, const Words& a) {
     const TypeInfo& type = type_named(a[1]);
     Component& component = component_of(object_at(a[0]), type);
     const FieldInfo& field = field_of(type, a[2]);
     void* address = field.address(static_cast<void*>(&component));
-    LiveContext names;
+    engine::LiveNames names;
     try {
         field.codec->load(address, field_value(field, a[3]), names);
     } catch (const engine::LoadError& e) {

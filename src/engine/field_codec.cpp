@@ -257,6 +257,7 @@ class EnumCodec final : public FieldCodec {
         *static_cast<int*>(d) = *static_cast<const int*>(s);
     }
     const char* kind() const override { return "enumeration"; }
+    const std::vector<std::string>* choices() const override { return &names_; }
 
   private:
     std::string listed() const {

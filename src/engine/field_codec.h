@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/handle.h"
 #include "platform/reflect.h"
@@ -62,6 +63,8 @@ class FieldCodec {
     // Arrays learn their owner and name, so that an index fault can name the field.
     virtual void label(void* /*field*/, Id /*owner*/, const char* /*name*/) const {}
     virtual const char* kind() const = 0;
+    // The names an enumeration's values take, in order; nullptr for every other kind.
+    virtual const std::vector<std::string>* choices() const { return nullptr; }
 };
 
 }  // namespace pt

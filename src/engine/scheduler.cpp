@@ -145,6 +145,7 @@ void Scheduler::invoke(Behaviour& target, const OpInfo& op, double delay) {
     if (delay < 0) delay = 0;
     std::uint64_t seq = seq_++;
     target.pending_calls_.push_back({seq, &op});
+    ++delayed_;
     scaled_.push(Timed{time_.time + delay, seq, time_.frame, {}, {}, target.id(), &op});
 }
 
@@ -169,6 +170,7 @@ void Scheduler::run_timed(TimedQueue& queue, double now) {
         Timed e = top;
         queue.pop();
         if (e.op) {
+            --delayed_;
             call_delayed(e);
         } else {
             resume(e.routine, e.handle);

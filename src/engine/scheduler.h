@@ -49,6 +49,8 @@ class Scheduler {
 
     std::size_t routine_count() const { return live_routines_; }
     std::size_t timed_count() const { return scaled_.size() + real_.size(); }
+    // Delayed calls waiting in the queue (a cancelled one stays there until it falls due).
+    std::size_t delayed_count() const { return delayed_; }
 
   private:
     struct RoutineSlot {
@@ -91,6 +93,7 @@ class Scheduler {
     std::vector<RoutineSlot> routines_;
     std::vector<std::uint32_t> free_routines_;
     std::size_t live_routines_ = 0;
+    std::size_t delayed_ = 0;
     TimedQueue scaled_, real_;
     std::vector<Parked> next_frame_, end_of_frame_, fixed_, scratch_;
     std::vector<AsyncWait> async_, async_scratch_;

@@ -259,6 +259,24 @@ bool GlRenderer::init(gl::Loader loader, const std::string& content_root, std::s
     sky_program_ = program(kSkyVertex, kSkyFragment, error);
     ui_program_ = program(kUiVertex, kUiFragment, error);
     if (!sky_program_ || !ui_program_) return false;
+    // Uniform locations are looked up once: a driver finds them by name, which is slow.
+    sky_u_.inverse = at(sky_program_, "u_inverse");
+    sky_u_.zenith = at(sky_program_, "u_zenith");
+    sky_u_.horizon = at(sky_program_, "u_horizon");
+    sky_u_.sun_direction = at(sky_program_, "u_sun_direction");
+    sky_u_.rotation = at(sky_program_, "u_rotation");
+    sky_u_.panorama = at(sky_program_, "u_panorama");
+    sky_u_.texture = at(sky_program_, "u_texture");
+    mesh_u_.view_projection = at(mesh_program_, "u_view_projection");
+    mesh_u_.eye = at(mesh_program_, "u_eye");
+    mesh_u_.light_direction = at(mesh_program_, "u_light_direction");
+    mesh_u_.light_color = at(mesh_program_, "u_light_color");
+    mesh_u_.ambient = at(mesh_program_, "u_ambient");
+    mesh_u_.fog_color = at(mesh_program_, "u_fog_color");
+    mesh_u_.fog = at(mesh_program_, "u_fog");
+    mesh_u_.texture = at(mesh_program_, "u_texture");
+    ui_u_.projection = at(ui_program_, "u_projection");
+    ui_u_.texture = at(ui_program_, "u_texture");
 
     GenBuffers(1, &instance_vbo_);
     for (int s = 0; s < 6; ++s) shapes_[s] = upload(make_shape(static_cast<Shape>(s)));
@@ -448,15 +466,15 @@ void GlRenderer::draw_sky(const SceneView& scene, float aspect) {
     DepthMask(GL_FALSE);
     Disable(GL_BLEND);
     UseProgram(sky_program_);
-    UniformMatrix4fv(at(sky_program_, "u_inverse"), 1, GL_FALSE, glm::value_ptr(inverse));
-    Uniform3f(at(sky_program_, "u_zenith"), zenith.r, zenith.g, zenith.b);
+    UniformMatrix4fv(sky_u_.inverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    Uniform3f(sky_u_.zenith, zenith.r, zenith.g, zenith.b);
     const Color h = scene.fog_color;
-    Uniform3f(at(sky_program_, "u_horizon"), h.r, h.g, h.b);
+    Uniform3f(sky_u_.horizon, h.r, h.g, h.b);
     const Vec3 sun = -scene.light_direction;
-    Uniform3f(at(sky_program_, "u_sun_direction"), sun.x, sun.y, sun.z);
-    Uniform1f(at(sky_program_, "u_rotation"), glm::radians(scene.sky_rotation));
-    Uniform1i(at(sky_program_, "u_panorama"), panorama ? 1 : 0);
-    Uniform1i(at(sky_program_, "u_texture"), 0);
+    Uniform3f(sky_u_.sun_direction, sun.x, sun.y, sun.z);
+    Uniform1f(sky_u_.rotation, glm::radians(scene.sky_rotation));
+    Uniform1i(sky_u_.panorama, panorama ? 1 : 0);
+    Uniform1i(sky_u_.texture, 0);
     BindTexture(GL_TEXTURE_2D, panorama ? panorama : atlas_);
     BindVertexArray(sky_vao_);
     DrawArrays(GL_TRIANGLES, 0, 3);
@@ -515,20 +533,19 @@ void GlRenderer::draw_meshes(const SceneView& scene) {
     DepthMask(GL_TRUE);
     Disable(GL_BLEND);
     UseProgram(mesh_program_);
-    UniformMatrix4fv(at(mesh_program_, "u_view_projection"), 1, GL_FALSE,
-                     glm::value_ptr(view_projection));
-    Uniform3f(at(mesh_program_, "u_eye"), scene.eye.x, scene.eye.y, scene.eye.z);
+    UniformMatrix4fv(mesh_u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+    Uniform3f(mesh_u_.eye, scene.eye.x, scene.eye.y, scene.eye.z);
     const Vec3 l = scene.light_direction, lc = rgb(scene.light_color), a = rgb(scene.ambient),
                f = rgb(scene.fog_color);
-    Uniform3f(at(mesh_program_, "u_light_direction"), l.x, l.y, l.z);
-    Uniform3f(at(mesh_program_, "u_light_color"), lc.x, lc.y, lc.z);
-    Uniform3f(at(mesh_program_, "u_ambient"), a.x, a.y, a.z);
-    Uniform3f(at(mesh_program_, "u_fog_color"), f.x, f.y, f.z);
+    Uniform3f(mesh_u_.light_direction, l.x, l.y, l.z);
+    Uniform3f(mesh_u_.light_color, lc.x, lc.y, lc.z);
+    Uniform3f(mesh_u_.ambient, a.x, a.y, a.z);
+    Uniform3f(mesh_u_.fog_color, f.x, f.y, f.z);
     if (scene.fog)
-        Uniform2f(at(mesh_program_, "u_fog"), scene.far_clip * 0.4f, scene.far_clip);
+        Uniform2f(mesh_u_.fog, scene.far_clip * 0.4f, scene.far_clip);
     else
-        Uniform2f(at(mesh_program_, "u_fog"), 0, 0);
-    Uniform1i(at(mesh_program_, "u_texture"), 0);
+        Uniform2f(mesh_u_.fog, 0, 0);
+    Uniform1i(mesh_u_.texture, 0);
 
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     for (std::size_t start = 0; start < sorted_.size();) {
@@ -705,8 +722,8 @@ void GlRenderer::flush_ui(const float* projection) {
     }
     BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ui_vertices_.data());
     UseProgram(ui_program_);
-    UniformMatrix4fv(at(ui_program_, "u_projection"), 1, GL_FALSE, projection);
-    Uniform1i(at(ui_program_, "u_texture"), 0);
+    UniformMatrix4fv(ui_u_.projection, 1, GL_FALSE, projection);
+    Uniform1i(ui_u_.texture, 0);
     for (const UiRun& run : ui_runs_) {
         BindTexture(GL_TEXTURE_2D, run.texture);
         DrawArrays(GL_TRIANGLES, run.first, run.count);

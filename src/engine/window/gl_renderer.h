@@ -90,6 +90,16 @@ class GlRenderer {
 
     std::string content_root_;
     GLuint mesh_program_ = 0, sky_program_ = 0, ui_program_ = 0;
+    // Each program's uniform locations, found once after linking.
+    struct {
+        GLint inverse, zenith, horizon, sun_direction, rotation, panorama, texture;
+    } sky_u_{};
+    struct {
+        GLint view_projection, eye, light_direction, light_color, ambient, fog_color, fog, texture;
+    } mesh_u_{};
+    struct {
+        GLint projection, texture;
+    } ui_u_{};
     GLuint instance_vbo_ = 0;
     std::size_t instance_capacity_ = 0;
     GLuint ui_vao_ = 0, ui_vbo_ = 0;

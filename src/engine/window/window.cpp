@@ -109,8 +109,8 @@ void Window::draw(const World& world) {
     layout_ui(world, size, Rect{0, 0, size.x, size.y}, scene_.camera, input, ui_);
     layout_markers(world, scene_, size, ui_);
     renderer_->draw(scene_, ui_, w, h);
+    if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(w, h);
-    if (overlay_) overlay_();
     SDL_GL_SwapWindow(window_);
 }
 

@@ -4,7 +4,7 @@
 //
 // An inspector overlay plugs in through two seams: an event filter that sees every SDL event
 // before the game does (and may keep it), and an overlay call made after the scene is drawn,
-// before the frame is shown.
+// into the same frame (so screenshots show it), before the frame is shown.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,10 @@ class Window {
         event_filter_ = std::move(filter);
     }
     void set_overlay(std::function<void()> overlay) { overlay_ = std::move(overlay); }
+
+    // For an overlay that speaks to SDL and GL itself.
+    SDL_Window* sdl_window() const { return window_; }
+    void* gl_context() const { return context_; }
 
     const UiFrame& interface() const { return ui_; }
     const GlRenderer& renderer() const { return *renderer_; }

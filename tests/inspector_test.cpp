@@ -1,0 +1,225 @@
+// The inspector: what its tree lists, how its edits reach components (through the codecs a
+// scene file is read with), and that opening it with F1 draws it over the frame.
+#include "engine/window/inspector.h"
+
+#include <SDL2/SDL.h>
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "draw_test_support.h"
+#include "engine/window/inspector_model.h"
+#include "platform/activation.h"
+#include "platform/attack_trigger.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace pt::testing {
+namespace {
+
+using nlohmann::json;
+
+const char* kScene = R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform"}], "children": [
+        {"name": "Title", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [100, 20]}},
+            {"type": "Text", "fields": {"text": "Pawtown"}}]},
+        {"name": "Panel", "active": false, "children": [{"name": "Close"}]}]},
+    {"name": "Bite", "components": [{"type": "AttackTrigger"}, {"type": "Activation"}]}]})";
+
+const FieldInfo& field(const Component& c, const char* name) {
+    const FieldInfo* f = c.type().find_field(name);
+    if (!f) throw std::runtime_error(std::string("no field ") + name);
+    return *f;
+}
+
+TEST(Inspector, TheTreeListsEveryLoadedObjectUnderItsSceneWithItsActiveFlags) {
+    SceneFixture f(kScene);
+    std::vector<engine::inspect::TreeRow> rows;
+    engine::inspect::list_tree(f.engine().world(), rows);
+    std::string listed;
+    for (const auto& r : rows)
+        listed += std::string(static_cast<std::size_t>(r.depth) * 2, ' ') + std::string(r.label) +
+                  (r.scene                 ? ""
+                   : r.active_in_hierarchy ? " +"
+                   : r.active_self         ? " (+)"
+                                           : " -") +
+                  "\n";
+    EXPECT_EQ(listed,
+              "scene\n"
+              "  Camera +\n"
+              "  Canvas +\n"
+              "    Title +\n"
+              "    Panel -\n"
+              "      Close (+)\n"
+              "  Bite +\n");
+
+    // Objects kept across scene changes come after the scenes.
+    dont_destroy_on_load(object_at("Bite"));
+    engine::inspect::list_tree(f.engine().world(), rows);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_TRUE(rows[rows.size() - 2].scene);
+    EXPECT_EQ(rows[rows.size() - 2].label, "DontDestroyOnLoad");
+    EXPECT_EQ(rows.back().label, "Bite");
+}
+
+TEST(Inspector, AnEditedFieldIsReadBackFromTheComponent) {
+    SceneFixture f(kScene);
+    auto& text = component_at<Text>("Canvas/Title");
+    auto& rect = component_at<RectTransform>("Canvas/Title");
+    auto& camera = component_at<Camera>("Camera");
+    auto& bite = component_at<AttackTrigger>("Bite");
+    struct Case {
+        Component* component;
+        const char* field;
+        json value;
+        std::function<bool()> holds;
+    } cases[] = {
+        {&text, "text", "Woof", [&] { return text.text == "Woof"; }},
+        {&text, "color", {1, 0.5, 0, 1}, [&] { return text.color.g == 0.5f && text.color.b == 0; }},
+        {&text, "alignment", "lower_right",
+         [&] { return text.alignment == TextAlignment::lower_right; }},
+        {&rect, "size_delta", {64, 32}, [&] { return rect.size_delta == Vec2(64, 32); }},
+        {&camera, "field_of_view", 45.5, [&] { return camera.field_of_view == 45.5f; }},
+        {&bite, "stat", 3, [&] { return bite.stat == 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldInfo& fi = field(*c.component, c.field);
+        EXPECT_EQ(engine::inspect::write_field(*c.component, fi, c.value), "");
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ(engine::inspect::read_field(*c.component, fi), c.value);
+    }
+    EXPECT_EQ(engine::inspect::choices(field(text, "alignment")).size(), 9u);
+}
+
+TEST(Inspector, AValueTheSceneFileWouldRefuseIsRefusedAndChangesNothing) {
+    SceneFixture f(kScene);
+    auto& text = component_at<Text>("Canvas/Title");
+    auto& canvas = component_at<Canvas>("Canvas");
+    struct Case {
+        Component* component;
+        const char* field;
+        json value;
+        const char* reason;
+    } cases[] = {
+        {&text, "color", {255, 128, 0}, "colour components go from 0 to 1"},
+        {&text, "alignment", "sideways", "unknown value \"sideways\""},
+        {&text, "text", 7, "expected a string"},
+        {&canvas, "camera", "Camera", "changed in the scene file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldInfo& fi = field(*c.component, c.field);
+        const json before = engine::inspect::read_field(*c.component, fi);
+        EXPECT_THAT(engine::inspect::write_field(*c.component, fi, c.value),
+                    ::testing::HasSubstr(c.reason));
+        EXPECT_EQ(engine::inspect::read_field(*c.component, fi), before);
+    }
+    // A reference reads as the path of its target.
+    canvas.camera = Ref<GameObject>(&object_at("Camera"));
+    EXPECT_EQ(engine::inspect::read_field(canvas, field(canvas, "camera")), "Camera");
+}
+
+TEST(Inspector, PlacementIsEditedInTheSceneFilesUnits) {
+    SceneFixture f(kScene);
+    GameObject& camera = object_at("Camera");
+    using engine::inspect::Placement;
+    EXPECT_EQ(engine::inspect::write_placement(camera, Placement::rotation, {0, 90, 0}), "");
+    EXPECT_EQ(engine::inspect::read_placement(camera, Placement::rotation), json({0, 90, 0}));
+    EXPECT_EQ(engine::inspect::write_placement(camera, Placement::position, {1, 2, 3}), "");
+    EXPECT_EQ(camera.transform().local_position(), Vec3(1, 2, 3));
+    EXPECT_NE(engine::inspect::write_placement(camera, Placement::scale, {1, 2}), "");
+    EXPECT_EQ(camera.transform().local_scale(), Vec3(1, 1, 1));
+}
+
+TEST(Inspector, CountsWhatTheEngineRuns) {
+    SceneFixture f(kScene);
+    auto& bite = component_at<Activation>("Bite");
+    const auto before = engine::inspect::counters(f.engine());
+    EXPECT_EQ(before.objects, 6u);
+    // A delayed call is counted until it falls due.
+    bite.invoke("show", 1.0);
+    EXPECT_EQ(engine::inspect::counters(f.engine()).delayed_calls, before.delayed_calls + 1);
+    f.engine().run_seconds(1.2);
+    EXPECT_EQ(engine::inspect::counters(f.engine()).delayed_calls, before.delayed_calls);
+}
+
+void press_f1() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F1;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+}
+
+TEST(Inspector, F1OpensItOverTheFrameAndClosesItAgain) {
+    SceneFixture f(kScene);
+    engine::Window& w = draw_window();
+    std::string error;
+    auto inspector = engine::Inspector::attach(w, f.engine(), error);
+    ASSERT_TRUE(inspector) << error;
+    engine::PlayLimits one_frame;
+    one_frame.frames = 1;
+    auto frame = [&] {
+        w.run(f.engine(), one_frame);
+        engine::Image8 image;
+        w.capture(image);
+        return image.rgba;
+    };
+    const auto closed = frame();
+    press_f1();
+    const auto open = frame();
+    EXPECT_TRUE(inspector->is_open());
+    EXPECT_NE(open, closed) << "the inspector's window is drawn over the frame";
+    press_f1();
+    EXPECT_EQ(frame(), closed);
+    EXPECT_FALSE(inspector->is_open());
+    inspector.reset();
+    EXPECT_EQ(frame(), closed) << "a detached inspector leaves the frame alone";
+}
+
+void click(int x, int y) {
+    SDL_Event e{};
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.type = SDL_MOUSEBUTTONDOWN;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+}
+
+TEST(Inspector, AClickOnItsWindowDoesNotReachTheGameAndOneBesideItDoes) {
+    // A button over the whole window that says when it was pressed.
+    SceneFixture f(R"({"objects": [{"name": "Canvas", "components": [
+        {"type": "Canvas", "fields": {"reference_resolution": [200, 150]}}], "children": [
+        {"name": "Everywhere", "components": [
+            {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+            {"type": "Image"},
+            {"type": "Button", "fields": {"on_click": [
+                {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "pressed"}]}}]},
+        {"name": "Status", "components": [{"type": "RectTransform"}, {"type": "Text"}]}]}]})");
+    engine::Window& w = draw_window();
+    std::string error;
+    auto inspector = engine::Inspector::attach(w, f.engine(), error);
+    ASSERT_TRUE(inspector) << error;
+    inspector->set_open(true);
+    engine::PlayLimits one_frame;
+    one_frame.frames = 1;
+    w.run(f.engine(), one_frame);  // the inspector's window is placed near the top-left corner
+    Text& status = component_at<Text>("Canvas/Status");
+    click(40, 40);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(status.text, "") << "the click landed on the inspector";
+    click(4, 4);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(status.text, "pressed") << "the click beside the inspector reaches the game";
+}
+
+}  // namespace
+}  // namespace pt::testing
