@@ -54,8 +54,8 @@ AdRequest::Builder& AdRequest::Builder::add_keyword(std::string keyword) {
 }
 
 AdRequest::Builder& AdRequest::Builder::tag_for_child_directed_treatment(bool child_directed) {
-    request_.child_directed_ =
-        child_directed ? tag_for_child_directed_treatment_true : tag_for_child_directed_treatment_false;
+    request_.child_directed_ = child_directed ? tag_for_child_directed_treatment_true
+                                              : tag_for_child_directed_treatment_false;
     return *this;
 }
 
@@ -161,7 +161,8 @@ AdService::~AdService() {
 void AdService::initialize(std::function<void(const ads::InitializationStatus&)> on_complete,
                            std::int64_t frame) {
     ++initializations_;
-    const std::int64_t reports_at = frame + frames_setting(ad_init_frames_key, ad_init_frames_default);
+    const std::int64_t reports_at =
+        frame + frames_setting(ad_init_frames_key, ad_init_frames_default);
     std::uint64_t order = 0;
     {
         std::lock_guard lock(mutex_);

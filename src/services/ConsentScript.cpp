@@ -1,0 +1,25 @@
+#include "services/ConsentScript.h"
+
+#include "platform/store.h"
+#include "services/GoogleAdMobController.h"
+#include "state/PrefsKeys.h"
+
+PT_COMPONENT(ConsentScript)
+
+void ConsentScript::start() {
+    if (pt::prefs::get_int(Keys::ConsentAccepted, Keys::DefaultInt) == 0)
+        Yes();
+    else if (!GoogleAdMobController::IsInitialized())
+        InitilizedSDKs(true);
+}
+
+void ConsentScript::Yes() {
+    pt::prefs::set_int(Keys::ConsentAccepted, Keys::FlagSet);
+    if (!GoogleAdMobController::IsInitialized()) InitilizedSDKs(true);
+}
+
+void ConsentScript::InitilizedSDKs(bool consent) {
+    // The controller sits in a scene loaded no later than this step; without it this is a
+    // scene fault naming this object.
+    GoogleAdMobController::AdUtility->Initialize(consent);
+}
