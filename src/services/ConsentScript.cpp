@@ -1,5 +1,6 @@
 #include "services/ConsentScript.h"
 
+#include "platform/fault.h"
 #include "platform/store.h"
 #include "services/GoogleAdMobController.h"
 #include "state/PrefsKeys.h"
@@ -19,7 +20,10 @@ void ConsentScript::Yes() {
 }
 
 void ConsentScript::InitilizedSDKs(bool consent) {
-    // The controller sits in a scene loaded no later than this step; without it this is a
-    // scene fault naming this object.
-    GoogleAdMobController::AdUtility->Initialize(consent);
+    GoogleAdMobController* controller = GoogleAdMobController::AdUtility.get();
+    if (!controller)
+        pt::scene_fault(
+            "GoogleAdMobController.AdUtility is empty: the controller belongs in a scene loaded "
+            "no later than the consent step");
+    controller->Initialize(consent);
 }
