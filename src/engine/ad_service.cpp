@@ -198,6 +198,7 @@ void AdService::execute_in_update(std::function<void()> action, std::int64_t fra
 
 void AdService::post(Action action) {
     std::lock_guard lock(mutex_);
+    action.posted = posted_++;
     queue_.push_back(std::move(action));
 }
 
@@ -255,8 +256,9 @@ void AdService::run_actions_before(std::int64_t frame) {
             if (a.frame < frame) due_.push_back(std::move(a));
         std::erase_if(queue_, [frame](const Action& a) { return a.frame < frame; });
     }
-    std::stable_sort(due_.begin(), due_.end(), [](const Action& a, const Action& b) {
-        return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
+    std::sort(due_.begin(), due_.end(), [](const Action& a, const Action& b) {
+        if (a.frame != b.frame) return a.frame < b.frame;
+        return a.order != b.order ? a.order < b.order : a.posted < b.posted;
     });
     for (Action& a : due_) {
         try {

@@ -94,6 +94,7 @@ class AdService {
         std::int64_t frame;  // runs in the first frame after this one
         std::uint64_t order;
         std::function<void()> run;
+        std::uint64_t posted = 0;  // the order of arrival, among actions of one order
     };
     struct Worker {
         std::thread thread;
@@ -109,6 +110,7 @@ class AdService {
     std::vector<Action> queue_;
     std::vector<Action> due_;  // scratch, kept for its capacity
     std::uint64_t next_order_ = 0;
+    std::uint64_t posted_ = 0;
     std::vector<Worker> workers_;
     int initializations_ = 0;
 
