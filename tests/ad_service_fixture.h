@@ -15,14 +15,11 @@ namespace pt::testing {
 
 class AdServiceFixture : public EngineTest {
   protected:
-    AdServiceFixture() {
-        store_.open((store_dir_.path() / "settings.db").string());
-        engine::use_store(&store_);
+    AdServiceFixture() : store_(engine_) {
         set_init_frames(2);
         set_load_frames(5);
         set_video_seconds(1);
     }
-    ~AdServiceFixture() override { engine::use_store(nullptr); }
 
     static void set_init_frames(int frames) { prefs::set_int(engine::ad_init_frames_key, frames); }
     static void set_load_frames(int frames) { prefs::set_int(engine::ad_load_frames_key, frames); }
@@ -46,9 +43,7 @@ class AdServiceFixture : public EngineTest {
     // The close button of the video playing, pressed as a player would.
     static void press_close() { component_at<Button>("RewardedVideo/Close").press(); }
 
-  private:
-    TempDir store_dir_;
-    engine::SettingsStore store_;
+    StoreScope store_;
 };
 
 }  // namespace pt::testing

@@ -4,14 +4,17 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ad_service_fixture.h"
+#include "engine/log_tap.h"
 #include "engine/window/ui_layout.h"
 #include "platform/ads.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
@@ -303,6 +306,37 @@ TEST(AdServiceRun, ARunFlagHoldsForItsEngineOnly) {
     }
     engine::Engine next;
     EXPECT_FALSE(flag) << "the next game starts afresh";
+}
+
+TEST(AdServiceRun, WithNoEngineEachCallSaysSoAndAnswersItsDefault) {
+    ASSERT_FALSE(engine::Engine::has_current());
+    ads::RunFlag flag;
+    const ads::RewardBasedVideoAd video;
+    struct Call {
+        const char* name;
+        std::function<int()> run;
+        int answer;
+    };
+    const Call calls[] = {
+        {"ads::initialize", [] { return ads::initialize(nullptr), 0; }, 0},
+        {"ads::execute_in_update", [] { return ads::execute_in_update([] {}), 0; }, 0},
+        {"ads::ios_app_pause_on_background", [] { return int(ads::ios_app_pause_on_background()); },
+         0},
+        {"RewardBasedVideoAd::load_ad", [&] { return video.load_ad(request(), "unit"), 0; }, 0},
+        {"RewardBasedVideoAd::is_loaded", [&] { return int(video.is_loaded()); }, 0},
+        {"RewardBasedVideoAd::show", [&] { return video.show(), 0; }, 0},
+        {"ads::RunFlag", [&] { return flag.set(), int(bool(flag)); }, 0},
+        {"pt::screen", [] { return screen::set_resolution(10, 10, true), screen::width(); }, 1280},
+        {"pt::screen", [] { return quality::level(); }, quality::level_count - 1},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        const engine::ErrorTap tap;
+        EXPECT_EQ(c.run(), c.answer);
+        ASSERT_FALSE(tap.lines.empty());
+        EXPECT_THAT(tap.lines[0],
+                    ::testing::HasSubstr(std::string("No engine is running for ") + c.name));
+    }
 }
 
 }  // namespace

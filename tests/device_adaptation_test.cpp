@@ -51,6 +51,7 @@ class DeviceTest : public AdServiceFixture {
 };
 
 TEST_F(DeviceTest, TheScreenKeepsWhatTheGameSetsAndRefusesAnUnusableResolution) {
+    expect_error("refused a resolution");
     EXPECT_EQ(resolution(), Size(1080, 2340));
     EXPECT_EQ(screen::native_width(), 1080);
     EXPECT_FALSE(screen::full_screen());
@@ -178,6 +179,7 @@ TEST_F(AdjusterTest, TheQualityResetStartsTheStepsAgainAndAppliesStoredResolutio
 }
 
 TEST_F(AdjusterTest, StoredResolutionsApplyOnlyWhenTheirKeyIsThereAndWhole) {
+    expect_error("refused a resolution of 700 x 0");
     QualitySettingsAdjusterScript& a = adjuster();
     a.UseOptimalResolution();
     a.UseOriginalResolution();
@@ -273,6 +275,7 @@ TEST_F(DeviceTest, TheFrameRateTextShowsTheAverageSinceTheStart) {
 }
 
 TEST_F(DeviceTest, TheFrameRateTextBeforeAnyGameTimeAndWithoutItsText) {
+    expect_error("component FPSDisplay, field display_Text");
     time::set_scale(0);
     GameObject& o = object("Fps");
     Text& text = *static_cast<Text*>(o.add_component(type_of<Text>()));

@@ -299,6 +299,7 @@ TEST_F(ConsentTest, ConsentIsRecordedOnAFreshStoreAndTheServiceStartedWhenItHasN
         prefs::delete_key(Keys::ConsentAccepted);
         if (c.stored) prefs::set_int(Keys::ConsentAccepted, c.value);
         engine::Engine game(options());  // a run of its own: the service starts uninitialised
+        game.use_store(&store_.store());
         ASSERT_NE(game.scenes().load_file_now("scenes/menu.json", LoadMode::single), nullptr);
         if (c.initialised) game.run_frames(3);
         ASSERT_EQ(GoogleAdMobController::IsInitialized(), c.initialised);
@@ -315,6 +316,7 @@ TEST_F(ConsentTest, ConsentIsRecordedOnAFreshStoreAndTheServiceStartedWhenItHasN
 }
 
 TEST_F(ConsentTest, WithoutTheControllerTheStepIsASceneFault) {
+    expect_error("GoogleAdMobController.AdUtility is empty");
     load("menu",
          R"({"objects": [{"name": "Consent", "components": [{"type": "ConsentScript"}]}]})");
     frames(1);

@@ -25,8 +25,16 @@ thread_local Report t_report;
 
 std::atomic<std::uint64_t> g_runs{0};
 
+// The running engine's service; engine code that needs one raises NoEngine without it.
 engine::AdService& service() {
     return engine::Engine::current().ads();
+}
+
+// The running engine's service for a call that can answer without one: with none, an error
+// line naming the call, and nullptr.
+engine::AdService* service_for(const char* call) {
+    engine::Engine* e = engine::engine_for(call);
+    return e ? &e->ads() : nullptr;
 }
 
 std::int64_t frame_now() {
@@ -77,23 +85,28 @@ const std::string* AdRequest::extra(std::string_view key) const {
 }
 
 void set_ios_app_pause_on_background(bool pause) {
-    service().set_ios_app_pause(pause);
+    if (engine::AdService* s = service_for("ads::set_ios_app_pause_on_background"))
+        s->set_ios_app_pause(pause);
 }
 
 bool ios_app_pause_on_background() {
-    return service().ios_app_pause();
+    const engine::AdService* s = service_for("ads::ios_app_pause_on_background");
+    return s && s->ios_app_pause();
 }
 
 void initialize(std::function<void(const InitializationStatus&)> on_complete) {
-    service().initialize(std::move(on_complete), frame_now());
+    if (engine::AdService* s = service_for("ads::initialize"))
+        s->initialize(std::move(on_complete), frame_now());
 }
 
 void set_request_configuration(const RequestConfiguration& configuration) {
-    service().set_request_configuration(configuration);
+    if (engine::AdService* s = service_for("ads::set_request_configuration"))
+        s->set_request_configuration(configuration);
 }
 
 RequestConfiguration request_configuration() {
-    return service().request_configuration();
+    const engine::AdService* s = service_for("ads::request_configuration");
+    return s ? s->request_configuration() : RequestConfiguration{};
 }
 
 void execute_in_update(std::function<void()> action) {
@@ -102,23 +115,27 @@ void execute_in_update(std::function<void()> action) {
         t_report.service->execute_in_update(std::move(action), t_report.frame);
         return;
     }
-    service().execute_in_update(std::move(action), frame_now());
+    if (engine::AdService* s = service_for("ads::execute_in_update"))
+        s->execute_in_update(std::move(action), frame_now());
 }
 
 void RewardBasedVideoAd::load_ad(const AdRequest& request, std::string_view ad_unit_id) const {
-    service().load(request, ad_unit_id, frame_now());
+    if (engine::AdService* s = service_for("RewardBasedVideoAd::load_ad"))
+        s->load(request, ad_unit_id, frame_now());
 }
 
 bool RewardBasedVideoAd::is_loaded() const {
-    return service().video() == engine::AdService::Video::loaded;
+    const engine::AdService* s = service_for("RewardBasedVideoAd::is_loaded");
+    return s && s->video() == engine::AdService::Video::loaded;
 }
 
 void RewardBasedVideoAd::show() const {
-    service().show(frame_now());
+    if (engine::AdService* s = service_for("RewardBasedVideoAd::show")) s->show(frame_now());
 }
 
 bool RewardBasedVideoAd::is_showing() const {
-    return service().showing();
+    const engine::AdService* s = service_for("RewardBasedVideoAd::is_showing");
+    return s && s->showing();
 }
 
 Event<const AdEventArgs&>& RewardBasedVideoAd::on_ad_loaded() const {
@@ -138,11 +155,12 @@ Event<const AdEventArgs&>& RewardBasedVideoAd::on_ad_closed() const {
 }
 
 void RunFlag::set() {
-    run_ = service().run();
+    if (const engine::AdService* s = service_for("ads::RunFlag::set")) run_ = s->run();
 }
 
 RunFlag::operator bool() const {
-    return run_ != 0 && run_ == service().run();
+    const engine::AdService* s = service_for("ads::RunFlag");
+    return s && run_ != 0 && run_ == s->run();
 }
 
 }  // namespace ads

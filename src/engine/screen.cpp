@@ -8,8 +8,13 @@
 namespace pt {
 namespace {
 
+// The running engine's screen; with none, an error line and a screen of the defaults that
+// nothing keeps.
 engine::ScreenState& state() {
-    return engine::Engine::current().screen();
+    if (engine::Engine* e = engine::engine_for("pt::screen")) return e->screen();
+    static thread_local engine::ScreenState none;
+    none = engine::ScreenState{};
+    return none;
 }
 
 bool usable(int width, int height, const char* what) {
