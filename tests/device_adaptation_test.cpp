@@ -13,9 +13,12 @@
 #include "device/GraphicSettings.h"
 #include "device/LowMemory.h"
 #include "device/NeverSleep.h"
+#include "device/NightEmission.h"
 #include "device/QualitySettingsAdjusterScript.h"
 #include "engine/device_backend.h"
 #include "engine/screen_state.h"
+#include "level/GamePlayUIHandler.h"
+#include "platform/assets.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "platform/time.h"
@@ -293,6 +296,63 @@ TEST_F(DeviceTest, TheFrameRateTextBeforeAnyGameTimeAndWithoutItsText) {
 TEST_F(DeviceTest, TheDisplayNeverSleepsOnceTheGameStarts) {
     add<NeverSleep>("Start");
     EXPECT_EQ(screen::sleep_timeout(), screen::never_sleep);
+}
+
+// A scene of the given name with the HUD (not yet started) and a lamp whose emission follows
+// the night; the lamp's object is created when the test shows it.
+class NightEmissionTest : public DeviceTest {
+  protected:
+    NightEmissionTest() {
+        write_content("assets/materials.json", R"({"materials": ["Lamp"]})");
+        write_content("scenes/scene.json", R"({"objects": [
+          {"name": "Hud", "active": false, "components": [{"type": "GamePlayUIHandler"}]},
+          {"name": "Lamp", "active": false, "components": [
+            {"type": "NightEmission", "fields": {"material": "Lamp"}}]}]})");
+    }
+    ~NightEmissionTest() override { GamePlayUIHandler::GPH.reset(); }
+
+    const Material& open(const std::string& scene, bool with_hud, int environment) {
+        EXPECT_NE(engine_.scenes().load_file_now("scenes/scene.json", LoadMode::single, scene),
+                  nullptr);
+        auto& hud = component_at<GamePlayUIHandler>("Hud");
+        hud.RandomEnv = environment;
+        GamePlayUIHandler::GPH = with_hud ? &hud : nullptr;
+        return *find_asset<Material>("Lamp");
+    }
+    static void show_lamp() { object_at("Lamp").set_active(true); }
+};
+
+TEST_F(NightEmissionTest, TheLampGlowsAtNightInTheGameplaySceneOnly) {
+    struct Case {
+        const char* scene;
+        int environment;
+        bool before, after;  // the emission keyword
+    };
+    const Case cases[] = {
+        {"Gameplay", 1, false, true},   {"Gameplay", 0, true, false},  {"Gameplay", 2, true, true},
+        {"Gameplay", -1, false, false}, {"QuestMenu", 1, true, false}, {"gameplay", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.environment));
+        const Material& lamp = open(c.scene, true, c.environment);
+        c.before ? lamp.enable_keyword("_EMISSION") : lamp.disable_keyword("_EMISSION");
+        show_lamp();
+        EXPECT_EQ(lamp.keyword_enabled("_EMISSION"), c.after);
+
+        // Only its creation switches: a later night does not reach it.
+        component_at<GamePlayUIHandler>("Hud").RandomEnv = 1 - c.environment;
+        object_at("Lamp").set_active(false);
+        show_lamp();
+        EXPECT_EQ(lamp.keyword_enabled("_EMISSION"), c.after);
+    }
+}
+
+TEST_F(NightEmissionTest, WithoutTheHudInTheGameplaySceneItIsASceneFault) {
+    expect_error("field GamePlayUIHandler.GPH");
+    const Material& lamp = open("Gameplay", false, 1);
+    lamp.enable_keyword("_EMISSION");
+    show_lamp();
+    EXPECT_TRUE(lamp.keyword_enabled("_EMISSION")) << "left as it was";
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ TEST_F(ConsentTest, ConsentIsRecordedOnAFreshStoreAndTheServiceStartedWhenItHasN
 }
 
 TEST_F(ConsentTest, WithoutTheControllerTheStepIsASceneFault) {
-    expect_error("GoogleAdMobController.AdUtility is empty");
+    expect_error("field GoogleAdMobController.AdUtility");
     load("menu",
          R"({"objects": [{"name": "Consent", "components": [{"type": "ConsentScript"}]}]})");
     frames(1);

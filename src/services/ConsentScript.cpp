@@ -1,6 +1,6 @@
 #include "services/ConsentScript.h"
 
-#include "platform/fault.h"
+#include "platform/handle.h"
 #include "platform/store.h"
 #include "services/GoogleAdMobController.h"
 #include "state/PrefsKeys.h"
@@ -20,10 +20,7 @@ void ConsentScript::Yes() {
 }
 
 void ConsentScript::InitilizedSDKs(bool consent) {
-    GoogleAdMobController* controller = GoogleAdMobController::AdUtility.get();
-    if (!controller)
-        pt::scene_fault(
-            "GoogleAdMobController.AdUtility is empty: the controller belongs in a scene loaded "
-            "no later than the consent step");
-    controller->Initialize(consent);
+    // The controller belongs in a scene loaded no later than this step.
+    pt::require(GoogleAdMobController::AdUtility, "GoogleAdMobController.AdUtility")
+        .Initialize(consent);
 }
