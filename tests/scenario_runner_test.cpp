@@ -329,6 +329,13 @@ TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
         {"expect field Canvas/Meter Image fill_amount 1 nan",
          "the tolerance must be a finite number, 0 or more"},
         {"expect log-order a", "wrong number of arguments: 1 given, usage: expect log-order A B"},
+        {"expect resolution 640 tall", "the height must be a whole number, 0 or more"},
+        {"expect resolution 640 480 maximised",
+         "the screen mode must be full-screen or windowed, not \"maximised\""},
+        {"expect resolution 640 480",
+         "expected resolution 640 x 480 windowed, actual 1280 x 720 "
+         "windowed"},
+        {"expect quality 2", "expected quality level 2, actual 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

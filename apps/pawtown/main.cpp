@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "engine/device_backend.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
+    // A desktop has no low-memory warning of its own: SIGUSR1 stands in for it while the game runs.
+    if (command == "play" || command == "run") pt::engine::watch_low_memory_signal();
     if (command == "play") return play_command(args);
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);

@@ -190,6 +190,34 @@ void run_time_scale(Context&, const Words& a) {
         mismatch("time scale " + shown(expected), shown(time::scale()));
 }
 
+// The rendering resolution, and whether it is full screen when the script says.
+void check_resolution(const Words& a) {
+    count_arg(a[0], "the width");
+    count_arg(a[1], "the height");
+    if (a.size() == 3 && a[2] != "full-screen" && a[2] != "windowed")
+        fail("the screen mode must be full-screen or windowed, not " + in_quotes(a[2]));
+}
+void run_resolution(Context&, const Words& a) {
+    const auto said = [](int w, int h, bool full) {
+        return std::to_string(w) + " x " + std::to_string(h) +
+               (full ? " full-screen" : " windowed");
+    };
+    const int width = count_arg(a[0], "the width"), height = count_arg(a[1], "the height");
+    const bool full = a.size() == 3 ? a[2] == "full-screen" : screen::full_screen();
+    if (width != screen::width() || height != screen::height() || full != screen::full_screen())
+        mismatch("resolution " + said(width, height, full),
+                 said(screen::width(), screen::height(), screen::full_screen()));
+}
+
+void check_quality(const Words& a) {
+    count_arg(a[0], "the quality level");
+}
+void run_quality(Context&, const Words& a) {
+    const int expected = count_arg(a[0], "the quality level");
+    if (quality::level() != expected)
+        mismatch("quality level " + std::to_string(expected), std::to_string(quality::level()));
+}
+
 void run_scene(Context& c, const Words& a) {
     const engine::SceneRecord* active = c.engine.scenes().active();
     if (!active) mismatch("active scene " + in_quotes(a[0]), "no active scene");
@@ -380,6 +408,9 @@ const Command expectations[] = {
     {"expect no-log", "expect no-log TEXT", 1, 1, nullptr, run_no_log},
     {"expect time-scale", "expect time-scale X", 1, 1, check_time_scale, run_time_scale},
     {"expect scene", "expect scene NAME", 1, 1, nullptr, run_scene},
+    {"expect resolution", "expect resolution WIDTH HEIGHT [full-screen|windowed]", 2, 3,
+     check_resolution, run_resolution},
+    {"expect quality", "expect quality LEVEL", 1, 1, check_quality, run_quality},
     {"expect playing", "expect playing PATH", 1, 1, nullptr, run_playing},
     {"expect stopped", "expect stopped PATH", 1, 1, nullptr, run_stopped},
     {"expect listener-volume", "expect listener-volume X", 1, 1, check_number, run_listener_volume},

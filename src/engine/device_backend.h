@@ -39,6 +39,11 @@ void set_url_opener(std::function<void(std::string_view)> opener);
 // Raises the operating system's low-memory notification (pt::device::on_low_memory) at once.
 void notify_low_memory();
 
+// Makes SIGUSR1 the desktop's low-memory warning: the frame after the signal raises the
+// notification, on the main thread (raise_signalled_low_memory, frame step 4).
+void watch_low_memory_signal();
+void raise_signalled_low_memory();
+
 // Forgets a value given to set_system_memory_mb: the machine's memory is reported again.
 void reset_system_memory_mb();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/device_backend.h"
 #include "engine/draw_registry.h"
 #include "platform/log.h"
 
@@ -30,6 +31,7 @@ Engine::Engine(EngineOptions options)
     navigation_ =
         std::make_unique<NavigationWorld>(*world_, options_.content_root, options_.nav_cache);
     scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
+    ads_ = std::make_unique<AdService>();
 }
 
 Engine::~Engine() {
@@ -94,11 +96,13 @@ void Engine::step(double real_seconds) {
     }
     // 4. Input.
     input_.deliver();
+    raise_signalled_low_memory();  // the system's warnings come with the input
     // 5. Per-frame calls.
     world_->run_updates();
     // 6. Due delayed calls and routines.
     scenes_->poll();
     scheduler_->run_due();
+    ads_->run_frame(time_.frame);
     // 7. Tweens advance (scaled or real time, per tween).
     tweens_->step();
     // 8. After-frame calls.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ad_service.h"
 #include "engine/assets.h"
 #include "engine/audio_backend.h"
 #include "engine/device_backend.h"
@@ -21,6 +22,7 @@
 #include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
+#include "engine/screen_state.h"
 #include "engine/settings_store.h"
 #include "engine/time_state.h"
 #include "engine/tween_system.h"
@@ -88,6 +90,8 @@ class Engine {
     TweenSystem& tweens() { return *tweens_; }
     NavigationWorld& navigation() { return *navigation_; }
     const EngineOptions& options() const { return options_; }
+    ScreenState& screen() { return screen_; }
+    AdService& ads() { return *ads_; }
     // Step 9: the window's drawing of the frame; headless runs have none.
     void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
 
@@ -125,6 +129,9 @@ class Engine {
     int hook_nesting_ = 0;
     SettingsStore no_store_;  // never opened: reads give defaults, writes keep nothing
     bool no_store_reported_ = false;
+    ScreenState screen_;
+    // Ends after the world (with the engine's members): its threads only hand work to it.
+    std::unique_ptr<AdService> ads_;
     Engine* previous_ = nullptr;
 };
 

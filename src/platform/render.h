@@ -122,4 +122,53 @@ const Material* sky_material();
 void set_sky_material(const Material* m);
 }  // namespace render
 
+// The screen the game draws on: the rendering resolution, full screen, the display's own
+// resolution, the safe area clear of notches and rounded corners, and when the display may
+// sleep. Plain state: the window reads it when it draws.
+namespace screen {
+
+struct PixelRect {
+    int x = 0;  // from the left
+    int y = 0;  // from the bottom
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The rendering resolution in pixels; the display's own until the game sets another.
+int width();
+int height();
+bool full_screen();
+// Both sides must be 1 pixel or more: any other size is refused with an error line and
+// changes nothing.
+void set_resolution(int width, int height, bool full_screen);
+void set_full_screen(bool full_screen);
+
+// The display's own resolution.
+int native_width();
+int native_height();
+// The part of the screen clear of the display's cut-outs, in pixels of the current resolution.
+PixelRect safe_area();
+
+inline constexpr int never_sleep = -1;
+inline constexpr int system_sleep_setting = -2;
+// Seconds of no input before the display dims: never_sleep, system_sleep_setting (the
+// default) or a number of seconds.
+int sleep_timeout();
+void set_sleep_timeout(int timeout);
+
+}  // namespace screen
+
+// Graphics quality: levels 0 (lowest) to level_count - 1 (highest), the highest by default.
+// What each level draws is the window's business.
+namespace quality {
+
+inline constexpr int level_count = 5;
+int level();
+// A level outside 0 .. level_count - 1 is taken as the nearest one. Whether its expensive
+// changes (anti-aliasing, for one) are to apply at once is kept beside it for the window.
+void set_level(int level, bool apply_expensive_changes = true);
+
+}  // namespace quality
+
 }  // namespace pt

@@ -96,7 +96,9 @@ PT_ENUM_NAMES(CanvasScale, "constant_pixel_size", "scale_with_screen_size")
 // The root of an interface: its children are laid out in the window's safe area. An overlay
 // canvas draws over the scene; a camera canvas draws behind the overlays, and only while its
 // camera is the one drawn (with no camera it draws as an overlay). Canvases draw in scene
-// order, their elements in the order of the tree.
+// order, their elements in the order of the tree; a canvas with a higher sort order draws
+// over those with a lower one (the ad video's panel, kept with the persistent objects that
+// come first in scene order, draws over every scene's interface).
 class Canvas : public Behaviour {
   public:
     RenderMode render_mode = RenderMode::overlay;
@@ -104,6 +106,7 @@ class Canvas : public Behaviour {
     CanvasScale scale_mode = CanvasScale::scale_with_screen_size;
     Vec2 reference_resolution{1280, 720};
     float match_width_or_height = 0.5f;
+    int sort_order = 0;
     void on_enable() override;
     void on_disable() override;
     static void reflect(TypeBuilder<Canvas>& t) {
@@ -111,7 +114,8 @@ class Canvas : public Behaviour {
             .field("camera", &Canvas::camera)
             .field("scale_mode", &Canvas::scale_mode)
             .field("reference_resolution", &Canvas::reference_resolution)
-            .field("match_width_or_height", &Canvas::match_width_or_height);
+            .field("match_width_or_height", &Canvas::match_width_or_height)
+            .field("sort_order", &Canvas::sort_order);
     }
 };
 

@@ -243,6 +243,7 @@ void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Cam
     };
     std::sort(out.canvases.begin(), out.canvases.end(), [&](const Canvas* a, const Canvas* b) {
         if (camera_mode(a) != camera_mode(b)) return camera_mode(a);
+        if (a->sort_order != b->sort_order) return a->sort_order < b->sort_order;
         return scene_order_less(a->game_object(), b->game_object());
     });
     for (const Canvas* c : out.canvases) {
