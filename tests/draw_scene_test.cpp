@@ -2,7 +2,9 @@
 #include <string>
 
 #include "draw_test_support.h"
+#include "engine/screen_state.h"
 #include "engine/window/png_io.h"
+#include "platform/render.h"
 #include "process_support.h"
 
 namespace pt::testing {
@@ -49,6 +51,23 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
     // The corner is sky, not box.
     const std::uint8_t* corner = image.pixel(2, 2);
     EXPECT_GT(corner[2], corner[0]);
+}
+
+TEST(DrawScene, ALoweredResolutionDrawsFewerPixelsOfTheSamePicture) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]}
+    ]})");
+    engine::set_display(kDrawWidth, kDrawHeight);
+    screen::set_resolution(kDrawWidth / 2, kDrawHeight / 2, true);
+    const engine::Image8 image = f.draw();
+    EXPECT_EQ(image.width, kDrawWidth / 2);
+    EXPECT_EQ(image.height, kDrawHeight / 2);
+    EXPECT_GT(image.pixel(kDrawWidth / 4, kDrawHeight / 4)[0], 120) << "the box is still central";
+    // A resolution above the window's own pixels is drawn at the window's.
+    screen::set_resolution(kDrawWidth * 2, kDrawHeight * 2, true);
+    EXPECT_EQ(f.draw().width, kDrawWidth);
 }
 
 TEST(DrawScene, TheCameraDrawnIsTheHighestEnabledOne) {

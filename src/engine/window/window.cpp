@@ -2,13 +2,17 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "engine/device_backend.h"
+#include "engine/screen_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
+#include "platform/render.h"
 
 namespace pt::engine {
 namespace {
@@ -89,29 +93,65 @@ void Window::drawable_size(int& w, int& h) const {
     SDL_GL_GetDrawableSize(window_, &w, &h);
 }
 
+// The size the frame is drawn at: the game's rendering resolution, never above the window's own
+// pixels (the frame is then stretched over the window, as a phone stretches a lowered one).
+void Window::target_size(int& w, int& h) const {
+    int dw = 0, dh = 0;
+    drawable_size(dw, dh);
+    w = std::clamp(screen::width(), 1, std::max(dw, 1));
+    h = std::clamp(screen::height(), 1, std::max(dh, 1));
+}
+
+// Window coordinates (SDL's points) in the pixels of the frame the interface is laid out in.
 Vec2 Window::to_pixels(int x, int y) const {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    drawable_size(dw, dh);
+    target_size(dw, dh);
     return Vec2(
         static_cast<float>(x) * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1)),
         static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1)));
 }
 
 void Window::draw(const World& world) {
+    int dw = 0, dh = 0;
+    drawable_size(dw, dh);
+    if (dw <= 0 || dh <= 0) return;
     int w = 0, h = 0;
-    drawable_size(w, h);
-    if (w <= 0 || h <= 0) return;
+    target_size(w, h);
     const Vec2 size(static_cast<float>(w), static_cast<float>(h));
     gather_scene(world, size, scene_);
     ui_.clear();
     const UiInputState input = controls_ ? controls_->state() : UiInputState{};
-    layout_ui(world, size, Rect{0, 0, size.x, size.y}, scene_.camera, input, ui_);
+    layout_ui(world, size, safe_rect(w, h), scene_.camera, input, ui_);
     layout_markers(world, scene_, size, ui_);
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
-    renderer_->present(w, h);
+    renderer_->present(dw, dh);
     SDL_GL_SwapWindow(window_);
+}
+
+// The game's safe area (pixels of its resolution, from the bottom) as a rectangle of the frame
+// (from the top), kept inside the frame.
+Rect Window::safe_rect(int w, int h) const {
+    const screen::PixelRect a = screen::safe_area();
+    const float x = std::clamp(static_cast<float>(a.x), 0.0f, static_cast<float>(w));
+    const float top =
+        std::clamp(static_cast<float>(h - (a.y + a.height)), 0.0f, static_cast<float>(h));
+    return Rect{x, top, std::clamp(static_cast<float>(a.width), 0.0f, w - x),
+                std::clamp(static_cast<float>(a.height), 0.0f, h - top)};
+}
+
+// The window is the game's display: its pixels are the native resolution, and a new size (a
+// resize, full screen) is a new display.
+void Window::tell_display() {
+    int dw = 0, dh = 0;
+    drawable_size(dw, dh);
+    if (dw > 0 && dh > 0 && (dw != display_w_ || dh != display_h_)) {
+        display_w_ = dw;
+        display_h_ = dh;
+        set_display(dw, dh);
+    }
+    screen::set_full_screen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 bool Window::save_screenshot(const std::string& path, std::string& error) {
@@ -143,6 +183,10 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
     if (event_filter_ && event_filter_(e)) return;
     Controls& c = *controls_;
     switch (e.type) {
+        case SDL_APP_LOWMEMORY:
+            // The system is short of memory: the game hears it as the low-memory warning.
+            notify_low_memory();
+            break;
         case SDL_QUIT:
             // Closing the window ends the game, as the exit dialog's confirm does.
             device::quit();
@@ -157,6 +201,8 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
                     lost_focus_ = true;
                     halt_pending_ = !limited_;
                 }
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                tell_display();
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                        e.window.event == SDL_WINDOWEVENT_RESTORED ||
                        e.window.event == SDL_WINDOWEVENT_SHOWN) {
@@ -226,6 +272,9 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
                 case SDLK_F12:
                     if (down) screenshot_wanted_ = true;
                     break;
+                case SDLK_F11:
+                    if (down) toggle_full_screen();
+                    break;
                 default:
                     break;
             }
@@ -281,6 +330,14 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
     }
 }
 
+// F11: the player's choice of full screen. The game's own wish for full screen (a phone's
+// habit) is kept in its screen state but does not take a desktop window over.
+void Window::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    tell_display();
+}
+
 bool Window::pump(Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, engine);
@@ -294,6 +351,7 @@ int Window::run(Engine& engine, const PlayLimits& limits) {
     controls_ = std::make_unique<Controls>(engine.input());
     limited_ = limits.frames >= 0;
     engine.set_draw_hook([this, &engine] { draw(engine.world()); });
+    tell_display();
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     std::int64_t frames = 0;

@@ -81,6 +81,10 @@ class Window {
     bool pump(Engine& engine);
     void handle(const SDL_Event& e, Engine& engine);
     void drawable_size(int& w, int& h) const;
+    void target_size(int& w, int& h) const;
+    Rect safe_rect(int w, int h) const;
+    void tell_display();
+    void toggle_full_screen();
     Vec2 to_pixels(int x, int y) const;
     void f12_screenshot(const std::string& dir);
 
@@ -88,6 +92,7 @@ class Window {
     void* context_ = nullptr;
     bool vsync_ = false;
     int refresh_hz_ = 60;
+    int display_w_ = 0, display_h_ = 0;  // the size last told to the engine as its display
     bool closed_ = false;
     bool lost_focus_ = false;    // the game waits until the window is in front again
     bool halt_pending_ = false;  // one more frame first, so the pause screen is shown
