@@ -266,6 +266,7 @@ void GameplayScript_Handler::FailPanel() {
 }
 
 void GameplayScript_Handler::next() {
+    if (!BeginLeaving()) return;
     ClickSound();
     pt::time::set_scale(1);
     int selected = pt::prefs::get_int(Keys::SelectedLevel, Keys::DefaultInt);
@@ -273,11 +274,12 @@ void GameplayScript_Handler::next() {
         pt::prefs::set_int(Keys::SelectedLevel, selected + 1);
         pt::scenes::load(pt::scenes::active_name());
     } else {
-        home();
+        GoHome();
     }
 }
 
 void GameplayScript_Handler::restartGame() {
+    if (!BeginLeaving()) return;
     ClickSound();
     loadingScreen->set_active(true);
     pt::time::set_scale(1);
@@ -286,6 +288,11 @@ void GameplayScript_Handler::restartGame() {
 }
 
 void GameplayScript_Handler::home() {
+    if (!BeginLeaving()) return;
+    GoHome();
+}
+
+void GameplayScript_Handler::GoHome() {
     ClickSound();
     loadingScreen->set_active(true);
     pt::time::set_scale(1);
@@ -293,10 +300,20 @@ void GameplayScript_Handler::home() {
 }
 
 void GameplayScript_Handler::WatchVideoToSkipLevel() {
+    if (!BeginLeaving()) return;
     int unlocked = pt::prefs::get_int(Keys::TotalLevelsUnlocked, Keys::DefaultInt);
     if (unlocked < LastLevelIndex()) pt::prefs::set_int(Keys::TotalLevelsUnlocked, unlocked + 1);
     pt::time::set_scale(1);
     pt::scenes::load(SplashScene);
+}
+
+bool GameplayScript_Handler::BeginLeaving() {
+    // Next, restart, home and skip each change the scene; once one has, a second press (a
+    // double tap lands two presses in one frame) would raise "SelectedLevel" or
+    // "TotalLevelsUnlocked" again, into a level still locked, or queue a second load.
+    if (leavingScene) return false;
+    leavingScene = true;
+    return true;
 }
 
 void GameplayScript_Handler::VideoRewarded() {

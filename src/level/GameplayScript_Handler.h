@@ -11,6 +11,9 @@
 // fail panel (never 0, so scaled waits slow down instead of stopping); every way out of the
 // scene puts it back to 1 first.
 //
+// One way out per level run: once next, restart, home or skip has started the scene change,
+// later presses of any of them are ignored, so a double tap on next moves one level on.
+//
 // One result per level run: the first levelFail_CompleteStatusEvent starts the result
 // sequence; any later call in the same run is logged and ignored, so two completion triggers
 // (or a trigger and the countdown) cannot pay the reward twice or show both panels.
@@ -114,9 +117,14 @@ class GameplayScript_Handler : public pt::Behaviour {
     void CompletePanel();
     void FailPanel();
     int LastLevelIndex() const { return Levels.size() - 1; }
+    // Whether this press may leave the scene: only the first of next, restart, home and skip.
+    bool BeginLeaving();
+    void GoHome();
 
     // The objective dialog has been shown in this level run.
     bool primaryObjectives = false;
     // A result sequence has been started in this level run.
     bool resultStarted = false;
+    // Next, restart, home or skip has started the scene change.
+    bool leavingScene = false;
 };
