@@ -1,0 +1,3 @@
+#include "frontend_fixture.h"
+
+PT_COMPONENT(ScreenExitProbe)
