@@ -339,3 +339,50 @@ TEST_F(LevelPlayTest, SkyTurnsWithGameTimeAndTheSimulatedBarFillsPerPhysicsStep)
 }
 
 }  // namespace
+
+namespace {
+
+// A double tap lands two presses in one frame; the first leaves the scene and the second must
+// change nothing more: not a second level on, not a second unlock.
+TEST_F(LevelPlayTest, AResultButtonPressedTwiceInOneFrameCountsOnce) {
+    struct Case {
+        const char* name;
+        bool completed;
+        const char* first;
+        const char* second;
+        const char* scene;
+        int selectedAfter;
+        int unlockedAfter;
+    };
+    const Case cases[] = {
+        {"next twice moves one level on", true, "Canvas/Complete/Next", "Canvas/Complete/Next",
+         "Gameplay", 1, 1},
+        {"next then home", true, "Canvas/Complete/Next", "Canvas/Complete/Home", "Gameplay", 1, 1},
+        {"skip twice unlocks one level", false, "Canvas/Failed/SkipLevel",
+         "Canvas/Failed/SkipLevel", "Splash", 0, 1},
+        {"home then restart", false, "Canvas/Failed/Home", "Canvas/Failed/Restart", "MainMenu", 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::prefs::set_int(Keys::SelectedLevel, 0);
+        pt::prefs::set_int(Keys::TotalLevelsUnlocked, 0);
+        GameplayScript_Handler& gs = PlayPlain();
+        const pt::Ref<GameplayScript_Handler> played(gs);
+        frames(1);
+        gs.levelFail_CompleteStatusEvent(c.completed);
+        GameSeconds(2.05);
+        pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.completed ? 1 : 0);
+
+        Press(c.first);
+        Press(c.second);
+        frames(1);
+        for (int i = 0; i < 10 && played; ++i) frames(1);
+        EXPECT_EQ(pt::scenes::active_name(), c.scene);
+        EXPECT_EQ(Key(Keys::SelectedLevel), c.selectedAfter);
+        EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
+    }
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+}  // namespace
