@@ -16,7 +16,6 @@ namespace {
 
 using pt::testing::events;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 // A store of `characters` characters; stop i stands at x = 10 i, turned 10 i degrees.
 std::string StoreScene(int characters) {
@@ -111,7 +110,6 @@ TEST_F(CharacterStoreTest, AFreshInstallOwnsCharacterZeroAndShowsTheRestWithThei
     }
     for (int i = 3; i >= 0; --i) Store().leftRightState(false);
     EXPECT_EQ(Offer(), "> select");
-    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(CharacterStoreTest, BrowsingMovesTheCameraAndSquawksExceptAtCharacterFour) {
@@ -142,7 +140,6 @@ TEST_F(CharacterStoreTest, BrowsingMovesTheCameraAndSquawksExceptAtCharacterFour
     EXPECT_NEAR(RigX(), 0.0f, 1e-3f);
     Store().leftRightState(false);
     EXPECT_EQ(Store().currentSelected, 0);
-    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(CharacterStoreTest, BuyingTakesThePriceOnceAndAShortBalanceShowsTheNote) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "audio/SoundManager.h"
-#include "engine/settings_store.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
@@ -42,8 +41,6 @@ class FrontEndTest : public pt::testing::EngineTest {
   protected:
     FrontEndTest() {
         ResetStatics();
-        store_.open((store_dir_.path() / "settings.db").string());
-        pt::engine::use_store(&store_);
         write_content("assets/frontend.json", R"({"sprites": ["F0"],
             "textures": ["Skin0", "Skin1", "Skin2", "Skin3", "Skin4"],
             "materials": ["ParrotSkin"],
@@ -59,11 +56,7 @@ class FrontEndTest : public pt::testing::EngineTest {
         }
         engine_.scenes().set_build_list(list);
     }
-    ~FrontEndTest() override {
-        pt::time::set_scale(1);
-        pt::engine::use_store(nullptr);
-        ResetStatics();
-    }
+    ~FrontEndTest() override { ResetStatics(); }
     static void ResetStatics() {
         SoundManager::_SoundManager.reset();
         StoreScriptHandler::storeScript.reset();
@@ -105,8 +98,7 @@ class FrontEndTest : public pt::testing::EngineTest {
         return out;
     }
 
-    pt::testing::TempDir store_dir_;
-    pt::engine::SettingsStore store_;
+    pt::testing::StoreScope store_scope_{engine_};
 };
 
 }  // namespace frontend_fixture

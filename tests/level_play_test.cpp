@@ -367,22 +367,22 @@ TEST_F(LevelPlayTest, AResultButtonPressedTwiceInOneFrameCountsOnce) {
         SCOPED_TRACE(c.name);
         pt::prefs::set_int(Keys::SelectedLevel, 0);
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, 0);
-        GameplayScript_Handler& gs = PlayPlain();
+        GameplayScript_Handler& gs = play_plain();
         const pt::Ref<GameplayScript_Handler> played(gs);
         frames(1);
         gs.levelFail_CompleteStatusEvent(c.completed);
-        GameSeconds(2.05);
+        seconds(2.05);
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.completed ? 1 : 0);
 
-        Press(c.first);
-        Press(c.second);
+        press(c.first);
+        press(c.second);
         frames(1);
         for (int i = 0; i < 10 && played; ++i) frames(1);
         EXPECT_EQ(pt::scenes::active_name(), c.scene);
         EXPECT_EQ(Key(Keys::SelectedLevel), c.selectedAfter);
         EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
     }
-    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 }  // namespace

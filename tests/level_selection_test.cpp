@@ -14,7 +14,6 @@ namespace {
 
 using pt::testing::events;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 // A level selection scene with `entries` level entries on a strip that starts at x = 123.
 std::string SelectionScene(int entries) {
@@ -98,7 +97,6 @@ TEST_F(LevelSelectionTest, OpensEveryLevelUpToTheHighestUnlockedHighlightsItAndS
         frames(30);
         EXPECT_EQ(StripX(), c.stopsAt) << "and stays there";
     }
-    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(LevelSelectionTest, PickingAnOpenLevelStoresItsIndexAndLoadsTheLevelOnce) {
@@ -166,7 +164,6 @@ TEST_F(LevelSelectionTest, ARewardedVideoOpensOneMoreLevelAndScrollsAgain) {
     Ads().Reward();
     EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 3);
     EXPECT_EQ(Strip(4), "o o* o* o* ");
-    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(LevelSelectionTest, AnEntryWithoutItsLockIsAFaultNamingIt) {
@@ -175,6 +172,7 @@ TEST_F(LevelSelectionTest, AnEntryWithoutItsLockIsAFaultNamingIt) {
     const std::string lock = R"({"name": "Frame", "children": [{"name": "Lock"}]})";
     broken.replace(broken.rfind(lock), lock.size(), R"({"name": "Frame"})");
     pt::prefs::set_int(Keys::TotalLevelsUnlocked, 1);
+    expect_error("level entry \"Canvas/Strip/Level1\" (Levels[1]) has no lock overlay");
     Open("LevelSelection", 3, broken);
     EXPECT_THAT(Errors(), ElementsAre(::testing::HasSubstr(
                               "level entry \"Canvas/Strip/Level1\" (Levels[1]) has no lock")));

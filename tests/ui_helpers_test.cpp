@@ -148,8 +148,11 @@ TEST_F(UiHelpersTest, RectTweenerShownAgainStartsOverAndLoopsNeverSound) {
 }
 
 TEST_F(UiHelpersTest, RectTweenerWithoutARectangleIsAFaultNamingTheObject) {
+    expect_error(
+        "object \"Loose\", component RectTweener, during activation: needs a "
+        "RectTransform on its own object");
     Open(R"({"name": "Loose", "components": [{"type": "RectTweener"}]})");
-    EXPECT_EQ(ErrorsWith("RectTweener on \"Loose\" needs a RectTransform"), 1);
+    EXPECT_EQ(ErrorsWith("needs a RectTransform"), 1);
     EXPECT_EQ(pt::tween::active_count(), 0);
 }
 
@@ -245,6 +248,7 @@ TEST_F(UiHelpersTest, FlipBookShowsEachFrameForItsDelayInGameTime) {
 TEST_F(UiHelpersTest, FlipBookWithoutFramesStopsWithOneError) {
     Open(R"({"name": "Bird", "components": [{"type": "Image"},
         {"type": "ImageAnimator", "fields": {"delay": 0.1}}]})");
+    expect_error("component ImageAnimator, field images[0], during Repeater");
     Real(2);
     EXPECT_EQ(ErrorsWith("images"), 1);
 }

@@ -18,9 +18,7 @@ void ImageAnimator::start() {
 
 void ImageAnimator::Repeater() {
     auto* image = get_component<pt::Image>();
-    if (!image)
-        pt::scene_fault("ImageAnimator on \"" + game_object().path() +
-                        "\" needs an Image on its own object");
+    if (!image) pt::scene_fault("needs an Image on its own object");
     // A fault here (no frames, or i outside them) ends the animation with one error line
     // instead of one every frame.
     image->sprite = images[i];

@@ -22,9 +22,7 @@ void RectTweener::reflect(pt::TypeBuilder<RectTweener>& t) {
 
 void RectTweener::on_enable() {
     rect = get_component<pt::RectTransform>();
-    if (!rect)
-        pt::scene_fault("RectTweener on \"" + game_object().path() +
-                        "\" needs a RectTransform on its own object");
+    if (!rect) pt::scene_fault("needs a RectTransform on its own object");
     // Shown again before the last start came due: only the newest start plays.
     pendingStart_.kill();
     pendingStart_ = pt::tween::delayed_call(delay, [this] { StartTween(); });
@@ -64,8 +62,6 @@ pt::tween::Tween RectTweener::Play(pt::RectTransform& target) {
 void RectTweener::PlaySound() {
     if (!isSound) return;
     auto* sound = get_component<pt::AudioSource>();
-    if (!sound)
-        pt::scene_fault("RectTweener on \"" + game_object().path() +
-                        "\" has isSound set but no AudioSource on its object");
+    if (!sound) pt::scene_fault("isSound is set but its object has no AudioSource");
     sound->play();
 }

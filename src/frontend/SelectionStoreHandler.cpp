@@ -102,9 +102,7 @@ void SelectionStoreHandler::RefreshButtonsAndOwnership() {
             std::to_string(LevelFlowWallet().returnCostOfProduct(currentSelected));
     }
 
-    if (!parrotMaterial)
-        pt::scene_fault("SelectionStoreHandler on \"" + game_object().path() +
-                        "\": field \"parrotMaterial\" names no material");
+    if (!parrotMaterial) pt::scene_fault("field \"parrotMaterial\" names no material");
     parrotMaterial->set_texture("_MainTex", parrotTextures[currentSelected]);
 }
 
