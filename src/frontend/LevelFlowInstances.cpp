@@ -1,18 +1,11 @@
 #include "frontend/LevelFlowInstances.h"
 
-#include "platform/fault.h"
+#include "platform/handle.h"
 
 SoundManager& LevelFlowSounds() {
-    SoundManager* s = SoundManager::_SoundManager.get();
-    if (!s) pt::scene_fault("no SoundManager is live (this scene or an earlier one carries it)");
-    return *s;
+    return pt::require(SoundManager::_SoundManager, "SoundManager._SoundManager");
 }
 
 StoreScriptHandler& LevelFlowWallet() {
-    StoreScriptHandler* w = StoreScriptHandler::storeScript.get();
-    if (!w)
-        pt::scene_fault(
-            "no coin wallet (StoreScriptHandler) is live (this scene or an earlier "
-            "one carries it)");
-    return *w;
+    return pt::require(StoreScriptHandler::storeScript, "StoreScriptHandler.storeScript");
 }

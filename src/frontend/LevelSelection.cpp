@@ -126,7 +126,8 @@ void LevelSelection::BackBtn() {
 void LevelSelection::WatchVideoToUnlockLevel() {
     if (!rewadedVideoFlag) return;
     // Whether a video could be shown or not, the button re-arms after 5 seconds.
-    GoogleAdMobController::AdUtility->ShowRewardedAd(this);
+    pt::require(GoogleAdMobController::AdUtility, "GoogleAdMobController.AdUtility")
+        .ShowRewardedAd(this);
     rewadedVideoFlag = false;
     invoke(&LevelSelection::RewadedVideoToggle, VideoButtonRearm);
 }

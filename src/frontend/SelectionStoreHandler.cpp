@@ -186,7 +186,8 @@ pt::Routine SelectionStoreHandler::LoadScene(int scene) {
 void SelectionStoreHandler::WatchVideoToEarnCoin() {
     if (!rewadedVideoFlag) return;
     // Whether a video could be shown or not, the button re-arms after 5 seconds.
-    GoogleAdMobController::AdUtility->ShowRewardedAd(this);
+    pt::require(GoogleAdMobController::AdUtility, "GoogleAdMobController.AdUtility")
+        .ShowRewardedAd(this);
     rewadedVideoFlag = false;
     invoke(&SelectionStoreHandler::RewadedVideoToggle, VideoButtonRearm);
 }
