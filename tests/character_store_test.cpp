@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "frontend/LevelSelection.h"
 #include "frontend/SelectionStoreHandler.h"
 #include "frontend_fixture.h"
 #include "platform/log.h"
@@ -188,23 +189,53 @@ TEST_F(CharacterStoreTest, AStoreOfOneCharacterHasNoBrowseButtons) {
 TEST_F(CharacterStoreTest, AVideoPaysOneHundredCoinsAndTheButtonRearmsAfterFiveSeconds) {
     pt::prefs::set_int(Keys::TotalCoinsEarned, 40);
     OpenStore();
+    VideoReady();
     Store().WatchVideoToEarnCoin();
     Store().WatchVideoToEarnCoin();
-    EXPECT_EQ(Ads().asked, 1);
-    Ads().Reward();
+    Watch();
     EXPECT_EQ(Key(Keys::TotalCoinsEarned), 140);
     EXPECT_EQ(Get<pt::Text>("Canvas/Coins").text, "140");
-    Real(5.1);
-    Store().WatchVideoToEarnCoin();
-    EXPECT_EQ(Ads().asked, 2);
+    EXPECT_EQ(NotLoaded(), 0u) << "the second press offered nothing";
 
-    // Offered while no video can be shown: nothing is paid, and the button still re-arms.
-    GoogleAdMobController::initialized = false;
+    // Pressed while no video is ready: nothing is paid, and the button still re-arms.
     Real(5.1);
     Store().WatchVideoToEarnCoin();
-    EXPECT_EQ(Ads().asked, 3);
-    EXPECT_FALSE(Store().rewadedVideoFlag);
-    EXPECT_EQ(Key(Keys::TotalCoinsEarned), 140);
+    Store().rewadedVideoFlag = true;
+    Store().WatchVideoToEarnCoin();  // the first is still showing
+    EXPECT_EQ(NotLoaded(), 1u);
+    Watch();
+    EXPECT_EQ(Key(Keys::TotalCoinsEarned), 240) << "one video, one reward";
+    Real(5.1);
+    EXPECT_TRUE(Store().rewadedVideoFlag);
+}
+
+// Two screens ask in turn: each video pays the screen that asked for it.
+TEST_F(CharacterStoreTest, TheRewardGoesToTheScreenThatAsked) {
+    pt::prefs::set_int(Keys::TotalCoinsEarned, 0);
+    OpenStore();
+    write_content("scenes/levels.json", R"({"objects": [
+        {"name": "Levels", "children": [{"name": "Level0", "components": [
+          {"type": "TransformTweener", "enabled": false}],
+          "children": [{"name": "Card", "children": [{"name": "Lock"}]}]},
+          {"name": "Level1", "components": [{"type": "TransformTweener", "enabled": false}],
+          "children": [{"name": "Card", "children": [{"name": "Lock"}]}]}]},
+        {"name": "LevelCoins", "components": [{"type": "Text"}]},
+        {"name": "Selection", "components": [{"type": "LevelSelection", "fields": {
+          "levelsParent": "Levels", "levelbar": "Levels", "UserCoinsText": "LevelCoins"}}]}]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/levels.json", pt::LoadMode::additive),
+              nullptr);
+    VideoReady();
+
+    Store().WatchVideoToEarnCoin();
+    Watch();
+    EXPECT_EQ(Key(Keys::TotalCoinsEarned), 100);
+    EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), -1);
+
+    frames(10);
+    Get<LevelSelection>("Selection").WatchVideoToUnlockLevel();
+    Watch();
+    EXPECT_EQ(Key(Keys::TotalCoinsEarned), 100);
+    EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 1);
 }
 
 TEST_F(CharacterStoreTest, TheWaysOnLoadTheirSceneOnceWhateverIsPressedAfter) {

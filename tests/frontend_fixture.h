@@ -1,11 +1,14 @@
 // A small level flow for the front-end screen tests: a settings store in a temporary folder, a
 // build list whose scenes the screens leave to (each records its creation), and the sound
-// manager, the wallet and the rewarded video controller a screen's scene carries.
+// manager, the wallet and the rewarded video controller a screen's scene carries. The ad
+// service starts in 3 frames, loads a video in 5 and plays it for a second.
 #pragma once
 
 #include <string>
 
 #include "audio/SoundManager.h"
+#include "engine/ad_service.h"
+#include "platform/ads.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
@@ -34,13 +37,17 @@ inline std::string services_json() {
         {"name": "Jingle", "components": [{"type": "AudioSource", "fields": {"play_on_awake": false}}]}]},
       {"name": "Wallet", "components": [{"type": "StoreScriptHandler", "fields": {
         "rewardPerLevels": [10, 20, 30], "costOfProduct": [0, 500, 1000, 1500, 2000]}}]},
-      {"name": "Ads", "components": [{"type": "GoogleAdMobController"}]})";
+      {"name": "Ads", "components": [{"type": "GoogleAdMobController", "fields": {
+        "RewardedID": "rewarded-unit"}}]})";
 }
 
 class FrontEndTest : public pt::testing::EngineTest {
   protected:
     FrontEndTest() {
         ResetStatics();
+        pt::prefs::set_int(pt::engine::ad_init_frames_key, 2);
+        pt::prefs::set_int(pt::engine::ad_load_frames_key, 5);
+        pt::prefs::set_float(pt::engine::ad_video_seconds_key, 1);
         write_content("assets/frontend.json", R"({"sprites": ["F0"],
             "textures": ["Skin0", "Skin1", "Skin2", "Skin3", "Skin4"],
             "materials": ["ParrotSkin"],
@@ -61,7 +68,6 @@ class FrontEndTest : public pt::testing::EngineTest {
         SoundManager::_SoundManager.reset();
         StoreScriptHandler::storeScript.reset();
         GoogleAdMobController::AdUtility.reset();
-        GoogleAdMobController::initialized = true;
     }
 
     // Loads a screen's scene (root objects as JSON, the services added) and runs its first
@@ -72,7 +78,6 @@ class FrontEndTest : public pt::testing::EngineTest {
         ASSERT_NE(engine_.scenes().load_file_now("scenes/screen.json", pt::LoadMode::single, name,
                                                  buildIndex),
                   nullptr);
-        GoogleAdMobController::AdUtility = &pt::testing::component_at<GoogleAdMobController>("Ads");
         frames(1);
     }
     // Runs frames until `scene` is the active one (at most a second); whether it became so.
@@ -89,7 +94,25 @@ class FrontEndTest : public pt::testing::EngineTest {
     static T& Get(const std::string& path) {
         return pt::testing::component_at<T>(path);
     }
-    static GoogleAdMobController& Ads() { return Get<GoogleAdMobController>("Ads"); }
+    // The video: ready to show, or showing.
+    static pt::ads::RewardBasedVideoAd Video() { return pt::ads::RewardBasedVideoAd::instance(); }
+    // Runs until the service has started and a video is loaded (at most a second).
+    void VideoReady() {
+        for (int i = 0; i < 60 && !Video().is_loaded(); ++i) frames(1);
+        ASSERT_TRUE(GoogleAdMobController::IsInitialized());
+        ASSERT_TRUE(Video().is_loaded());
+    }
+    // Plays the video that is showing to its end, where it pays the screen that asked.
+    void Watch() {
+        ASSERT_TRUE(Video().is_showing());
+        frames(61);
+        ASSERT_FALSE(Video().is_showing());
+    }
+    // How often a screen asked for a video while none was ready.
+    static std::size_t NotLoaded() {
+        return pt::log::count(
+            "AdmobMediationManager::Cant Show Rewarded Video, Ad not Loaded Yet.");
+    }
     // The error lines of the log.
     static std::vector<std::string> Errors() {
         std::vector<std::string> out;

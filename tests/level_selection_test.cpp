@@ -139,30 +139,32 @@ TEST_F(LevelSelectionTest, BackGoesToTheMainMenuWithNothingShown) {
 TEST_F(LevelSelectionTest, ARewardedVideoOpensOneMoreLevelAndScrollsAgain) {
     pt::prefs::set_int(Keys::TotalLevelsUnlocked, 1);
     LevelSelection& s = OpenSelection(4);
+    VideoReady();
     frames(40);
     ASSERT_EQ(StripX(), 1525);
 
-    // Two presses within 5 seconds offer one video; the button re-arms after 5 s.
+    // A second press while the button is disarmed offers nothing.
     s.WatchVideoToUnlockLevel();
-    Real(4.9);
     s.WatchVideoToUnlockLevel();
-    EXPECT_EQ(Ads().asked, 1);
-    Real(0.2);
-    s.WatchVideoToUnlockLevel();
-    EXPECT_EQ(Ads().asked, 2);
-
-    Ads().Reward();
+    EXPECT_TRUE(Video().is_showing());
+    EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 1) << "nothing before the video has played";
+    Watch();
     EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 2);
     EXPECT_EQ(Strip(4), "o o* o* L ") << "the old highlight stays, the new one joins it";
-    frames(1);
-    EXPECT_EQ(StripX(), 2050) << "a new scroll from the start";
+    EXPECT_GT(StripX(), 1525) << "a new scroll from the start";
     frames(60);
     EXPECT_EQ(StripX(), 2050 - 25 * 42);
+    s.WatchVideoToUnlockLevel();  // 2 s after the first offer: still disarmed
+    EXPECT_FALSE(Video().is_showing());
+    EXPECT_EQ(NotLoaded(), 0u);
 
-    // At the last level the reward only refreshes the list.
-    Ads().Reward();
-    Ads().Reward();
-    EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 3);
+    // Re-armed after 5 s; at the last level the reward only refreshes the list.
+    for (int expected : {3, 3}) {
+        Real(5.1);
+        s.WatchVideoToUnlockLevel();
+        Watch();
+        EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), expected);
+    }
     EXPECT_EQ(Strip(4), "o o* o* o* ");
 }
 

@@ -1,18 +1,21 @@
-// The interface animation helpers on small scenes: the rectangle and transform tweeners (from,
-// to, duration, real time under a pause, loops, the completion sound and hook, starting over
-// when shown again), the flip-book and the self-hiding not-enough note.
+// The interface helpers on small scenes: the rectangle and transform tweeners (from, to,
+// duration, real time under a pause, loops, the completion sound and hook, starting over when
+// shown again), the flip-book, the self-hiding not-enough note and the safe-area fitter.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "engine/screen_state.h"
 #include "frontend/ImageAnimator.h"
 #include "frontend/NotEnough.h"
 #include "frontend/RectTweener.h"
+#include "frontend/SafeAera.h"
 #include "frontend/TransformTweener.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/tween.h"
@@ -276,6 +279,56 @@ TEST_F(UiHelpersTest, NotEnoughNoteHidesFourSecondsAfterEachShowing) {
     note.set_active(true);
     Real(10);
     EXPECT_TRUE(note.active_self());
+}
+
+TEST_F(UiHelpersTest, SafeAreaAnchorsFollowTheScreensCutOutsEveryFrame) {
+    Open(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Safe", "components": [{"type": "RectTransform", "fields": {
+          "anchor_min": [0.3, 0.3], "anchor_max": [0.4, 0.4], "size_delta": [0, 0]}},
+          {"type": "SafeAera"}]}]})");
+    auto& rect = Get<pt::RectTransform>("Canvas/Safe");
+    auto anchors = [&] {
+        return std::to_string(rect.anchor_min.x) + " " + std::to_string(rect.anchor_min.y) + " " +
+               std::to_string(rect.anchor_max.x) + " " + std::to_string(rect.anchor_max.y);
+    };
+    EXPECT_EQ(anchors(), "0.000000 0.000000 1.000000 1.000000") << "no cut-outs: the whole screen";
+
+    struct Case {
+        const char* name;
+        int displayW, displayH;
+        pt::screen::PixelRect safe;
+        const char* anchors;
+    };
+    const Case cases[] = {
+        {"a notch on the left of a landscape phone",
+         2000,
+         1000,
+         {80, 0, 1840, 1000},
+         "0.040000 0.000000 0.960000 1.000000"},
+        {"turned upright, notch at the top, bar at the bottom",
+         1000,
+         2000,
+         {0, 60, 1000, 1840},
+         "0.000000 0.030000 1.000000 0.950000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::engine::set_display(c.displayW, c.displayH);
+        pt::engine::set_safe_area(c.safe);
+        frames(1);
+        EXPECT_EQ(anchors(), c.anchors);
+        // A lower rendering resolution keeps the same fractions.
+        pt::screen::set_resolution(c.displayW / 2, c.displayH / 2, false);
+        frames(1);
+        EXPECT_EQ(anchors(), c.anchors);
+    }
+}
+
+TEST_F(UiHelpersTest, SafeAreaWithoutARectangleSaysSoOnce) {
+    expect_error("component SafeAera, during frame: needs a RectTransform");
+    Open(R"({"name": "Loose", "components": [{"type": "SafeAera"}]})");
+    frames(10);
+    EXPECT_EQ(ErrorsWith("needs a RectTransform"), 1);
 }
 
 }  // namespace
