@@ -12,10 +12,12 @@ void usage(std::FILE* out) {
         "usage: pawtown COMMAND [OPTIONS]\n"
         "\n"
         "commands:\n"
-        "  play      plays the game in a window\n"
-        "  run       plays a flow headless from its first scene and prints its log\n"
-        "  scenario  plays scenario scripts and says how many passed\n"
-        "  prefs     lists and edits the settings store\n"
+        "  play        plays the game in a window\n"
+        "  run         plays a flow headless from its first scene and prints its log\n"
+        "  scenario    plays scenario scripts and says how many passed\n"
+        "  prefs       lists and edits the settings store\n"
+        "  lint        checks the content: scenes, templates, assets, tags\n"
+        "  components  lists the game's components, their fields and operations\n"
         "\n"
         "pawtown COMMAND --help describes a command; pawtown --version says which pawtown this "
         "is.\n",
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);
     if (command == "prefs") return prefs_command(args);
+    if (command == "lint") return lint_command(args);
+    if (command == "components") return components_command(args);
     if (command == "--help" || command == "-h" || command == "help") {
         usage(stdout);
         return 0;
@@ -47,8 +51,10 @@ int main(int argc, char** argv) {
         std::printf("pawtown %s\n", PAWTOWN_VERSION);
         return 0;
     }
-    std::fprintf(stderr, "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs)\n",
-                 command.starts_with("-") ? "option" : "command", command.c_str());
+    std::fprintf(
+        stderr,
+        "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs, lint, components)\n",
+        command.starts_with("-") ? "option" : "command", command.c_str());
     usage(stderr);
     return 2;
 }

@@ -2,6 +2,8 @@
 // back in the same shape, and copied (with references into a copied subtree remapped).
 #include "engine/field_codec.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +11,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <typeindex>
+#include <utility>
 
+#include "engine/assets.h"
 #include "engine/field_error.h"
 #include "platform/assets.h"
 #include "platform/event_hook.h"
@@ -19,6 +24,16 @@
 
 namespace pt {
 namespace {
+
+// A C++ type's name as written in code, without the engine's namespace ("LevelTask").
+std::string readable_type_name(const char* mangled) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    if (name.starts_with("pt::")) name.erase(0, 4);
+    return name;
+}
 
 using engine::CopyContext;
 using engine::FieldError;
@@ -258,6 +273,7 @@ class EnumCodec final : public FieldCodec {
     }
     const char* kind() const override { return "enumeration"; }
     const std::vector<std::string>* choices() const override { return &names_; }
+    std::string type_name() const override { return "choice of " + listed(); }
 
   private:
     std::string listed() const {
@@ -303,6 +319,7 @@ class ComponentRefCodec final : public FieldCodec {
         set_ref_id(d, ctx.map_component(ref_id(s)));
     }
     const char* kind() const override { return "component_ref"; }
+    std::string type_name() const override { return "`" + target_().name + "`"; }
 
   private:
     // Asked for lazily: the target may register after the type that refers to it.
@@ -330,6 +347,16 @@ class AssetCodec final : public FieldCodec {
         std::memcpy(d, s, sizeof(const Asset*));
     }
     const char* kind() const override { return "asset"; }
+    std::string type_name() const override {
+        // The kind's key in asset lists, as one of them reads: "sprites" -> "sprite asset".
+        std::string key =
+            engine::AssetRegistry::kind_name(kind_) ? engine::AssetRegistry::kind_name(kind_) : "";
+        if (key.ends_with("shes"))
+            key.resize(key.size() - 2);
+        else if (key.ends_with("s"))
+            key.pop_back();
+        return key.empty() ? "asset" : key + " asset";
+    }
 
   private:
     static const Asset* get(const void* f) {
@@ -554,6 +581,7 @@ class ArrayCodec final : public ArrayCodecInfo {
             element_->label(ops_.at(f, i), owner, name);
     }
     const char* kind() const override { return "array"; }
+    std::string type_name() const override { return "list of " + element_->type_name(); }
 
   private:
     codec::ArrayOps ops_;
@@ -594,6 +622,13 @@ class RecordCodec final : public FieldCodec {
             field.codec->label(field.address(f), owner, field.name.c_str());
     }
     const char* kind() const override { return "record"; }
+    std::string type_name() const override {
+        std::string out = "record " + readable_type_name(info_.name.c_str()) + " {";
+        for (std::size_t i = 0; i < info_.fields.size(); ++i)
+            out +=
+                (i ? ", " : "") + info_.fields[i].name + ": " + info_.fields[i].codec->type_name();
+        return out + "}";
+    }
 
   private:
     const FieldInfo* find(const std::string& name) const {
@@ -621,6 +656,18 @@ const FieldCodec* cached(const Key& key, Make make) {
 }
 
 }  // namespace
+
+std::string FieldCodec::type_name() const {
+    static const std::pair<std::string_view, const char*> names[] = {
+        {"integer", "int"},       {"real", "float"},
+        {"boolean", "bool"},      {"text", "text"},
+        {"vec2", "vector 2"},     {"vec3", "vector 3"},
+        {"quat", "rotation"},     {"color", "colour"},
+        {"object_ref", "object"}, {"event_hook", "event hook"}};
+    for (const auto& [k, name] : names)
+        if (k == kind()) return name;
+    return kind();
+}
 
 namespace codec {
 

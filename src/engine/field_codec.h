@@ -65,6 +65,9 @@ class FieldCodec {
     virtual const char* kind() const = 0;
     // The names an enumeration's values take, in order; nullptr for every other kind.
     virtual const std::vector<std::string>* choices() const { return nullptr; }
+    // The kind as a designer reads it in the list of components: "int", "list of object",
+    // "choice of Player, Animal".
+    virtual std::string type_name() const;
 };
 
 }  // namespace pt
