@@ -231,6 +231,10 @@ TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
         {"expect material-float TownSky _Glow 1",
          "expected _Glow of material \"TownSky\" 1, actual not set"},
         {"expect material-float Moon _Rotation 1", "no material \"Moon\" among the loaded assets"},
+        {"expect material-texture DogCoat _MainTex DogCoat1",
+         "expected _MainTex of material \"DogCoat\" \"DogCoat1\", actual not set"},
+        {"expect material-texture Moon _MainTex DogCoat1",
+         "no material \"Moon\" among the loaded assets"},
         {"expect opened https://pawtown.example/",
          "expected the browser asked to open \"https://pawtown.example/\", actual no address was "
          "opened"},

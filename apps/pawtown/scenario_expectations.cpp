@@ -329,6 +329,15 @@ void run_material_float(Context&, const Words& a) {
     if (std::fabs(double(actual) - double(expected)) > tolerance) mismatch(what, shown(actual));
 }
 
+void run_material_texture(Context&, const Words& a) {
+    const Material* material = find_asset<Material>(a[0]);
+    if (!material) fail("no material " + in_quotes(a[0]) + " among the loaded assets");
+    const Texture* actual = material->get_texture(a[1]);
+    const std::string what = a[1] + " of material " + in_quotes(a[0]) + " " + in_quotes(a[2]);
+    if (!actual) mismatch(what, "not set");
+    if (actual->name() != a[2]) mismatch(what, in_quotes(actual->name()));
+}
+
 void run_opened(Context& c, const Words& a) {
     if (std::find(c.opened.begin(), c.opened.end(), a[0]) != c.opened.end()) return;
     std::string actual;
@@ -416,6 +425,8 @@ const Command expectations[] = {
     {"expect listener-volume", "expect listener-volume X", 1, 1, check_number, run_listener_volume},
     {"expect material-float", "expect material-float NAME PROPERTY X [TOLERANCE]", 3, 4,
      check_material_float, run_material_float},
+    {"expect material-texture", "expect material-texture NAME PROPERTY TEXTURE", 3, 3, nullptr,
+     run_material_texture},
     {"expect opened", "expect opened URL", 1, 1, nullptr, run_opened},
     {"expect quit", "expect quit", 0, 0, nullptr, run_quit},
     {"expect no-error", "expect no-error [MARKER]", 0, 1, nullptr, run_no_error},
