@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ad_service_fixture.h"
 #include "frontend/Dog_material_set.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -64,7 +65,8 @@ std::string PanelScene(const PanelSpec& spec) {
     for (int i = 0; i < spec.dogs; ++i)
         locks += std::string(i ? ", " : "") + "\"Dogs/Dog" + std::to_string(i) + "/Lock\"";
     return R"({"objects": [
-  {"name": "Ads", "components": [{"type": "GoogleAdMobController"}]},
+  {"name": "Ads", "components": [{"type": "GoogleAdMobController",
+    "fields": {"RewardedID": "dog-unit"}}]},
   {"name": "Rig"},
   {"name": "Stops", "children": [)" +
            stops + R"(]},
@@ -94,7 +96,7 @@ std::string PanelScene(const PanelSpec& spec) {
 ]})";
 }
 
-class DogSelectionTest : public pt::testing::EngineTest {
+class DogSelectionTest : public pt::testing::AdServiceFixture {
   protected:
     DogSelectionTest() { GoogleAdMobController::AdUtility.reset(); }
     ~DogSelectionTest() override { GoogleAdMobController::AdUtility.reset(); }
@@ -104,8 +106,7 @@ class DogSelectionTest : public pt::testing::EngineTest {
         write_content("scenes/panel.json", PanelScene(spec));
         ASSERT_NE(engine_.scenes().load_file_now("scenes/panel.json", pt::LoadMode::single),
                   nullptr);
-        GoogleAdMobController::AdUtility = &Get<GoogleAdMobController>("Ads");
-        GoogleAdMobController::initialized = true;
+        frames(6);  // the video service starts and loads its first video
     }
     // Shows the panel, as the menu's play button does.
     Dog_Selection& Open(const PanelSpec& spec = {}) {
@@ -127,8 +128,17 @@ class DogSelectionTest : public pt::testing::EngineTest {
             if (Owned(d)) out.push_back(d);
         return out;
     }
-    // The video service shows the video and reports its reward to the screen that asked.
-    void VideoPays() { Get<GoogleAdMobController>("Ads").Reward(); }
+    // Plays the video that is showing to its end: it pays the screen that asked.
+    void WatchVideo() {
+        ASSERT_TRUE(Video().is_showing());
+        frames(61);
+        ASSERT_FALSE(Video().is_showing());
+    }
+    static pt::ads::RewardBasedVideoAd Video() { return pt::ads::RewardBasedVideoAd::instance(); }
+    static std::size_t NotLoaded() {
+        return pt::log::count(
+            "AdmobMediationManager::Cant Show Rewarded Video, Ad not Loaded Yet.");
+    }
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Shown(const std::string& path) { return Find(path).active_self(); }
@@ -155,8 +165,6 @@ class DogSelectionTest : public pt::testing::EngineTest {
     void Seconds(double s) {
         for (int i = 0, n = static_cast<int>(std::lround(s * 60)); i < n; ++i) frames(1);
     }
-
-    pt::testing::StoreScope store_{engine_};
 };
 
 TEST_F(DogSelectionTest, OpensOnTheLastOwnedDogBeforeTheFirstLockedOne) {
@@ -358,39 +366,38 @@ TEST_F(DogSelectionTest, TheBalanceIsReadAtOpeningNotWhileThePanelStaysOpen) {
 
 TEST_F(DogSelectionTest, AVideoUnlocksTheDogThatAskedEvenAfterBrowsingOn) {
     Dog_Selection& panel = Open();
-    auto& ads = Get<GoogleAdMobController>("Ads");
     panel.next();
     panel.next();  // dog 2
     panel.show_rewarded();
-    EXPECT_EQ(ads.asked, 1);
-    panel.show_rewarded();  // the button rests for 5 s
-    EXPECT_EQ(ads.asked, 1);
+    EXPECT_TRUE(Video().is_showing());
+    EXPECT_FALSE(panel.rewadedVideoFlag);
+    panel.show_rewarded();  // the button rests for 5 s: the service is not asked again
+    EXPECT_EQ(NotLoaded(), 0u);
     panel.next();  // dog 3 while the video plays
-    VideoPays();
+    WatchVideo();
     EXPECT_THAT(OwnedDogs(), ElementsAre(0, 2));
     EXPECT_TRUE(Shown("Panel/Video")) << "dog 3 is still locked";
     EXPECT_FALSE(Shown("Dogs/Dog2/Lock"));
 
-    Seconds(4.9);
+    Seconds(3.8);  // 4.85 s after the first press
     panel.show_rewarded();
-    EXPECT_EQ(ads.asked, 1);
+    EXPECT_FALSE(Video().is_showing());
     Seconds(0.2);
     EXPECT_TRUE(panel.rewadedVideoFlag);
     panel.show_rewarded();
-    EXPECT_EQ(ads.asked, 2);
-    VideoPays();
+    WatchVideo();
     EXPECT_THAT(OwnedDogs(), ElementsAre(0, 2, 3));
     EXPECT_EQ(Controls(), (std::vector<bool>{true, true, true, false, false}));
 }
 
 TEST_F(DogSelectionTest, AVideoThatCouldNotShowUnlocksNothingAndTheButtonStillRests) {
+    set_fill_rate(0);
     Dog_Selection& panel = Open();
-    auto& ads = Get<GoogleAdMobController>("Ads");
-    ads.loaded = false;
     panel.next();
     panel.show_rewarded();
+    EXPECT_EQ(NotLoaded(), 1u);
     EXPECT_FALSE(panel.rewadedVideoFlag);
-    VideoPays();
+    frames(70);
     EXPECT_THAT(OwnedDogs(), ElementsAre(0));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ad_service_fixture.h"
 #include "audio/SoundManager_Script.h"
 #include "engine/device_backend.h"
 #include "frontend/Menus_Script_Handler.h"
@@ -44,7 +45,8 @@ std::string MenuScene() {
         refs += std::string(j ? ", " : "") + "\"Canvas/Levels/Level" + n + "\"";
     }
     return R"({"objects": [
-  {"name": "Ads", "components": [{"type": "GoogleAdMobController"}]},
+  {"name": "Ads", "components": [{"type": "GoogleAdMobController",
+    "fields": {"RewardedID": "level-unit"}}]},
   {"name": "Sound", "components": [{"type": "SoundManager_Script", "fields": {"mmSound": "Tune", "buttonClick": "Click"}}],
    "children": [{"name": "Music", "components": [{"type": "AudioSource"}]}, {"name": "Unused"},
                 {"name": "Click", "components": [{"type": "AudioSource"}]}, {"name": "Result"}]},
@@ -70,7 +72,7 @@ std::string MenuScene() {
 ]})";
 }
 
-class QuestMenuTest : public pt::testing::EngineTest {
+class QuestMenuTest : public pt::testing::AdServiceFixture {
   protected:
     QuestMenuTest() {
         ResetStatics();
@@ -101,8 +103,6 @@ class QuestMenuTest : public pt::testing::EngineTest {
     Menus_Script_Handler& Boot() {
         engine_.scenes().load(0, pt::LoadMode::single);
         engine_.scenes().end_of_frame();
-        GoogleAdMobController::AdUtility = &Get<GoogleAdMobController>("Ads");
-        GoogleAdMobController::initialized = true;
         frames(1);
         return Get<Menus_Script_Handler>("Menu");
     }
@@ -131,7 +131,13 @@ class QuestMenuTest : public pt::testing::EngineTest {
         while (pt::time::since_start() < until - 1e-9) frames(1);
     }
     bool CameraOn() { return Get<pt::Camera>("DogCamera").enabled(); }
-    void VideoPays() { Get<GoogleAdMobController>("Ads").Reward(); }
+    // Plays the video that is showing to its end: it pays the screen that asked.
+    void WatchVideo() {
+        ASSERT_TRUE(Video().is_showing());
+        frames(61);
+        ASSERT_FALSE(Video().is_showing());
+    }
+    static pt::ads::RewardBasedVideoAd Video() { return pt::ads::RewardBasedVideoAd::instance(); }
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Shown(const std::string& path) { return Find(path).active_self(); }
@@ -139,8 +145,6 @@ class QuestMenuTest : public pt::testing::EngineTest {
     T& Get(const std::string& path) {
         return pt::testing::component_at<T>(path);
     }
-
-    pt::testing::StoreScope store_{engine_};
 };
 
 TEST_F(QuestMenuTest, ThePanelsLeadFromTheMainMenuToTheDogsModesAndLevelsAndBack) {
@@ -280,29 +284,35 @@ TEST_F(QuestMenuTest, TheGameplayLoadsOnceHoweverOftenItIsAskedFor) {
 
 TEST_F(QuestMenuTest, AWatchedVideoOpensOneMoreLevelOncePerVideo) {
     Menus_Script_Handler& menu = Boot();
-    auto& ads = Get<GoogleAdMobController>("Ads");
+    frames(6);  // the video service starts and loads its first video
     menu.Select_Mode1();
     menu.showRewardedAd();
-    EXPECT_EQ(ads.asked, 1);
-    VideoPays();
+    WatchVideo();
     EXPECT_EQ(pt::prefs::get_int("unlockLevel_mode1"), 2) << "from the one level a new player has";
     EXPECT_EQ(OpenLevels(), (std::vector<int>{1, 2}));
-    VideoPays();  // the same video reported twice
+    menu.RewardedVideoComplete();  // the same video reported a second time
     EXPECT_EQ(pt::prefs::get_int("unlockLevel_mode1"), 2);
 
     for (int video = 0; video < 3; ++video) {
+        frames(6);
         menu.showRewardedAd();
-        VideoPays();
+        WatchVideo();
     }
     EXPECT_EQ(pt::prefs::get_int("unlockLevel_mode1"), Levels);
     EXPECT_EQ(OpenLevels(), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(Shown("Canvas/Levels/Video")) << "nothing left to open";
+}
 
-    ads.loaded = false;  // no video ready: nothing opens
-    pt::prefs::set_int("unlockLevel_mode1", 1);
+TEST_F(QuestMenuTest, AVideoThatCannotShowOpensNothing) {
+    set_fill_rate(0);
+    Menus_Script_Handler& menu = Boot();
+    frames(6);
+    menu.Select_Mode1();
     menu.showRewardedAd();
-    VideoPays();
-    EXPECT_EQ(pt::prefs::get_int("unlockLevel_mode1"), 1);
+    frames(70);
+    menu.RewardedVideoComplete();  // a report for no video of this screen's
+    EXPECT_FALSE(pt::prefs::has_key("unlockLevel_mode1"));
+    EXPECT_EQ(OpenLevels(), (std::vector<int>{1}));
 }
 
 TEST_F(QuestMenuTest, TheSoundToggleMutesAndRestoresEverythingAndTheSkyTurns) {
