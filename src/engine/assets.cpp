@@ -110,6 +110,13 @@ std::unique_ptr<Asset> make_timeline(const std::string& name, const json& entry,
     return std::make_unique<TimelineAsset>(name, seconds(duration, "duration"));
 }
 
+std::unique_ptr<Asset> make_animation(const std::string& name, const json& entry,
+                                      const std::string&) {
+    only_keys(entry, {"name", "length"});
+    const json& length = required(entry, "length", "the animation's length in seconds");
+    return std::make_unique<AnimationClip>(name, seconds(length, "length"));
+}
+
 std::unique_ptr<Asset> make_controller(const std::string& name, const json& entry,
                                        const std::string&) {
     only_keys(entry, {"name", "states"});
@@ -200,6 +207,7 @@ const Kind kinds[] = {
     {"clips", &typeid(AudioClip), make_clip},
     {"timelines", &typeid(TimelineAsset), make_timeline},
     {"controllers", &typeid(AnimatorController), make_controller},
+    {"animations", &typeid(AnimationClip), make_animation},
     {"materials", &typeid(Material), make_material},
     {"meshes", &typeid(Mesh), named_only<Mesh>},
 };

@@ -12,6 +12,17 @@
 
 namespace pt {
 
+// An animation clip, as far as the game needs one: how long it plays (a reload, a death).
+class AnimationClip : public Asset {
+  public:
+    AnimationClip(std::string name, float length) : Asset(std::move(name)), length_(length) {}
+    // Seconds, at normal speed.
+    float length() const { return length_; }
+
+  private:
+    float length_;
+};
+
 class AnimatorController : public Asset {
   public:
     AnimatorController(std::string name, std::vector<std::string> states)
