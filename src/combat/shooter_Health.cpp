@@ -19,6 +19,11 @@ bool IsDog(const pt::Collider& c) {
 bool IsAttack(const pt::Collider& c) {
     return c.game_object().get_component<pt::AttackTrigger>() != nullptr;
 }
+// Only a kill leaves the shared bar empty: the next enemy the dog meets starts with a full one,
+// also when the dog was biting two at once.
+void RefillAfterKill(pt::Image& bar) {
+    if (bar.fill_amount() <= 0) bar.set_fill_amount(1);
+}
 }  // namespace
 
 pt::Image& ShooterBar() {
@@ -35,9 +40,7 @@ void shooter_Health::reflect(pt::TypeBuilder<shooter_Health>& t) {
 void shooter_Health::on_trigger_enter(pt::Collider& other) {
     const bool dog = IsDog(other);
     if (!dog && !IsAttack(other)) return;
-    // The bar was emptied by the last kill: this is a new enemy with a full bar.
-    pt::Image& bar = ShooterBar();
-    if (bar.fill_amount() <= 0) bar.set_fill_amount(1);
+    RefillAfterKill(ShooterBar());
     if (dog) QuestHud().Shooter_Health->set_active(true);
 }
 
@@ -46,6 +49,7 @@ void shooter_Health::on_trigger_stay(pt::Collider& other) {
     GamePlayUIHandler& hud = QuestHud();
     hud.Shooter_Health->set_active(true);
     pt::Image& bar = ShooterBar();
+    RefillAfterKill(bar);
     bar.set_fill_amount(bar.fill_amount() - DrainRate * pt::time::delta());
     if (bar.fill_amount() > 0) return;
 

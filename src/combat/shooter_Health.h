@@ -3,8 +3,8 @@
 // when the bar is empty it deals the enemy a hit.
 //
 // The bar is one HUD element shared by every such enemy: a dog that leaves half way finds it
-// at half when it comes back. After a kill the bar stays empty until the next enemy's volume
-// is entered; then it is full again, so the next enemy takes its own 2 s of biting. A hit that
+// at half when it comes back. After a kill the bar stays empty until the dog meets the next
+// enemy's volume; then it is full again, so that enemy takes its own 2 s of biting. A hit that
 // leaves the enemy alive (one with more than 100 health) refills the bar for the next hit;
 // the killing hit switches the volume off for good.
 #pragma once
