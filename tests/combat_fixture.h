@@ -16,6 +16,7 @@
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
 #include "platform/attack_trigger.h"
+#include "platform/mesh_renderers.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "quest_fixture.h"
