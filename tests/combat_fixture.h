@@ -51,7 +51,8 @@ inline json Enemy(const std::string& name, float x, float z, json patrol = json:
                               {"fields",
                                {{"MuzzleFlash", path + "/Muzzle"},
                                 {"reloadAnimationClip", "Reload"},
-                                {"FireSound", "Shot"}}}});
+                                {"FireSound", "Shot"},
+                                {"AimHeight", 0.2}}}});
         children.push_back({{"name", "Muzzle"},
                             {"position", {0, 0.8, 0.6}},
                             {"components",
