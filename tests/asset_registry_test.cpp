@@ -53,7 +53,7 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
         {"not_an_object", R"(["a"])", "expected {\"sprites\""},
         {"unknown_kind", R"({"sprits": ["a"]})",
          "unknown asset kind \"sprits\" (known: sprites, textures, clips, timelines, controllers, "
-         "materials, meshes)"},
+         "materials, meshes, animations)"},
         {"not_a_list", R"({"sprites": "a"})", "\"sprites\" is a list"},
         {"entry_not_a_name", R"({"sprites": ["a", 7]})", "sprites[1]: expected a name"},
         {"entry_without_name", R"({"sprites": [{"nme": "a"}]})", "sprites[0]: expected a name"},
@@ -71,6 +71,8 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
          "\"length\" is a number of seconds from 0 up, found -1"},
         {"timeline_duration_text", R"({"timelines": [{"name": "fade", "duration": "1s"}]})",
          "timelines[0]: \"duration\" is a number of seconds, found \"1s\""},
+        {"animation_without_length", R"({"animations": [{"name": "reload"}]})",
+         "animations[0]: needs \"length\""},
         {"controller_without_states", R"({"controllers": [{"name": "dog", "states": []}]})",
          "controllers[0]: \"states\" is a list of at least one state name"},
         {"controller_state_twice",

@@ -207,9 +207,9 @@ const Kind kinds[] = {
     {"clips", &typeid(AudioClip), make_clip},
     {"timelines", &typeid(TimelineAsset), make_timeline},
     {"controllers", &typeid(AnimatorController), make_controller},
-    {"animations", &typeid(AnimationClip), make_animation},
     {"materials", &typeid(Material), make_material},
     {"meshes", &typeid(Mesh), named_only<Mesh>},
+    {"animations", &typeid(AnimationClip), make_animation},
 };
 
 const Kind* kind_of(std::string_view key) {

@@ -1,0 +1,204 @@
+// The quest scene under load: the shipped quest gameplay with 200 enemies (wolves, foxes that
+// shoot, bears) chasing the dog and 50 hunted animals wandering about, played headless at the
+// game's own frame (1/60 s) and physics step (0.02 s) once the quest has started. The dog runs
+// a wide circle a little faster than the enemies chase, so they stream after it; it cannot be
+// worn down, so no death resets the scene mid-run. Prints how many times faster than real time
+// the scene plays, how many enemies chase and attack, and the heap allocations per step once
+// the quest is running.
+//
+//   pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]
+//
+// It has an executable of its own because it counts every heap allocation of the process.
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "combat/Patrol.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
+#include "engine/settings_store.h"
+#include "engine/template_store.h"
+#include "missions/QuestManager.h"
+#include "platform/animal_stats.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "platform/time.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+// Every allocation of the process passes here: the engine's, the game's, the libraries'.
+extern "C" void* malloc(std::size_t n) {
+    void* p = __libc_malloc(n);
+    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+extern "C" void* calloc(std::size_t a, std::size_t b) {
+    void* p = __libc_calloc(a, b);
+    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+extern "C" void* realloc(void* old, std::size_t n) {
+    void* p = __libc_realloc(old, n);
+    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+extern "C" void free(void* p) {
+    __libc_free(p);
+}
+
+namespace {
+
+using namespace pt;
+
+struct Settings {
+    double seconds = 60;
+    int enemies = 200;
+    int animals = 50;
+};
+Settings g_settings;
+
+constexpr float CircleRadius = 45;
+constexpr float DogSpeed = 6;  // the wolves chase at 5
+
+// Moves the dog round its circle every physics step, before anyone looks at it.
+class DogRunner : public Behaviour {
+  public:
+    double angle = 0;
+    void fixed_update() override {
+        angle += DogSpeed / CircleRadius * time::fixed_delta();
+        transform().set_position({CircleRadius * static_cast<float>(std::cos(angle)), 0,
+                                  CircleRadius * static_cast<float>(std::sin(angle))});
+    }
+};
+PT_COMPONENT(DogRunner)
+
+GameObject& from_template(engine::Engine& engine, const char* name) {
+    GameObject* t = engine.world().find_object(engine.scenes().templates().find(name));
+    if (!t) {
+        std::fprintf(stderr, "no template %s\n", name);
+        std::exit(1);
+    }
+    return *t;
+}
+
+// A point in the ring between the circle and the meadow's edge.
+Vec3 somewhere(float inner, float outer) {
+    const float a = random::range(0.0f, 6.2831853f);
+    const float r = random::range(inner, outer);
+    return {r * std::cos(a), 0, r * std::sin(a)};
+}
+
+struct Figures {
+    double wall = 0;
+    long long allocations = 0;
+    long long steps = 0;
+    int chasing = 0, attacking = 0, patrolling = 0;
+};
+
+Figures run() {
+    char folder[] = "/tmp/pawtown-quest-bench-XXXXXX";
+    if (!mkdtemp(folder)) std::exit(1);
+    engine::SettingsStore store;
+    store.open(std::string(folder) + "/settings.db");
+    engine::use_store(&store);
+
+    engine::Engine engine;
+    random::seed(7);
+    prefs::set_int("FirstAttempt", 1);  // a returning player: the quest starts at once
+    if (!engine.scenes().use_flow("quest")) std::exit(1);
+    engine.scenes().load(1, LoadMode::single);
+    engine.step();
+    engine.step();
+
+    // The dog: out of reach of every bullet's harm, running its circle.
+    GameObject* dog = find_object("Dog");
+    dog->add_component<DogRunner>();
+    auto* stats = dog->get_component<AnimalStats>();
+    stats->stats[AnimalStats::health_stat] = {"health", 1e30f, 1e30f};
+
+    Transform& animals = find_object("Animals")->transform();
+    const char* enemies[] = {"Enemy_Wolf", "Enemy_Fox", "Enemy_Bear"};
+    const char* prey[] = {"Hunt_Rabbit", "Hunt_Deer", "Hunt_WolfCub"};
+    std::vector<Patrol*> patrols;
+    for (int i = 0; i < g_settings.enemies; ++i) {
+        GameObject& e =
+            instantiate(from_template(engine, enemies[i % 3]), somewhere(55, 110), Quat(1, 0, 0, 0), &animals);
+        Patrol* p = e.get_component<Patrol>();
+        p->StartChaseDistance = 1000;  // everyone hunts the dog
+        p->LoseDistance = 1000;
+        patrols.push_back(p);
+    }
+    for (int i = 0; i < g_settings.animals; ++i)
+        instantiate(from_template(engine, prey[i % 3]), somewhere(10, 110), Quat(1, 0, 0, 0), &animals);
+
+    // Warm up: everyone starts, the agents find their ways, the pools grow to their size.
+    engine.run_frames(120);
+
+    Figures f;
+    const long long frames = static_cast<long long>(g_settings.seconds * 60);
+    const long long allocations = g_allocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.run_frames(frames);
+    const auto t1 = std::chrono::steady_clock::now();
+    f.allocations = g_allocations.load() - allocations;
+    f.steps = static_cast<long long>(g_settings.seconds / time::fixed_delta() + 0.5);
+    f.wall = std::chrono::duration<double>(t1 - t0).count();
+    for (Patrol* p : patrols) {
+        f.chasing += p->AIState == Patrol::State::Chase;
+        f.attacking += p->AIState == Patrol::State::Attack;
+        f.patrolling += p->AIState == Patrol::State::Run;
+    }
+    engine::use_store(nullptr);
+    std::filesystem::remove_all(folder);
+    return f;
+}
+
+bool parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--seconds=", 0) == 0)
+            g_settings.seconds = std::strtod(a.c_str() + 10, nullptr);
+        else if (a.rfind("--enemies=", 0) == 0)
+            g_settings.enemies = std::atoi(a.c_str() + 10);
+        else if (a.rfind("--animals=", 0) == 0)
+            g_settings.animals = std::atoi(a.c_str() + 10);
+        else
+            return false;
+    }
+    return g_settings.seconds > 0 && g_settings.enemies >= 0 && g_settings.animals >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parse(argc, argv)) {
+        std::fprintf(stderr, "usage: pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]\n");
+        return 2;
+    }
+    const Figures f = run();
+    std::printf(
+        "quest enemies=%d animals=%d game_s=%.0f wall_s=%.3f realtime_factor=%.1f "
+        "allocs_per_step=%.3f chasing=%d attacking=%d patrolling=%d\n",
+        g_settings.enemies, g_settings.animals, g_settings.seconds, f.wall, g_settings.seconds / f.wall,
+        static_cast<double>(f.allocations) / static_cast<double>(f.steps), f.chasing, f.attacking,
+        f.patrolling);
+    return 0;
+}
