@@ -42,7 +42,7 @@ inline json Enemy(const std::string& name, float x, float z, json patrol = json:
          {"fields", {{"size", {2, 1.6, 2}}, {"center", {0, 0.9, 0}}, {"is_trigger", true}}}},
         {{"type", "NavMeshAgent"}, {"fields", {{"acceleration", 50}}}},
         {{"type", "Animator"}},
-        {{"type", "AudioSource"}, {"fields", {{"play_on_awake", false}}}},
+        {{"type", "AudioSource"}, {"fields", {{"play_on_awake", false}, {"clip", "Shot"}}}},
         {{"type", "Patrol"}, {"fields", fields}},
         {{"type", "shooter_Health"}, {"fields", {{"Shooter", path}}}}};
     json children = {{{"name", "Marker"}}, {{"name", "Mesh"}}};
