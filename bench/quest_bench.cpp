@@ -139,15 +139,16 @@ Figures run() {
     const char* prey[] = {"Hunt_Rabbit", "Hunt_Deer", "Hunt_WolfCub"};
     std::vector<Patrol*> patrols;
     for (int i = 0; i < g_settings.enemies; ++i) {
-        GameObject& e =
-            instantiate(from_template(engine, enemies[i % 3]), somewhere(55, 110), Quat(1, 0, 0, 0), &animals);
+        GameObject& e = instantiate(from_template(engine, enemies[i % 3]), somewhere(55, 110),
+                                    Quat(1, 0, 0, 0), &animals);
         Patrol* p = e.get_component<Patrol>();
         p->StartChaseDistance = 1000;  // everyone hunts the dog
         p->LoseDistance = 1000;
         patrols.push_back(p);
     }
     for (int i = 0; i < g_settings.animals; ++i)
-        instantiate(from_template(engine, prey[i % 3]), somewhere(10, 110), Quat(1, 0, 0, 0), &animals);
+        instantiate(from_template(engine, prey[i % 3]), somewhere(10, 110), Quat(1, 0, 0, 0),
+                    &animals);
 
     // Warm up: everyone starts, the agents find their ways, the pools grow to their size.
     engine.run_frames(120);
@@ -190,14 +191,16 @@ bool parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!parse(argc, argv)) {
-        std::fprintf(stderr, "usage: pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]\n");
+        std::fprintf(stderr,
+                     "usage: pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]\n");
         return 2;
     }
     const Figures f = run();
     std::printf(
         "quest enemies=%d animals=%d game_s=%.0f wall_s=%.3f realtime_factor=%.1f "
         "allocs_per_step=%.3f chasing=%d attacking=%d patrolling=%d\n",
-        g_settings.enemies, g_settings.animals, g_settings.seconds, f.wall, g_settings.seconds / f.wall,
+        g_settings.enemies, g_settings.animals, g_settings.seconds, f.wall,
+        g_settings.seconds / f.wall,
         static_cast<double>(f.allocations) / static_cast<double>(f.steps), f.chasing, f.attacking,
         f.patrolling);
     return 0;
