@@ -1,11 +1,16 @@
 // The engine's moments, routines, delayed calls, time and destruction, on objects made in code.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/editor_array.h"
+#include "platform/fault.h"
 #include "platform/time.h"
 #include "test_support.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using namespace pt;
 using pt::testing::events;
 
@@ -324,5 +329,108 @@ TEST_F(MomentsTest, CopyRemapsReferencesInsideAndKeepsThoseOutside) {
               &outside);
     EXPECT_FALSE(ch->enabled()) << "the enabled flag is copied too";
 }
+
+// ---- which behaviours get a frame's call when an earlier call changes them ----
+
+class Flipper : public Behaviour {
+  public:
+    std::function<void()> act;  // run once, at the next per-frame call
+    void update() override {
+        events().push_back(game_object().name() + ".update");
+        if (auto a = std::exchange(act, nullptr)) a();
+    }
+};
+PT_COMPONENT(Flipper)
+
+using Change = std::function<void(Flipper& a, Flipper& b, Flipper& c)>;
+
+struct FrameCase {
+    const char* name;
+    Change before;  // done a few frames ahead, when given
+    char actor;     // 'A' or 'C': whose next per-frame call makes the change
+    Change change;
+    std::vector<std::string> this_frame, next_frame;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameCallsTest : public MomentsTest, public ::testing::WithParamInterface<FrameCase> {};
+
+const std::vector<std::string> all_three{"A.update", "B.update", "C.update"};
+
+const FrameCase frame_cases[] = {
+    {"DisablingALaterOneSkipsIt",
+     nullptr,
+     'A',
+     [](Flipper&, Flipper& b, Flipper&) { b.set_enabled(false); },
+     {"A.update", "C.update"},
+     {"A.update", "C.update"}},
+    {"DisablingAndEnablingALaterOneKeepsItsCall", nullptr, 'A',
+     [](Flipper&, Flipper& b, Flipper&) {
+         b.set_enabled(false);
+         b.set_enabled(true);
+     },
+     all_three, all_three},
+    {"EnablingLaterOnesLongDisabledGivesThemTheirCallsInOrder",
+     [](Flipper&, Flipper& b, Flipper& c) {
+         b.set_enabled(false);
+         c.set_enabled(false);
+     },
+     'A',
+     [](Flipper&, Flipper& b, Flipper& c) {
+         c.set_enabled(true);
+         b.set_enabled(true);
+     },
+     all_three, all_three},
+    {"EnablingAnEarlierOneWaitsForTheNextFrame",
+     [](Flipper& a, Flipper&, Flipper&) { a.set_enabled(false); },
+     'C',
+     [](Flipper& a, Flipper&, Flipper&) { a.set_enabled(true); },
+     {"B.update", "C.update"},
+     all_three},
+    {"ReactivatingALaterObjectKeepsItsCall", nullptr, 'A',
+     [](Flipper&, Flipper& b, Flipper&) {
+         b.game_object().set_active(false);
+         b.game_object().set_active(true);
+     },
+     all_three, all_three},
+    {"DestroyingALaterOneLeavesItThisFrame",
+     nullptr,
+     'A',
+     [](Flipper&, Flipper& b, Flipper&) { destroy(b.game_object()); },
+     all_three,
+     {"A.update", "C.update"}},
+    {"ANewOneStartsInTheNextFrame",
+     nullptr,
+     'A',
+     [](Flipper&, Flipper&, Flipper&) { create_object("D").add_component<Flipper>(); },
+     all_three,
+     {"A.update", "B.update", "C.update", "D.update"}},
+    {"AFaultEndsOnlyTheCallThatHitIt", nullptr, 'A',
+     [](Flipper&, Flipper&, Flipper&) { scene_fault("the test's own fault"); }, all_three,
+     all_three},
+};
+
+TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInTheNext) {
+    auto* a = object("A").add_component<Flipper>();
+    auto* b = object("B").add_component<Flipper>();
+    auto* c = object("C").add_component<Flipper>();
+    frames(2);
+    if (GetParam().before) GetParam().before(*a, *b, *c);
+    frames(2);  // the lists settle on what `before` changed
+    Change change = GetParam().change;
+    (GetParam().actor == 'A' ? a : c)->act = [=] { change(*a, *b, *c); };
+    events().clear();
+    frames(1);
+    EXPECT_THAT(events(), ElementsAreArray(GetParam().this_frame));
+    events().clear();
+    frames(1);
+    EXPECT_THAT(events(), ElementsAreArray(GetParam().next_frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierCallChangesOthers, FrameCallsTest, ::testing::ValuesIn(frame_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
