@@ -20,9 +20,9 @@ using pt::testing::events;
 
 namespace {
 
-class Scripted;
+class FaultScript;
 // What the running test does at a moment of a behaviour ("O#1", "disable").
-using Script = std::function<void(Scripted&, const std::string& moment)>;
+using Script = std::function<void(FaultScript&, const std::string& moment)>;
 Script& script() {
     static Script s;
     return s;
@@ -34,7 +34,7 @@ std::vector<std::string>& seen() {
 }
 
 // Records its moments as "Object#index.moment" and runs the test's script at each.
-class Scripted : public Behaviour {
+class FaultScript : public Behaviour {
   public:
     int updates = 0;
     std::string label() const {
@@ -56,12 +56,12 @@ class Scripted : public Behaviour {
         if (script()) script()(*this, m);
     }
 };
-PT_COMPONENT(Scripted)
+PT_COMPONENT(FaultScript)
 
 // A script that does `action` the first time `label` reaches `moment`.
-Script once(std::string label, std::string moment, std::function<void(Scripted&)> action) {
+Script once(std::string label, std::string moment, std::function<void(FaultScript&)> action) {
     auto done = std::make_shared<bool>(false);
-    return [=](Scripted& s, const std::string& m) {
+    return [=](FaultScript& s, const std::string& m) {
         if (*done || m != moment || s.label() != label) return;
         *done = true;
         action(s);
@@ -76,8 +76,8 @@ class FaultsTest : public pt::testing::EngineTest {
     }
     ~FaultsTest() override { script() = nullptr; }
 
-    Scripted& add(GameObject& o, bool enabled = true) {
-        auto* s = o.add_component<Scripted>();
+    FaultScript& add(GameObject& o, bool enabled = true) {
+        auto* s = o.add_component<FaultScript>();
         s->set_enabled(enabled);
         return *s;
     }
@@ -103,7 +103,7 @@ class FaultsTest : public pt::testing::EngineTest {
   private:
     void check_state(GameObject& o, std::map<std::string, bool>& on) {
         for (const auto& c : o.components()) {
-            if (auto* s = dynamic_cast<Scripted*>(c.get())) {
+            if (auto* s = dynamic_cast<FaultScript*>(c.get())) {
                 EXPECT_EQ(on[s->label()], s->is_active_and_enabled())
                     << s->label() << ": its last call does not match its state";
             }
@@ -137,7 +137,7 @@ const ActivationCase activation_cases[] = {
          auto& self = static_cast<ActivationTest&>(t);
          GameObject& o = self.object("O", nullptr, false);
          self.add(o);
-         script() = once("O#0", "create", [&o](Scripted&) { o.add_component<Scripted>(); });
+         script() = once("O#0", "create", [&o](FaultScript&) { o.add_component<FaultScript>(); });
          o.set_active(true);
          return {"O#0.create", "O#1.create", "O#1.enable", "O#0.enable"};
      }},
@@ -147,8 +147,8 @@ const ActivationCase activation_cases[] = {
          GameObject& p = self.object("P", nullptr, false);
          self.add(p);
          GameObject& c = self.object("C", &p);
-         Scripted& child = self.add(c, false);
-         script() = once("P#0", "create", [&child](Scripted&) { child.set_enabled(true); });
+         FaultScript& child = self.add(c, false);
+         script() = once("P#0", "create", [&child](FaultScript&) { child.set_enabled(true); });
          p.set_active(true);
          return {"P#0.create", "C#0.create", "C#0.enable", "P#0.enable"};
      }},
@@ -158,7 +158,7 @@ const ActivationCase activation_cases[] = {
          GameObject& p = self.object("P", nullptr, false);
          self.add(p);
          GameObject& c = self.object("C", &p);
-         script() = once("P#0", "enable", [&c](Scripted&) { c.add_component<Scripted>(); });
+         script() = once("P#0", "enable", [&c](FaultScript&) { c.add_component<FaultScript>(); });
          p.set_active(true);
          return {"P#0.create", "P#0.enable", "C#0.create", "C#0.enable"};
      }},
@@ -167,8 +167,8 @@ const ActivationCase activation_cases[] = {
          auto& self = static_cast<ActivationTest&>(t);
          GameObject& o = self.object("O", nullptr, false);
          self.add(o);
-         Scripted& later = self.add(o, false);
-         script() = once("O#0", "enable", [&later](Scripted&) { later.set_enabled(true); });
+         FaultScript& later = self.add(o, false);
+         script() = once("O#0", "enable", [&later](FaultScript&) { later.set_enabled(true); });
          o.set_active(true);
          return {"O#0.create", "O#0.enable", "O#1.create", "O#1.enable"};
      }},
@@ -177,9 +177,9 @@ const ActivationCase activation_cases[] = {
          auto& self = static_cast<ActivationTest&>(t);
          GameObject& o = self.object("O");
          self.add(o);
-         Scripted& later = self.add(o);
+         FaultScript& later = self.add(o);
          events().clear();
-         script() = once("O#0", "disable", [&later](Scripted&) { later.set_enabled(false); });
+         script() = once("O#0", "disable", [&later](FaultScript&) { later.set_enabled(false); });
          o.set_active(false);
          return {"O#0.disable", "O#1.disable"};
      }},
@@ -190,7 +190,7 @@ const ActivationCase activation_cases[] = {
          self.add(o);
          self.add(o);
          events().clear();
-         script() = once("O#0", "disable", [&o](Scripted&) { o.set_active(true); });
+         script() = once("O#0", "disable", [&o](FaultScript&) { o.set_active(true); });
          o.set_active(false);
          return {"O#0.disable", "O#0.enable"};
      }},
@@ -202,7 +202,7 @@ const ActivationCase activation_cases[] = {
          GameObject& c = self.object("C", &p);
          self.add(c);
          events().clear();
-         script() = once("C#0", "disable", [&p](Scripted&) { p.set_active(true); });
+         script() = once("C#0", "disable", [&p](FaultScript&) { p.set_active(true); });
          p.set_active(false);
          return {"P#0.disable", "C#0.disable", "P#0.enable", "C#0.enable"};
      }},
@@ -225,7 +225,7 @@ TEST_F(FaultsTest, ColliderDisabledWhileItsObjectGoesInactiveLeavesThePhysicsWor
     auto* box = o.add_component<BoxCollider>();
     physics::RaycastHit hit;
     ASSERT_TRUE(physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit));
-    script() = once("Wall#0", "disable", [box](Scripted&) { box->set_enabled(false); });
+    script() = once("Wall#0", "disable", [box](FaultScript&) { box->set_enabled(false); });
     o.set_active(false);
     EXPECT_FALSE(physics::raycast(Vec3(0, 0, -5), Vec3(0, 0, 1), 10, hit))
         << "a ray hit the collider of an inactive object";
@@ -253,7 +253,7 @@ class DestructionTest : public FaultsTest, public ::testing::WithParamInterface<
 const DestructionCase destruction_cases[] = {
     {"AddsComponentsToItsOwnObject",
      [](GameObject& p, GameObject&, GameObject&) {
-         for (int i = 0; i < 40; ++i) p.add_component<Scripted>();  // the list must move
+         for (int i = 0; i < 40; ++i) p.add_component<FaultScript>();  // the list must move
      },
      false},
     {"UnparentsTheChild",
@@ -272,7 +272,7 @@ const DestructionCase destruction_cases[] = {
      true},
     {"MakesAChildUnderItself",
      [](GameObject& p, GameObject&, GameObject&) {
-         create_object("Late", &p.transform()).add_component<Scripted>();
+         create_object("Late", &p.transform()).add_component<FaultScript>();
      },
      false},
 };
@@ -280,15 +280,16 @@ const DestructionCase destruction_cases[] = {
 TEST_P(DestructionTest, DestroyedSubtreeGoesWhateverItsDestructionCallsDo) {
     GameObject& parent = object("P");
     add(parent);
+    add(parent);  // what the destruction loop reaches after the first one's call
     GameObject& child = object("C", &parent);
-    Scripted& child_probe = add(child);
+    FaultScript& child_probe = add(child);
     GameObject& outsider = object("Out");
     add(outsider);
     Ref<GameObject> p(parent), c(child), out(outsider);
-    Ref<Scripted> probe(child_probe);
+    Ref<FaultScript> probe(child_probe);
     frames(1);
     const auto action = GetParam().action;
-    script() = once("P#0", "destroy", [&](Scripted&) { action(*p, *c, *out); });
+    script() = once("P#0", "destroy", [&](FaultScript&) { action(*p, *c, *out); });
     events().clear();
     destroy(parent);
     frames(1);
@@ -311,54 +312,54 @@ INSTANTIATE_TEST_SUITE_P(ParentsDestructionCall, DestructionTest,
 
 // ---- the schedule ----
 
-class Caller : public Behaviour {
+class FaultCaller : public Behaviour {
   public:
     void Later() {}
     Routine Sleep() { co_await wait_seconds(100); }
     Routine SleepReal() { co_await wait_real_seconds(100); }
     Routine NextStep() { co_await next_fixed_step(); }
     Routine NextFrame() { co_await next_frame(); }
-    static void reflect(TypeBuilder<Caller>& t) { t.op("Later", &Caller::Later); }
+    static void reflect(TypeBuilder<FaultCaller>& t) { t.op("Later", &FaultCaller::Later); }
 };
-PT_COMPONENT(Caller)
+PT_COMPONENT(FaultCaller)
 
 struct ChurnCase {
     const char* name;
     float time_scale;
-    std::function<void(Caller&)> every_frame;
+    std::function<void(FaultCaller&)> every_frame;
     std::size_t timed;  // entries waiting for a time that are live at the end
 };
 
 TEST_F(FaultsTest, ScheduleHoldsWhatIsLiveNotWhatWasOnceAskedFor) {
     const ChurnCase cases[] = {
         {"cancel and ask again for a call in 100 s", 1,
-         [](Caller& c) {
+         [](FaultCaller& c) {
              c.cancel_invoke("Later");
              c.invoke("Later", 100);
          },
          1},
         {"cancel every call and ask again", 1,
-         [](Caller& c) {
+         [](FaultCaller& c) {
              c.cancel_invoke();
-             c.invoke(&Caller::Later, 100);
+             c.invoke(&FaultCaller::Later, 100);
          },
          1},
         {"stop a routine waiting 100 s", 1,
-         [](Caller& c) { c.stop_routine(c.start_routine(c.Sleep())); }, 0},
+         [](FaultCaller& c) { c.stop_routine(c.start_routine(c.Sleep())); }, 0},
         {"stop a routine waiting 100 real seconds", 1,
-         [](Caller& c) { c.stop_routine(c.start_routine(c.SleepReal())); }, 0},
+         [](FaultCaller& c) { c.stop_routine(c.start_routine(c.SleepReal())); }, 0},
         {"stop a routine waiting for a fixed step while paused", 0,
-         [](Caller& c) { c.stop_routine(c.start_routine(c.NextStep())); }, 0},
+         [](FaultCaller& c) { c.stop_routine(c.start_routine(c.NextStep())); }, 0},
         {"stop all routines waiting for a frame", 1,
-         [](Caller& c) {
+         [](FaultCaller& c) {
              c.start_routine(c.NextFrame());
              c.start_routine(c.Sleep());
              c.stop_all_routines();
          },
          0},
         {"destroy an object with a call pending", 1,
-         [](Caller& c) {
-             auto* doomed = create_object("Doomed", &c.transform()).add_component<Caller>();
+         [](FaultCaller& c) {
+             auto* doomed = create_object("Doomed", &c.transform()).add_component<FaultCaller>();
              doomed->invoke("Later", 100);
              doomed->start_routine(doomed->Sleep());
              destroy(doomed->game_object());
@@ -368,7 +369,7 @@ TEST_F(FaultsTest, ScheduleHoldsWhatIsLiveNotWhatWasOnceAskedFor) {
     for (const ChurnCase& c : cases) {
         SCOPED_TRACE(c.name);
         time::set_scale(c.time_scale);
-        auto* caller = object("Caller").add_component<Caller>();
+        auto* caller = object("FaultCaller").add_component<FaultCaller>();
         for (int i = 0; i < 300; ++i) {
             c.every_frame(*caller);
             frames(1);
@@ -383,7 +384,7 @@ TEST_F(FaultsTest, ScheduleHoldsWhatIsLiveNotWhatWasOnceAskedFor) {
 }
 
 TEST_F(FaultsTest, RoutineStoppedWhileWaitingNeverResumes) {
-    auto* caller = object("Caller").add_component<Caller>();
+    auto* caller = object("FaultCaller").add_component<FaultCaller>();
     int resumed = 0;
     auto waiter = [&resumed]() -> Routine {
         co_await wait_seconds(0.1);
@@ -398,15 +399,15 @@ TEST_F(FaultsTest, RoutineStoppedWhileWaitingNeverResumes) {
 
 // ---- the clock ----
 
-class StepCounter : public Behaviour {
+class FaultStepCounter : public Behaviour {
   public:
     int steps = 0;
     void fixed_update() override { ++steps; }
 };
-PT_COMPONENT(StepCounter)
+PT_COMPONENT(FaultStepCounter)
 
 TEST_F(FaultsTest, LongFramesAtTimeScaleOneLoseNoFixedStep) {
-    auto* counter = object("Counter").add_component<StepCounter>();
+    auto* counter = object("Counter").add_component<FaultStepCounter>();
     frames(1);
     const int before = counter->steps;
     for (int i = 0; i < 60; ++i) engine_.step(1.0 / 3.0);
@@ -414,7 +415,7 @@ TEST_F(FaultsTest, LongFramesAtTimeScaleOneLoseNoFixedStep) {
 }
 
 TEST_F(FaultsTest, FixedStepBacklogIsCarriedUpToOneSecondAndTheRestDropped) {
-    auto* counter = object("Counter").add_component<StepCounter>();
+    auto* counter = object("Counter").add_component<FaultStepCounter>();
     frames(1);
     time::set_scale(100);  // 1.67 s a frame: far more than a frame runs
     for (int i = 0; i < 10; ++i) {
@@ -456,15 +457,15 @@ TEST_F(FaultsTest, TimeScaleThatIsNotAFiniteNumberOfAtLeastZeroIsRefused) {
 
 TEST_F(FaultsTest, HandleToAComponentOfAnotherTypeReadsEmpty) {
     GameObject& o = object("O");
-    auto* caller = o.add_component<Caller>();
-    Ref<Scripted> wrong = pt::detail::ref_from_id<Scripted>(caller->id());
+    auto* caller = o.add_component<FaultCaller>();
+    Ref<FaultScript> wrong = pt::detail::ref_from_id<FaultScript>(caller->id());
     EXPECT_EQ(wrong.get(), nullptr);
     EXPECT_FALSE(wrong);
     Ref<Component> any = pt::detail::ref_from_id<Component>(caller->id());
     EXPECT_EQ(any.get(), caller);
     Ref<Behaviour> base(caller);
     EXPECT_EQ(base.get(), caller);
-    Ref<Caller> right = pt::detail::ref_from_id<Caller>(o.id());  // an object's id
+    Ref<FaultCaller> right = pt::detail::ref_from_id<FaultCaller>(o.id());  // an object's id
     EXPECT_EQ(right.get(), nullptr);
 }
 

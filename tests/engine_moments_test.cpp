@@ -332,7 +332,7 @@ TEST_F(MomentsTest, CopyRemapsReferencesInsideAndKeepsThoseOutside) {
 
 // ---- which behaviours get a frame's call when an earlier call changes them ----
 
-class Flipper : public Behaviour {
+class MomentFlipper : public Behaviour {
   public:
     std::function<void()> act;  // run once, at the next per-frame call
     void update() override {
@@ -340,9 +340,9 @@ class Flipper : public Behaviour {
         if (auto a = std::exchange(act, nullptr)) a();
     }
 };
-PT_COMPONENT(Flipper)
+PT_COMPONENT(MomentFlipper)
 
-using Change = std::function<void(Flipper& a, Flipper& b, Flipper& c)>;
+using Change = std::function<void(MomentFlipper& a, MomentFlipper& b, MomentFlipper& c)>;
 
 struct FrameCase {
     const char* name;
@@ -364,34 +364,34 @@ const FrameCase frame_cases[] = {
     {"DisablingALaterOneSkipsIt",
      nullptr,
      'A',
-     [](Flipper&, Flipper& b, Flipper&) { b.set_enabled(false); },
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) { b.set_enabled(false); },
      {"A.update", "C.update"},
      {"A.update", "C.update"}},
     {"DisablingAndEnablingALaterOneKeepsItsCall", nullptr, 'A',
-     [](Flipper&, Flipper& b, Flipper&) {
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) {
          b.set_enabled(false);
          b.set_enabled(true);
      },
      all_three, all_three},
     {"EnablingLaterOnesLongDisabledGivesThemTheirCallsInOrder",
-     [](Flipper&, Flipper& b, Flipper& c) {
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper& c) {
          b.set_enabled(false);
          c.set_enabled(false);
      },
      'A',
-     [](Flipper&, Flipper& b, Flipper& c) {
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper& c) {
          c.set_enabled(true);
          b.set_enabled(true);
      },
      all_three, all_three},
     {"EnablingAnEarlierOneWaitsForTheNextFrame",
-     [](Flipper& a, Flipper&, Flipper&) { a.set_enabled(false); },
+     [](MomentFlipper& a, MomentFlipper&, MomentFlipper&) { a.set_enabled(false); },
      'C',
-     [](Flipper& a, Flipper&, Flipper&) { a.set_enabled(true); },
+     [](MomentFlipper& a, MomentFlipper&, MomentFlipper&) { a.set_enabled(true); },
      {"B.update", "C.update"},
      all_three},
     {"ReactivatingALaterObjectKeepsItsCall", nullptr, 'A',
-     [](Flipper&, Flipper& b, Flipper&) {
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) {
          b.game_object().set_active(false);
          b.game_object().set_active(true);
      },
@@ -399,24 +399,26 @@ const FrameCase frame_cases[] = {
     {"DestroyingALaterOneLeavesItThisFrame",
      nullptr,
      'A',
-     [](Flipper&, Flipper& b, Flipper&) { destroy(b.game_object()); },
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) { destroy(b.game_object()); },
      all_three,
      {"A.update", "C.update"}},
     {"ANewOneStartsInTheNextFrame",
      nullptr,
      'A',
-     [](Flipper&, Flipper&, Flipper&) { create_object("D").add_component<Flipper>(); },
+     [](MomentFlipper&, MomentFlipper&, MomentFlipper&) {
+         create_object("D").add_component<MomentFlipper>();
+     },
      all_three,
      {"A.update", "B.update", "C.update", "D.update"}},
     {"AFaultEndsOnlyTheCallThatHitIt", nullptr, 'A',
-     [](Flipper&, Flipper&, Flipper&) { scene_fault("the test's own fault"); }, all_three,
-     all_three},
+     [](MomentFlipper&, MomentFlipper&, MomentFlipper&) { scene_fault("the test's own fault"); },
+     all_three, all_three},
 };
 
 TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInTheNext) {
-    auto* a = object("A").add_component<Flipper>();
-    auto* b = object("B").add_component<Flipper>();
-    auto* c = object("C").add_component<Flipper>();
+    auto* a = object("A").add_component<MomentFlipper>();
+    auto* b = object("B").add_component<MomentFlipper>();
+    auto* c = object("C").add_component<MomentFlipper>();
     frames(2);
     if (GetParam().before) GetParam().before(*a, *b, *c);
     frames(2);  // the lists settle on what `before` changed

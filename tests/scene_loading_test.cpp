@@ -172,7 +172,7 @@ TEST_F(SceneLoadingTest, InvalidSceneFileLeavesTheCurrentSceneInPlace) {
 // ---- loads and removals that calls of the scenes themselves get in the way of ----
 
 // Copies itself when destroyed: without a place to go that stays, it would do so forever.
-class Respawner : public Behaviour {
+class LoadingRespawner : public Behaviour {
   public:
     static int& spawns() {
         static int n = 0;
@@ -183,11 +183,11 @@ class Respawner : public Behaviour {
         instantiate(game_object());
     }
 };
-PT_COMPONENT(Respawner)
+PT_COMPONENT(LoadingRespawner)
 
 struct RemovalCase {
     const char* name;
-    std::function<void()> act;  // runs with "R1" and "R2" holding a Respawner "R"
+    std::function<void()> act;  // runs with "R1" and "R2" holding a LoadingRespawner "R"
     const char* lands_in;       // scene of the one copy afterwards; null when there is none
     bool error_line;
 };
@@ -231,16 +231,16 @@ const RemovalCase removal_cases[] = {
 
 TEST_P(RemovalTest, ObjectsMadeWhileASceneIsRemovedGoToASceneThatStays) {
     write_content("scenes/r.json",
-                  R"({"objects": [{"name": "R", "components": [{"type": "Respawner"}]}]})");
+                  R"({"objects": [{"name": "R", "components": [{"type": "LoadingRespawner"}]}]})");
     write_content("flows/respawn.json", R"({"scenes": [
         {"name": "R1", "file": "scenes/r.json"},
         {"name": "Second", "file": "scenes/b.json"},
         {"name": "R2", "file": "scenes/r.json"}]})");
     ASSERT_TRUE(engine_.scenes().use_flow("respawn"));
-    Respawner::spawns() = 0;
+    LoadingRespawner::spawns() = 0;
     GetParam().act();
     frames(2);
-    EXPECT_EQ(Respawner::spawns(), 1) << "the removal kept destroying what it spawned";
+    EXPECT_EQ(LoadingRespawner::spawns(), 1) << "the removal kept destroying what it spawned";
     GameObject* copy = find_object("R");
     if (GetParam().lands_in) {
         ASSERT_NE(copy, nullptr);
@@ -259,15 +259,15 @@ TEST_P(RemovalTest, ObjectsMadeWhileASceneIsRemovedGoToASceneThatStays) {
 INSTANTIATE_TEST_SUITE_P(DestructionCallSpawns, RemovalTest, ::testing::ValuesIn(removal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class AddsExtra : public Behaviour {
+class LoadingAddsExtra : public Behaviour {
   public:
     void awake() override { scenes::load("Extra", LoadMode::additive); }
 };
-PT_COMPONENT(AddsExtra)
+PT_COMPONENT(LoadingAddsExtra)
 
 TEST_F(SceneLoadingTest, OfTwoSingleLoadsInOneFrameOnlyTheLastIsBuilt) {
     write_content("scenes/q.json", R"({"objects": [{"name": "Q", "components": [
-        {"type": "SceneProbe"}, {"type": "AddsExtra"}]}]})");
+        {"type": "SceneProbe"}, {"type": "LoadingAddsExtra"}]}]})");
     write_content("flows/queue.json", R"({"scenes": [
         {"name": "First", "file": "scenes/a.json"},
         {"name": "Second", "file": "scenes/b.json"},
