@@ -435,4 +435,39 @@ TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInThe
 INSTANTIATE_TEST_SUITE_P(EarlierCallChangesOthers, FrameCallsTest, ::testing::ValuesIn(frame_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What makes tweens and other records belong to the behaviour that made them.
+class CurrentWitness : public Behaviour {
+  public:
+    CurrentWitness* other = nullptr;
+    std::vector<std::string> seen;
+    void note(const char* moment) {
+        Behaviour* c = engine::current_world().current();
+        seen.push_back(std::string(moment) + (c == this ? ":self" : c ? ":other" : ":none"));
+    }
+    void awake() override { note("create"); }
+    void on_enable() override { note("enable"); }
+    void update() override {
+        note("frame");
+        if (other) other->set_enabled(!other->enabled());
+        note("frame after");
+    }
+    void Later() { note("later"); }
+    static void reflect(TypeBuilder<CurrentWitness>& t) { t.op("Later", &CurrentWitness::Later); }
+};
+PT_COMPONENT(CurrentWitness)
+
+TEST_F(MomentsTest, TheRunningBehaviourIsKnownInEveryMomentAndNestedCall) {
+    auto* a = object("A").add_component<CurrentWitness>();
+    auto* b = object("B").add_component<CurrentWitness>();
+    a->other = b;
+    b->set_enabled(false);
+    a->invoke("Later", 0);
+    frames(2);
+    EXPECT_THAT(a->seen, ElementsAre("create:self", "enable:self", "frame:self", "frame after:self",
+                                     "later:self", "frame:self", "frame after:self"));
+    EXPECT_THAT(b->seen, ElementsAre("create:self", "enable:self", "enable:self"))
+        << "B's activation, made from A's frame, runs as B";
+    EXPECT_EQ(engine_.world().current(), nullptr);
+}
+
 }  // namespace

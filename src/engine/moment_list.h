@@ -36,6 +36,8 @@ class MomentList {
     template <class Call>
     void run(const char* moment, std::uint64_t bound, Call&& call);
 
+    // The behaviour whose call the pass in progress is making.
+    Behaviour* calling() const { return at_; }
     // Behaviours listed now, holes aside (newcomers not yet folded in are not counted).
     std::size_t listed() const { return items_.size() - holes_; }
 

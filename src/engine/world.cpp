@@ -602,8 +602,20 @@ SceneRecord& World::spawn_scene() {
     return *dying;
 }
 
+// Runs one moment's pass; current() reads the behaviour being called from the list meanwhile.
+template <class Call>
+void World::run_pass(MomentList& list, const char* moment, Call&& call) {
+    const MomentList* outer = passing_;
+    const int outer_depth = guard_depth_;
+    passing_ = &list;
+    guard_depth_ = 0;
+    list.run(moment, next_serial_, call);
+    passing_ = outer;
+    guard_depth_ = outer_depth;
+}
+
 void World::run_starts() {
-    starts_.run("first frame", next_serial_, [this](Behaviour& b) {
+    run_pass(starts_, "first frame", [this](Behaviour& b) {
         starts_.remove(b);
         b.started_ = true;
         join_moments(b, true);
@@ -612,15 +624,15 @@ void World::run_starts() {
 }
 
 void World::run_updates() {
-    updates_.run("frame", next_serial_, [](Behaviour& b) { b.update(); });
+    run_pass(updates_, "frame", [](Behaviour& b) { b.update(); });
 }
 
 void World::run_late_updates() {
-    late_updates_.run("after frame", next_serial_, [](Behaviour& b) { b.late_update(); });
+    run_pass(late_updates_, "after frame", [](Behaviour& b) { b.late_update(); });
 }
 
 void World::run_fixed_updates() {
-    fixed_updates_.run("fixed step", next_serial_, [](Behaviour& b) { b.fixed_update(); });
+    run_pass(fixed_updates_, "fixed step", [](Behaviour& b) { b.fixed_update(); });
 }
 
 }  // namespace pt::engine

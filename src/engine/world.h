@@ -89,6 +89,12 @@ class World {
     void guarded(Behaviour* b, const char* moment, F&& f);
     // Logs a fault caught around a call of behaviour b.
     void report_fault(Behaviour* b, const char* moment, const std::exception& e) const;
+    // The behaviour whose code is running now (nullptr outside any): the innermost guarded
+    // call, else the call of the moment list whose pass is in progress.
+    Behaviour* current() const {
+        if (guard_depth_ > 0) return guarded_;
+        return passing_ ? passing_->calling() : nullptr;
+    }
 
     std::size_t object_count() const { return live_objects_; }
     // Behaviours that get per-frame calls now, for tests.
@@ -121,6 +127,8 @@ class World {
     void settle(Behaviour& b);
     void set_activated(Behaviour& b, bool activated);
     void join_moments(Behaviour& b, bool join);
+    template <class Call>
+    void run_pass(MomentList& list, const char* moment, Call&& call);
     static bool wants_start(const Behaviour& b);
     static bool wants_moments(const Behaviour& b);
     void detach(GameObject& object);
@@ -147,6 +155,12 @@ class World {
     // change activation again, and that inner change works above the outer one's entries.
     std::vector<Id> changed_;
 
+    // Who is running: kept by guarded() for single calls, and read from the list whose pass is
+    // in progress, so a pass pays nothing per call for it.
+    int guard_depth_ = 0;
+    Behaviour* guarded_ = nullptr;
+    const MomentList* passing_ = nullptr;
+
     std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
     std::uint64_t destroy_seq_ = 0;
     std::size_t live_objects_ = 0;
@@ -154,11 +168,16 @@ class World {
 
 template <class F>
 void World::guarded(Behaviour* b, const char* moment, F&& f) {
+    Behaviour* const outer = guarded_;
+    guarded_ = b;
+    ++guard_depth_;
     try {
         f();
     } catch (const std::exception& e) {
         report_fault(b, moment, e);
     }
+    --guard_depth_;
+    guarded_ = outer;
 }
 
 }  // namespace pt::engine
