@@ -15,6 +15,15 @@
 
 #include "platform/object.h"
 
+// GCC guesses that a behaviour's moment is the base class's empty one (the only one it sees
+// here) and tests for it before every call; the guess is always wrong and the test costs as
+// much as the call. The plain virtual call is as fast as a raw loop.
+#if defined(__GNUC__) && !defined(__clang__)
+#define PT_NO_SPECULATIVE_DEVIRTUALIZATION [[gnu::optimize("no-devirtualize-speculatively")]]
+#else
+#define PT_NO_SPECULATIVE_DEVIRTUALIZATION
+#endif
+
 namespace pt::engine {
 
 class World;
@@ -72,7 +81,8 @@ class MomentList {
 };
 
 template <class Call>
-void MomentList::run(const char* moment, std::uint64_t bound, Call&& call) {
+PT_NO_SPECULATIVE_DEVIRTUALIZATION void MomentList::run(const char* moment, std::uint64_t bound,
+                                                        Call&& call) {
     if (running_) return;  // a pass never runs inside itself
     prepare();
     running_ = true;
