@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 namespace pt {
 
@@ -55,7 +56,10 @@ class Ref {
         } else if constexpr (std::is_same_v<T, Component>) {
             return detail::find_component(id_);
         } else {
-            return dynamic_cast<T*>(detail::find_component(id_));
+            Component* c = detail::find_component(id_);
+            if (!c) return nullptr;
+            if (typeid(*c) == typeid(T)) return static_cast<T*>(c);  // the usual case, cheaply
+            return dynamic_cast<T*>(c);
         }
     }
     // The target; a scene fault when it is missing (as require).
