@@ -3,7 +3,6 @@
 // and destruction calls; and the schedule, the clock and scene loads pushed to their edges.
 #include <gmock/gmock.h>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -13,7 +12,6 @@
 #include "platform/time.h"
 #include "test_support.h"
 
-using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using namespace pt;
 using pt::testing::events;
@@ -36,7 +34,7 @@ std::vector<std::string>& seen() {
 // Records its moments as "Object#index.moment" and runs the test's script at each.
 class FaultScript : public Behaviour {
   public:
-    int updates = 0;
+    int updates = 0;  // it takes per-frame calls, so a survivor would show in the update list
     std::string label() const {
         const auto& all = game_object().components();
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -115,10 +113,12 @@ class FaultsTest : public pt::testing::EngineTest {
 
 // ---- activation and deactivation ----
 
+class ActivationTest;
+
 struct ActivationCase {
     const char* name;
     // Builds the objects, sets the script and makes the change; returns what must be seen.
-    std::function<std::vector<std::string>(FaultsTest&)> run;
+    std::function<std::vector<std::string>(ActivationTest&)> run;
 };
 
 void PrintTo(const ActivationCase& c, std::ostream* os) {
@@ -133,8 +133,7 @@ class ActivationTest : public FaultsTest, public ::testing::WithParamInterface<A
 
 const ActivationCase activation_cases[] = {
     {"CreationAddsAComponentToItsOwnObject",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& o = self.object("O", nullptr, false);
          self.add(o);
          script() = once("O#0", "create", [&o](FaultScript&) { o.add_component<FaultScript>(); });
@@ -142,8 +141,7 @@ const ActivationCase activation_cases[] = {
          return {"O#0.create", "O#1.create", "O#1.enable", "O#0.enable"};
      }},
     {"ParentsCreationEnablesAChildsDisabledBehaviour",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& p = self.object("P", nullptr, false);
          self.add(p);
          GameObject& c = self.object("C", &p);
@@ -153,8 +151,7 @@ const ActivationCase activation_cases[] = {
          return {"P#0.create", "C#0.create", "C#0.enable", "P#0.enable"};
      }},
     {"ParentsActivationAddsAComponentToAChild",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& p = self.object("P", nullptr, false);
          self.add(p);
          GameObject& c = self.object("C", &p);
@@ -163,8 +160,7 @@ const ActivationCase activation_cases[] = {
          return {"P#0.create", "P#0.enable", "C#0.create", "C#0.enable"};
      }},
     {"ActivationEnablesALaterDisabledBehaviourOnTheSameObject",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& o = self.object("O", nullptr, false);
          self.add(o);
          FaultScript& later = self.add(o, false);
@@ -173,8 +169,7 @@ const ActivationCase activation_cases[] = {
          return {"O#0.create", "O#0.enable", "O#1.create", "O#1.enable"};
      }},
     {"DeactivationDisablesALaterSibling",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& o = self.object("O");
          self.add(o);
          FaultScript& later = self.add(o);
@@ -184,8 +179,7 @@ const ActivationCase activation_cases[] = {
          return {"O#0.disable", "O#1.disable"};
      }},
     {"DeactivationReactivatesItsOwnObject",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& o = self.object("O");
          self.add(o);
          self.add(o);
@@ -195,8 +189,7 @@ const ActivationCase activation_cases[] = {
          return {"O#0.disable", "O#0.enable"};
      }},
     {"DeactivationOfAParentReactivatesIt",
-     [](FaultsTest& t) -> std::vector<std::string> {
-         auto& self = static_cast<ActivationTest&>(t);
+     [](ActivationTest& self) -> std::vector<std::string> {
          GameObject& p = self.object("P");
          self.add(p);
          GameObject& c = self.object("C", &p);
