@@ -423,6 +423,7 @@ TEST_F(FaultsTest, FixedStepBacklogIsCarriedUpToOneSecondAndTheRestDropped) {
 }
 
 TEST_F(FaultsTest, TimeScaleThatIsNotAFiniteNumberOfAtLeastZeroIsRefused) {
+    expect_error(" refused: it must be a finite number of at least 0; it stays ");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : {nan, inf, -inf, -1.0f, -0.001f}) {

@@ -350,6 +350,7 @@ struct FrameCase {
     char actor;     // 'A' or 'C': whose next per-frame call makes the change
     Change change;
     std::vector<std::string> this_frame, next_frame;
+    const char* error = nullptr;  // the error line the change provokes, if any
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) {
@@ -412,10 +413,12 @@ const FrameCase frame_cases[] = {
      {"A.update", "B.update", "C.update", "D.update"}},
     {"AFaultEndsOnlyTheCallThatHitIt", nullptr, 'A',
      [](MomentFlipper&, MomentFlipper&, MomentFlipper&) { scene_fault("the test's own fault"); },
-     all_three, all_three},
+     all_three, all_three,
+     "object \"A\", component MomentFlipper, during frame: the test's own fault"},
 };
 
 TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInTheNext) {
+    if (GetParam().error) expect_error(GetParam().error);
     auto* a = object("A").add_component<MomentFlipper>();
     auto* b = object("B").add_component<MomentFlipper>();
     auto* c = object("C").add_component<MomentFlipper>();

@@ -237,6 +237,7 @@ TEST_P(RemovalTest, ObjectsMadeWhileASceneIsRemovedGoToASceneThatStays) {
         {"name": "Second", "file": "scenes/b.json"},
         {"name": "R2", "file": "scenes/r.json"}]})");
     ASSERT_TRUE(engine_.scenes().use_flow("respawn"));
+    if (GetParam().error_line) expect_error("made while scene \"R1\" is unloaded");
     LoadingRespawner::spawns() = 0;
     GetParam().act();
     frames(2);
