@@ -1,5 +1,6 @@
 // The cost of a frame: the engine's per-frame calls against a raw loop of the same virtual
-// calls, and a frame with a large schedule waiting against an empty frame.
+// calls, a frame with a large schedule waiting against an empty frame, and what unloading a
+// scene and destroying objects cost as they grow.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -28,6 +29,7 @@ class Sleeper : public pt::Behaviour {
 };
 PT_COMPONENT(Sleeper)
 
+// A scene of n objects with one behaviour each, all started.
 template <class B>
 struct World {
     pt::engine::Engine engine;
@@ -36,12 +38,15 @@ struct World {
     explicit World(int n) {
         scene = &engine.world().new_scene("Bench", 0, true);
         scene->single = true;
+        fill(*scene, n);
+        engine.step();  // everything has started
+    }
+    void fill(pt::engine::SceneRecord& into, int n) {
         for (int i = 0; i < n; ++i) {
-            pt::GameObject& o = engine.world().create_object("S", *scene);
+            pt::GameObject& o = engine.world().create_object("S", into);
             engine.world().activate_new(o);
             spinners.push_back(o.add_component<B>());
         }
-        engine.step();  // everything has started
     }
 };
 
@@ -50,7 +55,7 @@ void BM_FrameOfBehaviours(benchmark::State& state) {
     for (auto _ : state) w.engine.step();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FrameOfBehaviours)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_FrameOfBehaviours)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_RawVirtualLoop(benchmark::State& state) {
     World<Spinner> w(static_cast<int>(state.range(0)));
@@ -61,7 +66,7 @@ void BM_RawVirtualLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_FrameWithLargeSchedule(benchmark::State& state) {
     World<Sleeper> w(1000);
@@ -79,6 +84,37 @@ void BM_FrameWithEmptySchedule(benchmark::State& state) {
     for (auto _ : state) w.engine.step();
 }
 BENCHMARK(BM_FrameWithEmptySchedule);
+
+// Removing a loaded scene of n objects, each with a started behaviour; a small scene stays.
+void BM_UnloadScene(benchmark::State& state) {
+    World<Spinner> w(10);
+    for (auto _ : state) {
+        state.PauseTiming();
+        pt::engine::SceneRecord& extra = w.engine.world().new_scene("Extra", 1, true);
+        w.fill(extra, static_cast<int>(state.range(0)));
+        w.engine.step();
+        state.ResumeTiming();
+        w.engine.world().remove_scene(extra);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnloadScene)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Destroying n objects of a scene in one frame, in the order they were made.
+void BM_DestroyObjects(benchmark::State& state) {
+    World<Spinner> w(10);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.spinners.clear();
+        w.fill(*w.scene, static_cast<int>(state.range(0)));
+        w.engine.step();
+        for (Spinner* s : w.spinners) pt::destroy(s->game_object());
+        state.ResumeTiming();
+        w.engine.step();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DestroyObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,16 @@
 // The engine's moments, routines, delayed calls, time and destruction, on objects made in code.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/editor_array.h"
+#include "platform/fault.h"
 #include "platform/time.h"
 #include "test_support.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using namespace pt;
 using pt::testing::events;
 
@@ -323,6 +328,149 @@ TEST_F(MomentsTest, CopyRemapsReferencesInsideAndKeepsThoseOutside) {
     EXPECT_EQ(copy.transform().child(0).game_object().get_component<RefHolder>()->target.get(),
               &outside);
     EXPECT_FALSE(ch->enabled()) << "the enabled flag is copied too";
+}
+
+// ---- which behaviours get a frame's call when an earlier call changes them ----
+
+class MomentFlipper : public Behaviour {
+  public:
+    std::function<void()> act;  // run once, at the next per-frame call
+    void update() override {
+        events().push_back(game_object().name() + ".update");
+        if (auto a = std::exchange(act, nullptr)) a();
+    }
+};
+PT_COMPONENT(MomentFlipper)
+
+using Change = std::function<void(MomentFlipper& a, MomentFlipper& b, MomentFlipper& c)>;
+
+struct FrameCase {
+    const char* name;
+    Change before;  // done a few frames ahead, when given
+    char actor;     // 'A' or 'C': whose next per-frame call makes the change
+    Change change;
+    std::vector<std::string> this_frame, next_frame;
+    const char* error = nullptr;  // the error line the change provokes, if any
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameCallsTest : public MomentsTest, public ::testing::WithParamInterface<FrameCase> {};
+
+const std::vector<std::string> all_three{"A.update", "B.update", "C.update"};
+
+const FrameCase frame_cases[] = {
+    {"DisablingALaterOneSkipsIt",
+     nullptr,
+     'A',
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) { b.set_enabled(false); },
+     {"A.update", "C.update"},
+     {"A.update", "C.update"}},
+    {"DisablingAndEnablingALaterOneKeepsItsCall", nullptr, 'A',
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) {
+         b.set_enabled(false);
+         b.set_enabled(true);
+     },
+     all_three, all_three},
+    {"EnablingLaterOnesLongDisabledGivesThemTheirCallsInOrder",
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper& c) {
+         b.set_enabled(false);
+         c.set_enabled(false);
+     },
+     'A',
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper& c) {
+         c.set_enabled(true);
+         b.set_enabled(true);
+     },
+     all_three, all_three},
+    {"EnablingAnEarlierOneWaitsForTheNextFrame",
+     [](MomentFlipper& a, MomentFlipper&, MomentFlipper&) { a.set_enabled(false); },
+     'C',
+     [](MomentFlipper& a, MomentFlipper&, MomentFlipper&) { a.set_enabled(true); },
+     {"B.update", "C.update"},
+     all_three},
+    {"ReactivatingALaterObjectKeepsItsCall", nullptr, 'A',
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) {
+         b.game_object().set_active(false);
+         b.game_object().set_active(true);
+     },
+     all_three, all_three},
+    {"DestroyingALaterOneLeavesItThisFrame",
+     nullptr,
+     'A',
+     [](MomentFlipper&, MomentFlipper& b, MomentFlipper&) { destroy(b.game_object()); },
+     all_three,
+     {"A.update", "C.update"}},
+    {"ANewOneStartsInTheNextFrame",
+     nullptr,
+     'A',
+     [](MomentFlipper&, MomentFlipper&, MomentFlipper&) {
+         create_object("D").add_component<MomentFlipper>();
+     },
+     all_three,
+     {"A.update", "B.update", "C.update", "D.update"}},
+    {"AFaultEndsOnlyTheCallThatHitIt", nullptr, 'A',
+     [](MomentFlipper&, MomentFlipper&, MomentFlipper&) { scene_fault("the test's own fault"); },
+     all_three, all_three,
+     "object \"A\", component MomentFlipper, during frame: the test's own fault"},
+};
+
+TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInTheNext) {
+    if (GetParam().error) expect_error(GetParam().error);
+    auto* a = object("A").add_component<MomentFlipper>();
+    auto* b = object("B").add_component<MomentFlipper>();
+    auto* c = object("C").add_component<MomentFlipper>();
+    frames(2);
+    if (GetParam().before) GetParam().before(*a, *b, *c);
+    frames(2);  // the lists settle on what `before` changed
+    Change change = GetParam().change;
+    (GetParam().actor == 'A' ? a : c)->act = [=] { change(*a, *b, *c); };
+    events().clear();
+    frames(1);
+    EXPECT_THAT(events(), ElementsAreArray(GetParam().this_frame));
+    events().clear();
+    frames(1);
+    EXPECT_THAT(events(), ElementsAreArray(GetParam().next_frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierCallChangesOthers, FrameCallsTest, ::testing::ValuesIn(frame_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What makes tweens and other records belong to the behaviour that made them.
+class CurrentWitness : public Behaviour {
+  public:
+    CurrentWitness* other = nullptr;
+    std::vector<std::string> seen;
+    void note(const char* moment) {
+        Behaviour* c = engine::current_world().current();
+        seen.push_back(std::string(moment) + (c == this ? ":self" : c ? ":other" : ":none"));
+    }
+    void awake() override { note("create"); }
+    void on_enable() override { note("enable"); }
+    void update() override {
+        note("frame");
+        if (other) other->set_enabled(!other->enabled());
+        note("frame after");
+    }
+    void Later() { note("later"); }
+    static void reflect(TypeBuilder<CurrentWitness>& t) { t.op("Later", &CurrentWitness::Later); }
+};
+PT_COMPONENT(CurrentWitness)
+
+TEST_F(MomentsTest, TheRunningBehaviourIsKnownInEveryMomentAndNestedCall) {
+    auto* a = object("A").add_component<CurrentWitness>();
+    auto* b = object("B").add_component<CurrentWitness>();
+    a->other = b;
+    b->set_enabled(false);
+    a->invoke("Later", 0);
+    frames(2);
+    EXPECT_THAT(a->seen, ElementsAre("create:self", "enable:self", "frame:self", "frame after:self",
+                                     "later:self", "frame:self", "frame after:self"));
+    EXPECT_THAT(b->seen, ElementsAre("create:self", "enable:self", "enable:self"))
+        << "B's activation, made from A's frame, runs as B";
+    EXPECT_EQ(engine_.world().current(), nullptr);
 }
 
 }  // namespace

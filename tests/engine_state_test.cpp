@@ -101,7 +101,7 @@ TEST(NoEngine, EveryCallIsAnErrorLineAndADefaultAndNoFileIsOpened) {
         {"find_object", [] { return std::to_string(pt::find_object("Dog") == nullptr); }, "1"},
         {"a handle",
          [] {
-             return std::to_string(!pt::Ref<pt::GameObject>::from_id({1, 1}));
+             return std::to_string(!pt::detail::ref_from_id<pt::GameObject>({1, 1}));
          },
          "1"},
         {"input::key_down", [] { return std::to_string(pt::input::back_key_down()); }, "0"},

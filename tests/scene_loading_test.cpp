@@ -2,6 +2,9 @@
 // asynchronous loads, persistent objects, and the order of calls on a load.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "test_support.h"
@@ -164,6 +167,141 @@ TEST_F(SceneLoadingTest, InvalidSceneFileLeavesTheCurrentSceneInPlace) {
     EXPECT_EQ(scenes::active_name(), "First");
     EXPECT_NE(find_object("A"), nullptr);
     EXPECT_EQ(find_object("B"), nullptr);
+}
+
+// ---- loads and removals that calls of the scenes themselves get in the way of ----
+
+// Copies itself when destroyed: without a place to go that stays, it would do so forever.
+class LoadingRespawner : public Behaviour {
+  public:
+    static int& spawns() {
+        static int n = 0;
+        return n;
+    }
+    void on_destroy() override {
+        if (++spawns() > 100) return;  // a removal that never ends is the fault under test
+        instantiate(game_object());
+    }
+};
+PT_COMPONENT(LoadingRespawner)
+
+struct RemovalCase {
+    const char* name;
+    std::function<void()> act;  // runs with "R1" and "R2" holding a LoadingRespawner "R"
+    const char* lands_in;       // scene of the one copy afterwards; null when there is none
+    bool error_line;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RemovalTest : public SceneLoadingTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+const RemovalCase removal_cases[] = {
+    {"SingleSceneReplaced",
+     [] {
+         scenes::load("R1");
+         pt::engine::Engine::current().run_frames(1);
+         scenes::load("Second");
+     },
+     "Second", false},
+    {"AdditiveSceneReplacedBySingleLoad",
+     [] {
+         scenes::load("R2", LoadMode::additive);
+         pt::engine::Engine::current().run_frames(1);
+         scenes::load("Second");
+     },
+     "Second", false},
+    {"AdditiveSceneUnloaded",
+     [] {
+         scenes::load("R2", LoadMode::additive);
+         pt::engine::Engine::current().run_frames(1);
+         scenes::unload("R2");
+     },
+     "First", false},
+    {"LastSceneUnloaded",
+     [] {
+         scenes::load("R1");
+         pt::engine::Engine::current().run_frames(1);
+         scenes::unload("R1");
+     },
+     nullptr, true},
+};
+
+TEST_P(RemovalTest, ObjectsMadeWhileASceneIsRemovedGoToASceneThatStays) {
+    write_content("scenes/r.json",
+                  R"({"objects": [{"name": "R", "components": [{"type": "LoadingRespawner"}]}]})");
+    write_content("flows/respawn.json", R"({"scenes": [
+        {"name": "R1", "file": "scenes/r.json"},
+        {"name": "Second", "file": "scenes/b.json"},
+        {"name": "R2", "file": "scenes/r.json"}]})");
+    ASSERT_TRUE(engine_.scenes().use_flow("respawn"));
+    if (GetParam().error_line) expect_error("made while scene \"R1\" is unloaded");
+    LoadingRespawner::spawns() = 0;
+    GetParam().act();
+    frames(2);
+    EXPECT_EQ(LoadingRespawner::spawns(), 1) << "the removal kept destroying what it spawned";
+    GameObject* copy = find_object("R");
+    if (GetParam().lands_in) {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->scene_name(), GetParam().lands_in);
+        EXPECT_TRUE(copy->active_in_hierarchy());
+    } else {
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_EQ(engine_.world().object_count(), 0u);
+    }
+    EXPECT_EQ(log::count("Object \"R\" made while scene \"R1\" is unloaded, with no other scene "
+                         "loaded: it is removed with that scene"),
+              GetParam().error_line ? 1u : 0u);
+    EXPECT_EQ(engine_.world().persistent().roots.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DestructionCallSpawns, RemovalTest, ::testing::ValuesIn(removal_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LoadingAddsExtra : public Behaviour {
+  public:
+    void awake() override { scenes::load("Extra", LoadMode::additive); }
+};
+PT_COMPONENT(LoadingAddsExtra)
+
+TEST_F(SceneLoadingTest, OfTwoSingleLoadsInOneFrameOnlyTheLastIsBuilt) {
+    write_content("scenes/q.json", R"({"objects": [{"name": "Q", "components": [
+        {"type": "SceneProbe"}, {"type": "LoadingAddsExtra"}]}]})");
+    write_content("flows/queue.json", R"({"scenes": [
+        {"name": "First", "file": "scenes/a.json"},
+        {"name": "Second", "file": "scenes/b.json"},
+        {"name": "Extra", "file": "scenes/c.json"},
+        {"name": "Queuer", "file": "scenes/q.json"}]})");
+    ASSERT_TRUE(engine_.scenes().use_flow("queue"));
+    scenes::load("Queuer");
+    scenes::load("Second");
+    frames(1);
+    EXPECT_EQ(scenes::active_name(), "Second");
+    // An asynchronous load that lands in the frame of a later single load is passed over too.
+    AsyncOperation passed_over = scenes::load_async("Queuer");
+    frames(2);
+    scenes::load("First");
+    frames(2);
+    EXPECT_TRUE(passed_over.done());
+    EXPECT_EQ(scenes::active_name(), "First");
+    EXPECT_FALSE(scenes::is_loaded("Extra")) << "a scene that was never built asked for it";
+    EXPECT_EQ(std::count(events().begin(), events().end(), "Q.create"), 0);
+    EXPECT_EQ(std::count(events().begin(), events().end(), "B.create"), 1);
+    EXPECT_EQ(std::count(events().begin(), events().end(), "A.create"), 1);
+}
+
+TEST_F(SceneLoadingTest, LoadAskedForBeforeTheFlowChangesBuildsTheSceneItNamed) {
+    write_content("flows/short.json", R"({"scenes": [{"name": "Only", "file": "scenes/c.json"}]})");
+    scenes::load("Second");
+    AsyncOperation extra = scenes::load_async("Extra", LoadMode::additive);
+    ASSERT_TRUE(engine_.scenes().use_flow("short"));
+    for (int i = 0; i < 5 && !extra.done(); ++i) frames(1);
+    EXPECT_EQ(scenes::active_name(), "Second");
+    EXPECT_NE(find_object("B/B1"), nullptr);
+    EXPECT_TRUE(scenes::is_loaded("Extra"));
+    EXPECT_NE(find_object("C/C1"), nullptr);
 }
 
 }  // namespace

@@ -75,18 +75,19 @@ SettingsStore& Engine::store() {
 }
 
 void Engine::step(double real_seconds) {
-    if (real_seconds < 0) real_seconds = options_.frame_seconds;
+    if (!(real_seconds >= 0)) real_seconds = options_.frame_seconds;  // also NaN
     // 1. Time.
     time_.advance(real_seconds);
     // 2. First-frame calls.
     world_->run_starts();
-    // 3. Fixed steps, as many whole steps as the scaled time holds, but no more than a third of a
-    // second's worth: a huge time scale slows physics down instead of stalling the frame.
+    // 3. Fixed steps: as many whole steps as the scaled time holds, but no more than a third of
+    // a second's worth in one frame. The rest is carried to later frames, up to a bounded
+    // backlog: a huge time scale slows physics down instead of stalling the frame.
     time_.fixed_accumulator += time_.dt;
     const int most_steps = static_cast<int>(std::ceil(TimeState::max_dt / time_.fixed_dt));
-    if (time_.fixed_accumulator > most_steps * static_cast<double>(time_.fixed_dt))
-        time_.fixed_accumulator = most_steps * static_cast<double>(time_.fixed_dt);
-    while (time_.fixed_dt > 0 && time_.fixed_accumulator >= time_.fixed_dt) {
+    for (int steps = 0;
+         steps < most_steps && time_.fixed_dt > 0 && time_.fixed_accumulator >= time_.fixed_dt;
+         ++steps) {
         time_.fixed_accumulator -= time_.fixed_dt;
         time_.in_fixed_step = true;
         world_->run_fixed_updates();
@@ -94,6 +95,8 @@ void Engine::step(double real_seconds) {
         scheduler_->run_fixed_step();
         time_.in_fixed_step = false;
     }
+    if (time_.fixed_accumulator > TimeState::max_fixed_backlog)
+        time_.fixed_accumulator = TimeState::max_fixed_backlog;
     // 4. Input.
     input_.deliver();
     raise_signalled_low_memory();  // the system's warnings come with the input

@@ -431,9 +431,9 @@ class EventHookCodec final : public FieldCodec {
         auto& dst = *static_cast<EventHook*>(d);
         dst.calls() = static_cast<const EventHook*>(s)->calls();
         for (BoundCall& c : dst.calls()) {
-            c.target = Ref<GameObject>::from_id(ctx.map_object(c.target.id()));
+            c.target = pt::detail::ref_from_id<GameObject>(ctx.map_object(c.target.id()));
             if (auto* o = std::get_if<Ref<GameObject>>(&c.arg))
-                *o = Ref<GameObject>::from_id(ctx.map_object(o->id()));
+                *o = pt::detail::ref_from_id<GameObject>(ctx.map_object(o->id()));
         }
     }
     const char* kind() const override { return "event_hook"; }
@@ -475,7 +475,7 @@ class EventHookCodec final : public FieldCodec {
                                  " arguments; a hook passes at most one",
                              ".operation");
         try {
-            out.target = Ref<GameObject>::from_id(ctx.resolve_object(target));
+            out.target = pt::detail::ref_from_id<GameObject>(ctx.resolve_object(target));
             // A hook wired to an object without the component could never do anything.
             ctx.resolve_component(target, *out.type);
         } catch (const FieldError& e) {
@@ -516,7 +516,8 @@ class EventHookCodec final : public FieldCodec {
             case ArgKind::object:
                 if (j.is_null()) return Ref<GameObject>();
                 if (!j.is_string()) expected("an object path, or null", j);
-                return Ref<GameObject>::from_id(ctx.resolve_object(j.get<std::string>()));
+                return pt::detail::ref_from_id<GameObject>(
+                    ctx.resolve_object(j.get<std::string>()));
             case ArgKind::asset:
                 if (j.is_null()) return static_cast<const Asset*>(nullptr);
                 if (!j.is_string()) expected("an asset name, or null", j);

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "platform/fault.h"
+#include "platform/log.h"
 
 namespace pt {
 
@@ -81,11 +82,11 @@ void Behaviour::invoke_op(const OpInfo* op, double delay) {
 }
 
 void Behaviour::cancel_invoke(std::string_view operation) {
-    std::erase_if(pending_calls_, [&](const PendingCall& p) { return p.op->name == operation; });
+    engine::Engine::current().scheduler().cancel_calls(*this, &operation);
 }
 
 void Behaviour::cancel_invoke() {
-    pending_calls_.clear();
+    engine::Engine::current().scheduler().cancel_calls(*this, nullptr);
 }
 
 bool Behaviour::is_invoking(std::string_view operation) const {
@@ -95,31 +96,35 @@ bool Behaviour::is_invoking(std::string_view operation) const {
 
 namespace {
 
-engine::SceneRecord& target_scene(Transform* parent) {
-    engine::World& w = engine::current_world();
-    if (engine::SceneRecord* s = w.active_scene()) return *s;
-    (void)parent;
-    return w.persistent();
+// Where an object made now goes when it has no parent. While the last loaded scene is being
+// removed nothing made from it can stay: the object goes with that scene, and the log says so.
+engine::SceneRecord& target_scene(const std::string& name, Transform* parent) {
+    engine::SceneRecord& s = engine::current_world().spawn_scene();
+    if (!parent && s.unloading)
+        log::error("Object \"" + name + "\" made while scene \"" + s.name +
+                   "\" is unloaded, with no other scene loaded: it is removed with that scene");
+    return s;
 }
 
 }  // namespace
 
 GameObject& create_object(std::string name, Transform* parent) {
     engine::World& w = engine::current_world();
-    GameObject& o = w.create_object(std::move(name), target_scene(parent), parent);
+    engine::SceneRecord& scene = target_scene(name, parent);
+    GameObject& o = w.create_object(std::move(name), scene, parent);
     w.activate_new(o);
     return o;
 }
 
 GameObject& instantiate(const GameObject& original, Transform* parent) {
-    return engine::current_world().copy(original, target_scene(parent), parent);
+    return engine::current_world().copy(original, target_scene(original.name(), parent), parent);
 }
 
 GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation,
                         Transform* parent) {
     // Placed before activation, so creation calls already see the position.
-    return engine::current_world().copy(original, target_scene(parent), parent, &position,
-                                        &rotation);
+    return engine::current_world().copy(original, target_scene(original.name(), parent), parent,
+                                        &position, &rotation);
 }
 
 void destroy(GameObject& object, double delay) {

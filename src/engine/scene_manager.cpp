@@ -70,6 +70,7 @@ void SceneManager::load(int build_index, LoadMode mode) {
     p.kind = Pending::Kind::load;
     p.build_index = build_index;
     p.name = build_list_[static_cast<std::size_t>(build_index)].name;
+    p.file = build_list_[static_cast<std::size_t>(build_index)].file;
     p.mode = mode;
     p.ready = true;
     pending_.push_back(std::move(p));
@@ -96,6 +97,7 @@ AsyncOperation SceneManager::load_async(int build_index, LoadMode mode, bool qui
     p.kind = Pending::Kind::load;
     p.build_index = build_index;
     p.name = build_list_[static_cast<std::size_t>(build_index)].name;
+    p.file = build_list_[static_cast<std::size_t>(build_index)].file;
     p.mode = mode;
     p.state = state;
     std::string path = path_of(build_index);
@@ -149,7 +151,20 @@ void SceneManager::end_of_frame() {
     std::vector<Pending> later;
     for (auto& p : pending_) (p.ready ? now : later).push_back(std::move(p));
     pending_ = std::move(later);
-    for (auto& p : now) take_effect(p);
+    // A scene built only to be replaced at once would make its creation calls (and whatever
+    // they ask for) without ever seeing a frame: only the last single load is built.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i].kind == Pending::Kind::load && now[i].mode == LoadMode::single) first = i;
+    for (std::size_t i = 0; i < first; ++i) complete(now[i]);
+    for (std::size_t i = first; i < now.size(); ++i) take_effect(now[i]);
+}
+
+void SceneManager::complete(Pending& p) {
+    if (p.state) {
+        p.state->progress = 1;
+        p.state->done = true;
+    }
 }
 
 void SceneManager::take_effect(Pending& p) {
@@ -164,19 +179,15 @@ void SceneManager::take_effect(Pending& p) {
         }
         if (!found) log::error("Cannot unload scene \"" + p.name + "\": it is not loaded");
     } else {
-        const std::string& file = build_list_[static_cast<std::size_t>(p.build_index)].file;
+        const std::string path = content_root_ + "/" + p.file;
         try {
-            nlohmann::json doc =
-                p.parsed.valid() ? p.parsed.get() : read_scene_file(path_of(p.build_index));
-            build(doc, content_root_ + "/" + file, p.name, p.build_index, p.mode);
+            nlohmann::json doc = p.parsed.valid() ? p.parsed.get() : read_scene_file(path);
+            build(doc, path, p.name, p.build_index, p.mode);
         } catch (const LoadError& e) {
             log::error(e.what());
         }
     }
-    if (p.state) {
-        p.state->progress = 1;
-        p.state->done = true;
-    }
+    complete(p);
 }
 
 SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file,
@@ -189,20 +200,18 @@ SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& f
         world_.remove_scene(staged);
         return nullptr;
     }
-    if (mode == LoadMode::single) {
-        // Replace every loaded scene but the persistent set (and holding areas, never live).
-        std::vector<SceneRecord*> old;
-        for (const auto& s : world_.scenes())
-            if (s->live && s.get() != &world_.persistent()) old.push_back(s.get());
-        for (SceneRecord* s : old) world_.remove_scene(*s);
-    }
+    // Replace every loaded scene but the persistent set (and holding areas, never live); what
+    // their destruction calls make lands in the scene that replaces them.
+    if (mode == LoadMode::single) world_.replace_scenes(staged);
     staged.single = mode == LoadMode::single;
     world_.make_live(staged);
     return &staged;
 }
 
-SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name, int build_index) {
-    std::string path = std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
+SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode, std::string name,
+                                         int build_index) {
+    std::string path =
+        std::filesystem::path(file).is_absolute() ? file : content_root_ + "/" + file;
     // A file of the build list loads under its entry's name and index, so that reloading the
     // active scene by name works as it does in the game.
     std::error_code ec;

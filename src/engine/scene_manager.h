@@ -64,7 +64,9 @@ class SceneManager {
 
     // Called each frame before finished asynchronous operations resume: advances their progress.
     void poll();
-    // End of frame: pending loads and unloads take effect.
+    // End of frame: pending loads and unloads take effect. A single load replaces everything,
+    // so of those due together only the last single load and what was asked after it are
+    // carried out; the earlier ones are done without being built.
     void end_of_frame();
 
     SceneRecord* active() const;
@@ -75,6 +77,7 @@ class SceneManager {
         enum class Kind { load, unload } kind = Kind::load;
         int build_index = -1;
         std::string name;
+        std::string file;  // as the build list named it when asked: a later flow changes nothing
         LoadMode mode = LoadMode::single;
         std::shared_ptr<detail::AsyncState> state;  // for asynchronous ones
         std::future<nlohmann::json> parsed;         // read and parsed on a worker thread
@@ -87,6 +90,7 @@ class SceneManager {
     static constexpr int async_frames = 3;
 
     void take_effect(Pending& p);
+    static void complete(Pending& p);
     SceneRecord* build(const nlohmann::json& doc, const std::string& file, const std::string& name,
                        int build_index, LoadMode mode);
     std::string path_of(int build_index) const;

@@ -1,6 +1,10 @@
 #include "platform/time.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "engine/engine.h"
+#include "platform/log.h"
 
 namespace pt::time {
 namespace {
@@ -27,7 +31,15 @@ float scale() {
     return t().scale;
 }
 void set_scale(float s) {
-    t().scale = s < 0 ? 0 : s;
+    // A scale that is not a number, infinite or negative would poison scaled time for good.
+    if (!std::isfinite(s) || s < 0) {
+        std::ostringstream line;
+        line << "Time scale " << s
+             << " refused: it must be a finite number of at least 0; it stays " << t().scale;
+        log::error(line.str());
+        return;
+    }
+    t().scale = s;
 }
 double since_start() {
     return t().time;

@@ -16,6 +16,11 @@ struct TimeState {
     double fixed_accumulator = 0;
     bool in_fixed_step = false;
     static constexpr float max_dt = 1.0f / 3.0f;
+    // Scaled time owed to fixed steps that a frame may carry to the next ones. A frame runs at
+    // most max_dt's worth of steps (rounded up to whole steps) and carries the rest; only what
+    // goes beyond this backlog is dropped, so a huge time scale slows physics down instead of
+    // stalling the frame, while time scale 1 never loses a step.
+    static constexpr double max_fixed_backlog = 1.0;
 
     // Step 1 of a frame.
     void advance(double real_seconds) {

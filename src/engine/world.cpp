@@ -21,7 +21,11 @@ std::uint32_t fresh_generation() {
 
 }  // namespace
 
-World::World() {
+World::World()
+    : starts_(*this, &World::wants_start),
+      updates_(*this, &World::wants_moments),
+      late_updates_(*this, &World::wants_moments),
+      fixed_updates_(*this, &World::wants_moments) {
     scenes_.push_back(std::make_unique<SceneRecord>());
     persistent_ = scenes_.back().get();
     persistent_->name = "DontDestroyOnLoad";
@@ -103,18 +107,11 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
     // The object's solids that already take part now have someone to tell of their contacts.
     if (type.moments & moment::collision) Engine::current().physics().listeners_changed(object);
     if (type.is_behaviour) {
-        auto* b = static_cast<Behaviour*>(&c);
-        if (type.moments &
-            (moment::start | moment::update | moment::late_update | moment::fixed_update))
-            pending_start_.push_back(b);
-        if (type.moments & moment::update) updates_.push_back(b);
-        if (type.moments & moment::late_update) late_updates_.push_back(b);
-        if (type.moments & moment::fixed_update) fixed_updates_.push_back(b);
+        auto& b = static_cast<Behaviour&>(c);
+        b.serial_ = next_serial_++;
         if (object.active_in_hierarchy_) {
-            b->awoken_ = true;
-            guarded(b, "creation", [b] { b->awake(); });
-            if (b->enabled_ && object.active_in_hierarchy_)
-                guarded(b, "activation", [b] { b->on_enable(); });
+            wake(b);
+            settle(b);
         }
     }
     return c;
@@ -130,66 +127,114 @@ void World::set_active(GameObject& object, bool active) {
     update_activation(object);
 }
 
-// Brings active_in_hierarchy of a subtree in line with the flags and makes the calls:
-// every flag first, then, object by object in depth-first order, each behaviour's calls.
+// Brings active_in_hierarchy of a subtree in line with the flags and makes the calls: every
+// flag first, then, object by object in depth-first order, each behaviour's calls. Each call is
+// made only if the behaviour still needs it when its turn comes, so a call that changes the
+// tree again (in any way) neither doubles nor loses another's calls.
 void World::update_activation(GameObject& root) {
     Transform* parent = root.transform_.parent_;
-    bool parent_active =
-        parent ? parent->game_object().active_in_hierarchy_ : (root.scene_ && root.scene_->live);
-    std::vector<GameObject*> changed;
-    collect_changes(root, parent_active, changed);
-    for (GameObject* o : changed) {
-        // A call may have destroyed or flipped the object meanwhile.
-        if (!find_object(o->id_)) continue;
-        notify_activation(*o, o->active_in_hierarchy_);
+    const bool parent_active =
+        parent ? parent->owner_.active_in_hierarchy_ : (root.scene_ && root.scene_->live);
+    const std::size_t base = changed_.size();
+    collect_changes(root, parent_active);
+    const std::size_t end = changed_.size();
+    Scheduler& scheduler = Engine::current().scheduler();
+    for (std::size_t k = base; k < end; ++k) {
+        const Id id = changed_[k];
+        // Looked up by id after every call: a call may add components to the object.
+        for (std::size_t i = 0;; ++i) {
+            GameObject* o = find_object(id);
+            if (!o || i >= o->components_.size()) break;
+            Component* c = o->components_[i].get();
+            if (!c->type_->is_behaviour) continue;
+            auto& b = static_cast<Behaviour&>(*c);
+            if (o->active_in_hierarchy_ && !b.awoken_) wake(b);
+            settle(b);
+            // Routines end with the object's activity (not with disabling).
+            if (GameObject* now = find_object(id); now && !now->active_in_hierarchy_)
+                scheduler.stop_all(b);
+        }
     }
+    changed_.resize(base);
 }
 
-void World::collect_changes(GameObject& object, bool parent_active, std::vector<GameObject*>& out) {
-    bool now = parent_active && object.active_self_ && !object.destroy_pending_;
+void World::collect_changes(GameObject& object, bool parent_active) {
+    const bool now = parent_active && object.active_self_ && !object.destroy_pending_;
     if (now != object.active_in_hierarchy_) {
         object.active_in_hierarchy_ = now;
-        out.push_back(&object);
+        changed_.push_back(object.id_);
     } else if (!now) {
         return;  // an inactive branch stays inactive below
     }
-    for (Transform* c : object.transform_.children_) collect_changes(c->game_object(), now, out);
+    for (Transform* c : object.transform_.children_) collect_changes(c->owner_, now);
 }
 
-void World::notify_activation(GameObject& object, bool became_active) {
-    // Index loop: a call may add components to this object.
-    for (std::size_t i = 0; i < object.components_.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(object.components_[i].get());
-        if (!b) continue;
-        if (became_active) {
-            if (!object.active_in_hierarchy_) return;
-            if (!b->awoken_) {
-                b->awoken_ = true;
-                guarded(b, "creation", [b] { b->awake(); });
-            }
-            if (b->enabled_ && object.active_in_hierarchy_)
-                guarded(b, "activation", [b] { b->on_enable(); });
-        } else {
-            if (b->enabled_ && b->awoken_) guarded(b, "deactivation", [b] { b->on_disable(); });
-            Engine::current().scheduler().stop_all(*b);
+// The creation call: once in a behaviour's life, the first time its object is active.
+void World::wake(Behaviour& b) {
+    b.awoken_ = true;
+    guarded(&b, "creation", [&b] { b.awake(); });
+}
+
+// Makes the one activation or deactivation call a behaviour needs now, if any: on_enable once
+// it is enabled on an active object, on_disable once it no longer is. The two alternate.
+void World::settle(Behaviour& b) {
+    const bool wanted = b.enabled_ && b.owner_->active_in_hierarchy_;
+    if (wanted == b.activated_) return;
+    if (wanted) {
+        if (!b.awoken_) {
+            wake(b);
+            settle(b);  // the creation call may have changed what is wanted
+            return;
         }
+        set_activated(b, true);
+        guarded(&b, "activation", [&b] { b.on_enable(); });
+    } else {
+        set_activated(b, false);
+        guarded(&b, "deactivation", [&b] { b.on_disable(); });
     }
+}
+
+namespace {
+
+constexpr std::uint32_t runs_mask =
+    moment::start | moment::update | moment::late_update | moment::fixed_update;
+
+}  // namespace
+
+bool World::wants_start(const Behaviour& b) {
+    return b.activated_ && !b.started_;
+}
+
+bool World::wants_moments(const Behaviour& b) {
+    return b.activated_ && b.started_;
+}
+
+// A behaviour is in the moment lists exactly while it is activated: first in the list of
+// first-frame calls, then, once started, in those of its moments.
+void World::set_activated(Behaviour& b, bool activated) {
+    b.activated_ = activated;
+    if (!(b.type_->moments & runs_mask)) return;
+    if (b.started_) {
+        join_moments(b, activated);
+    } else if (activated) {
+        starts_.add(b);
+    } else {
+        starts_.remove(b);
+    }
+}
+
+void World::join_moments(Behaviour& b, bool join) {
+    const std::uint32_t m = b.type_->moments;
+    auto put = [&](MomentList& list) { join ? list.add(b) : list.remove(b); };
+    if (m & moment::update) put(updates_);
+    if (m & moment::late_update) put(late_updates_);
+    if (m & moment::fixed_update) put(fixed_updates_);
 }
 
 void World::set_enabled(Behaviour& b, bool enabled) {
     if (b.enabled_ == enabled) return;
     b.enabled_ = enabled;
-    GameObject& o = b.game_object();
-    if (!o.active_in_hierarchy_) return;
-    if (enabled) {
-        if (!b.awoken_) {
-            b.awoken_ = true;
-            guarded(&b, "creation", [&b] { b.awake(); });
-        }
-        guarded(&b, "activation", [&b] { b.on_enable(); });
-    } else if (b.awoken_) {
-        guarded(&b, "deactivation", [&b] { b.on_disable(); });
-    }
+    settle(b);
 }
 
 void World::set_parent(Transform& child, Transform* parent, bool keep_world) {
@@ -319,82 +364,150 @@ void World::destroy(GameObject& object, double due_time) {
 }
 
 void World::process_destroys(double now) {
+    if (destroys_.empty() || destroys_.top().due > now) return;
+    std::vector<Id> doomed;
+    // A destruction call may destroy more: those due now are carried out in this same frame.
     while (!destroys_.empty() && destroys_.top().due <= now) {
-        Id id = destroys_.top().object;
+        const Id id = destroys_.top().object;
         destroys_.pop();
-        if (GameObject* o = find_object(id)) destroy_now(*o);
+        if (GameObject* o = find_object(id); o && !o->destroy_pending_) destroy_subtree(*o, doomed);
     }
-    if (lists_dirty_) compact();
+    finish_removal(doomed, nullptr);
 }
 
 void World::destroy_now(GameObject& object) {
-    // Deactivation calls for the subtree, then destruction calls, then removal.
-    object.destroy_pending_ = true;
-    update_activation(object);
-    std::vector<GameObject*> subtree{&object};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* c : subtree[i]->transform_.children_) subtree.push_back(&c->game_object());
-    for (GameObject* o : subtree) {
-        for (auto& c : o->components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b) continue;
-            Engine::current().scheduler().stop_all(*b);
-            if (b->awoken_) guarded(b, "destruction", [b] { b->on_destroy(); });
-            b->pending_calls_.clear();
-        }
-    }
-    detach(object);
-    erase_subtree(object);
+    if (object.destroy_pending_) return;
+    std::vector<Id> doomed;
+    destroy_subtree(object, doomed);
+    finish_removal(doomed, nullptr);
 }
 
-void World::erase_subtree(GameObject& object) {
-    for (Transform* c : object.transform_.children_) {
-        c->parent_ = nullptr;  // already torn down together
-        erase_subtree(c->game_object());
+// Marks an object and everything below it as decided to die: from here on they are inactive
+// wherever a call may move them. Breadth first, the order of the destruction calls.
+void World::doom(GameObject& root, std::vector<Id>& doomed) {
+    if (root.destroy_pending_) return;
+    const std::size_t from = doomed.size();
+    root.destroy_pending_ = true;
+    doomed.push_back(root.id_);
+    for (std::size_t k = from; k < doomed.size(); ++k) {
+        GameObject& o = *find_object(doomed[k]);  // marking makes no calls: all are there
+        for (Transform* c : o.transform_.children_) {
+            if (c->owner_.destroy_pending_) continue;
+            c->owner_.destroy_pending_ = true;
+            doomed.push_back(c->owner_.id_);
+        }
     }
-    object.transform_.children_.clear();
-    for (auto& c : object.components_) release_component(*c);
-    ObjectSlot& slot = objects_[object.id_.index];
-    slot.generation = 0;  // matches no handle until the slot is used again
-    free_objects_.push_back(object.id_.index);
-    --live_objects_;
-    slot.object.reset();
+}
+
+// Deactivation calls for the subtree, then destruction calls.
+void World::destroy_subtree(GameObject& root, std::vector<Id>& doomed) {
+    const std::size_t from = doomed.size();
+    doom(root, doomed);
+    update_activation(root);
+    run_destruction_calls(doomed, from, doomed.size());
+}
+
+void World::run_destruction_calls(const std::vector<Id>& doomed, std::size_t from, std::size_t to) {
+    Scheduler& scheduler = Engine::current().scheduler();
+    for (std::size_t k = from; k < to; ++k) {
+        // By index and id: a destruction call may add components to its own object.
+        for (std::size_t i = 0;; ++i) {
+            GameObject* o = find_object(doomed[k]);
+            if (!o || i >= o->components_.size()) break;
+            Component* c = o->components_[i].get();
+            if (!c->type_->is_behaviour) continue;
+            auto& b = static_cast<Behaviour&>(*c);
+            scheduler.stop_all(b);
+            if (b.awoken_) guarded(&b, "destruction", [&b] { b.on_destroy(); });
+            scheduler.cancel_calls(b, nullptr);  // also those its destruction call made
+        }
+    }
+}
+
+// Whatever ended up under a dying object meanwhile, or at the root of the scene being removed,
+// dies with it (made there by a destruction call, or moved there); then everything decided is
+// removed at once, whatever the calls did with it.
+void World::finish_removal(std::vector<Id>& doomed, SceneRecord* dying_scene) {
+    // Objects made during destruction are never active, so they make no calls and the rounds
+    // end; objects moved in from elsewhere get theirs. A game that keeps moving live objects
+    // under dying ones is cut off after a few rounds.
+    constexpr int most_rounds = 8;
+    for (int round = 0;; ++round) {
+        const std::size_t before = doomed.size();
+        for (std::size_t k = 0; k < before; ++k) {
+            GameObject* o = find_object(doomed[k]);
+            if (!o) continue;
+            for (Transform* c : o->transform_.children_)
+                if (!c->owner_.destroy_pending_) doom(c->owner_, doomed);
+        }
+        if (dying_scene)
+            for (GameObject* r : dying_scene->roots)
+                if (!r->destroy_pending_) doom(*r, doomed);
+        if (doomed.size() == before) break;
+        if (round == most_rounds) {
+            log::error("Objects kept arriving under objects being destroyed; the last " +
+                       std::to_string(doomed.size() - before) +
+                       " are removed without their destruction calls");
+            break;
+        }
+        for (std::size_t k = before; k < doomed.size(); ++k)
+            if (GameObject* o = find_object(doomed[k])) update_activation(*o);
+        run_destruction_calls(doomed, before, doomed.size());
+    }
+    free_objects(doomed);
+}
+
+// Unhooks the doomed objects from what stays (a parent that lives on, a scene's roots), each
+// list swept once, then frees them: linear in what is removed.
+void World::free_objects(const std::vector<Id>& doomed) {
+    if (doomed.empty()) return;
+    std::vector<Transform*> parents;
+    std::vector<SceneRecord*> scenes;
+    for (const Id id : doomed) {
+        GameObject* o = find_object(id);
+        if (!o) continue;
+        if (Transform* p = o->transform_.parent_) {
+            if (!p->owner_.destroy_pending_) parents.push_back(p);
+        } else if (o->scene_) {
+            scenes.push_back(o->scene_);
+        }
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (Transform* p : parents)
+        std::erase_if(p->children_, [](Transform* t) { return t->owner_.destroy_pending_; });
+    std::sort(scenes.begin(), scenes.end());
+    scenes.erase(std::unique(scenes.begin(), scenes.end()), scenes.end());
+    for (SceneRecord* s : scenes)
+        std::erase_if(s->roots, [](GameObject* g) { return g->destroy_pending_; });
+    for (const Id id : doomed) {
+        GameObject* found = find_object(id);
+        if (!found) continue;
+        GameObject& o = *found;
+        ObjectSlot& slot = objects_[id.index];
+        for (auto& c : o.components_) release_component(*c);
+        o.transform_.parent_ = nullptr;
+        o.transform_.children_.clear();
+        slot.generation = 0;  // matches no handle until the slot is used again
+        free_objects_.push_back(id.index);
+        --live_objects_;
+        slot.object.reset();
+    }
 }
 
 void World::release_component(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        remove_from(pending_start_, b, lists_dirty_);
-        remove_from(updates_, b, lists_dirty_);
-        remove_from(late_updates_, b, lists_dirty_);
-        remove_from(fixed_updates_, b, lists_dirty_);
-        if (current_ == b) current_ = nullptr;
+    if (c.type_->is_behaviour) {
+        auto& b = static_cast<Behaviour&>(c);
+        starts_.remove(b);
+        join_moments(b, false);
+        Scheduler& scheduler = Engine::current().scheduler();
+        scheduler.stop_all(b);
+        scheduler.cancel_calls(b, nullptr);
     }
     ComponentSlot& slot = components_[c.id_.index];
     slot.component = nullptr;
     slot.generation = 0;
     free_components_.push_back(c.id_.index);
-}
-
-// Lists keep creation order; a removed behaviour leaves a hole filled in at the end of the frame.
-void World::remove_from(std::vector<Behaviour*>& list, Behaviour* b, bool& dirty) {
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (*it == b) {
-            *it = nullptr;
-            dirty = true;
-            return;
-        }
-    }
-}
-
-void World::compact() {
-    auto squeeze = [](std::vector<Behaviour*>& v) {
-        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
-    };
-    squeeze(pending_start_);
-    squeeze(updates_);
-    squeeze(late_updates_);
-    squeeze(fixed_updates_);
-    lists_dirty_ = false;
 }
 
 SceneRecord& World::new_scene(std::string name, int build_index, bool live) {
@@ -406,22 +519,52 @@ SceneRecord& World::new_scene(std::string name, int build_index, bool live) {
     return s;
 }
 
+// Every object of the scene is decided to die at once; then, root by root from the last, the
+// deactivation and destruction calls of its subtree.
 void World::remove_scene(SceneRecord& scene) {
-    while (!scene.roots.empty()) destroy_now(*scene.roots.back());
+    scene.unloading = true;
+    scene.live = false;  // nothing in it is active from here on, nor anything made in it now
+    std::vector<Id> roots;
+    roots.reserve(scene.roots.size());
+    for (GameObject* r : scene.roots) roots.push_back(r->id_);
+    std::vector<Id> doomed;
+    std::vector<std::size_t> first(roots.size() + 1);
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+        first[r] = doomed.size();
+        doom(*find_object(roots[r]), doomed);
+    }
+    first[roots.size()] = doomed.size();
+    for (std::size_t r = roots.size(); r-- > 0;) {
+        if (GameObject* o = find_object(roots[r])) update_activation(*o);
+        run_destruction_calls(doomed, first[r], first[r + 1]);
+    }
+    finish_removal(doomed, &scene);
     for (auto it = scenes_.begin(); it != scenes_.end(); ++it) {
         if (it->get() == &scene) {
             scenes_.erase(it);
             break;
         }
     }
-    if (lists_dirty_) compact();
+}
+
+void World::replace_scenes(SceneRecord& incoming) {
+    std::vector<SceneRecord*> old;
+    for (const auto& s : scenes_)
+        if (s->live && s.get() != persistent_ && s.get() != &incoming) old.push_back(s.get());
+    SceneRecord* outer = incoming_;
+    incoming_ = &incoming;
+    for (SceneRecord* s : old) remove_scene(*s);
+    incoming_ = outer;
 }
 
 void World::make_live(SceneRecord& scene) {
     scene.live = true;
-    std::vector<GameObject*> roots = scene.roots;
-    for (GameObject* r : roots)
-        if (find_object(r->id_)) update_activation(*r);
+    // By id: a creation call may destroy or move a root.
+    std::vector<Id> roots;
+    roots.reserve(scene.roots.size());
+    for (GameObject* r : scene.roots) roots.push_back(r->id_);
+    for (const Id id : roots)
+        if (GameObject* r = find_object(id)) update_activation(*r);
 }
 
 void World::make_persistent(GameObject& object) {
@@ -447,54 +590,49 @@ SceneRecord* World::active_scene() const {
     return nullptr;
 }
 
+SceneRecord& World::spawn_scene() {
+    if (incoming_) return *incoming_;
+    if (SceneRecord* s = active_scene()) return *s;
+    SceneRecord* dying = nullptr;
+    for (const auto& s : scenes_)
+        if (s->unloading) dying = s.get();
+    if (!dying) return *persistent_;  // nothing loaded (boot, tools): the persistent set
+    for (const auto& s : scenes_)
+        if (s->live && s.get() != persistent_) return *s;  // another loaded scene stays
+    return *dying;
+}
+
+// Runs one moment's pass; current() reads the behaviour being called from the list meanwhile.
+template <class Call>
+void World::run_pass(MomentList& list, const char* moment, Call&& call) {
+    const MomentList* outer = passing_;
+    const int outer_depth = guard_depth_;
+    passing_ = &list;
+    guard_depth_ = 0;
+    list.run(moment, next_serial_, call);
+    passing_ = outer;
+    guard_depth_ = outer_depth;
+}
+
 void World::run_starts() {
-    // Behaviours that may not start yet (disabled, inactive) stay in the list, in order.
-    const std::size_t n = pending_start_.size();
-    bool started_any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = pending_start_[i];
-        if (!b || !b->enabled_ || !b->game_object().active_in_hierarchy_ ||
-            b->game_object().destroy_pending_)
-            continue;
-        b->started_ = true;
-        pending_start_[i] = nullptr;
-        started_any = true;
-        if (b->type().moments & moment::start) guarded(b, "first frame", [b] { b->start(); });
-    }
-    // Squeezed in place (no allocation), keeping any added during the calls at the end.
-    if (started_any) std::erase(pending_start_, nullptr);
+    run_pass(starts_, "first frame", [this](Behaviour& b) {
+        starts_.remove(b);
+        b.started_ = true;
+        join_moments(b, true);
+        if (b.type_->moments & moment::start) b.start();
+    });
 }
-
-namespace {
-
-inline bool may_run(const Behaviour* b) {
-    return b && b->enabled() && b->game_object().active_in_hierarchy();
-}
-
-}  // namespace
 
 void World::run_updates() {
-    std::size_t n = updates_.size();  // behaviours added during the loop wait for the next frame
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = updates_[i];
-        if (may_run(b) && b->started_) guarded(b, "frame", [b] { b->update(); });
-    }
+    run_pass(updates_, "frame", [](Behaviour& b) { b.update(); });
 }
 
 void World::run_late_updates() {
-    std::size_t n = late_updates_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = late_updates_[i];
-        if (may_run(b) && b->started_) guarded(b, "after frame", [b] { b->late_update(); });
-    }
+    run_pass(late_updates_, "after frame", [](Behaviour& b) { b.late_update(); });
 }
 
 void World::run_fixed_updates() {
-    std::size_t n = fixed_updates_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = fixed_updates_[i];
-        if (may_run(b) && b->started_) guarded(b, "fixed step", [b] { b->fixed_update(); });
-    }
+    run_pass(fixed_updates_, "fixed step", [](Behaviour& b) { b.fixed_update(); });
 }
 
 }  // namespace pt::engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/moment_list.h"
 #include "platform/object.h"
 
 namespace pt::engine {
@@ -19,8 +20,8 @@ struct SceneRecord {
     std::string file;
     int build_index = -1;
     bool live = false;
-    bool single = false;  // loaded single (replacing): candidates for the active scene
-    bool unloading = false;
+    bool single = false;     // loaded single (replacing): candidates for the active scene
+    bool unloading = false;  // being removed: no longer live, nothing made now stays in it
     std::vector<GameObject*> roots;
 };
 
@@ -58,8 +59,12 @@ class World {
     void destroy_now(GameObject& object);
 
     SceneRecord& new_scene(std::string name, int build_index, bool live);
-    // Destroys every object of a scene and forgets it.
+    // Destroys every object of a scene and forgets it. Objects made meanwhile go elsewhere
+    // (spawn_scene), so the removal always ends.
     void remove_scene(SceneRecord& scene);
+    // Removes every loaded scene but the persistent set; objects made meanwhile go to
+    // `incoming`, the scene that replaces them.
+    void replace_scenes(SceneRecord& incoming);
     // Makes a scene live and runs the creation and activation calls of all its objects.
     void make_live(SceneRecord& scene);
     const std::vector<std::unique_ptr<SceneRecord>>& scenes() const { return scenes_; }
@@ -67,6 +72,11 @@ class World {
     void make_persistent(GameObject& object);
     // The active scene: the first single-loaded live one; nullptr when none.
     SceneRecord* active_scene() const;
+    // Where an object made now without a parent goes: the scene replacing the loaded ones while
+    // they are removed, else the active scene, else (nothing loaded) the persistent set. While a
+    // scene is removed and none stays, the scene being removed: such an object is never active
+    // and goes with it (its `unloading` flag tells the caller to say so).
+    SceneRecord& spawn_scene();
 
     // First-frame calls of behaviours that have not started and now may.
     void run_starts();
@@ -79,9 +89,16 @@ class World {
     void guarded(Behaviour* b, const char* moment, F&& f);
     // Logs a fault caught around a call of behaviour b.
     void report_fault(Behaviour* b, const char* moment, const std::exception& e) const;
-    Behaviour* current() const { return current_; }
+    // The behaviour whose code is running now (nullptr outside any): the innermost guarded
+    // call, else the call of the moment list whose pass is in progress.
+    Behaviour* current() const {
+        if (guard_depth_ > 0) return guarded_;
+        return passing_ ? passing_->calling() : nullptr;
+    }
 
     std::size_t object_count() const { return live_objects_; }
+    // Behaviours that get per-frame calls now, for tests.
+    std::size_t updating_count() const { return updates_.listed(); }
 
   private:
     struct ObjectSlot {
@@ -105,13 +122,24 @@ class World {
     Id allocate_component(Component* component);
     void release_component(Component& component);
     void update_activation(GameObject& root);
-    void collect_changes(GameObject& object, bool parent_active, std::vector<GameObject*>& out);
-    void notify_activation(GameObject& object, bool became_active);
-    void kill_routines(GameObject& object);
+    void collect_changes(GameObject& object, bool parent_active);
+    void wake(Behaviour& b);
+    void settle(Behaviour& b);
+    void set_activated(Behaviour& b, bool activated);
+    void join_moments(Behaviour& b, bool join);
+    template <class Call>
+    void run_pass(MomentList& list, const char* moment, Call&& call);
+    static bool wants_start(const Behaviour& b);
+    static bool wants_moments(const Behaviour& b);
     void detach(GameObject& object);
-    void erase_subtree(GameObject& object);
-    static void remove_from(std::vector<Behaviour*>& list, Behaviour* b, bool& dirty);
-    void compact();
+
+    // Destruction in three steps: decide (mark the subtree), call (deactivation, destruction),
+    // then remove everything decided together.
+    void doom(GameObject& root, std::vector<Id>& doomed);
+    void run_destruction_calls(const std::vector<Id>& doomed, std::size_t from, std::size_t to);
+    void destroy_subtree(GameObject& root, std::vector<Id>& doomed);
+    void finish_removal(std::vector<Id>& doomed, SceneRecord* dying_scene);
+    void free_objects(const std::vector<Id>& doomed);
 
     std::vector<ObjectSlot> objects_;
     std::vector<std::uint32_t> free_objects_;
@@ -119,27 +147,37 @@ class World {
     std::vector<std::uint32_t> free_components_;
     std::vector<std::unique_ptr<SceneRecord>> scenes_;
     SceneRecord* persistent_ = nullptr;
+    SceneRecord* incoming_ = nullptr;  // while replace_scenes removes the loaded scenes
 
-    std::vector<Behaviour*> pending_start_;
-    std::vector<Behaviour*> updates_, late_updates_, fixed_updates_;
-    bool lists_dirty_ = false;
+    std::uint64_t next_serial_ = 1;
+    MomentList starts_, updates_, late_updates_, fixed_updates_;
+    // Objects whose active_in_hierarchy changed, for the calls that follow. A stack: a call may
+    // change activation again, and that inner change works above the outer one's entries.
+    std::vector<Id> changed_;
+
+    // Who is running: kept by guarded() for single calls, and read from the list whose pass is
+    // in progress, so a pass pays nothing per call for it.
+    int guard_depth_ = 0;
+    Behaviour* guarded_ = nullptr;
+    const MomentList* passing_ = nullptr;
 
     std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
     std::uint64_t destroy_seq_ = 0;
     std::size_t live_objects_ = 0;
-    Behaviour* current_ = nullptr;
 };
 
 template <class F>
 void World::guarded(Behaviour* b, const char* moment, F&& f) {
-    Behaviour* saved = current_;
-    current_ = b;
+    Behaviour* const outer = guarded_;
+    guarded_ = b;
+    ++guard_depth_;
     try {
         f();
     } catch (const std::exception& e) {
         report_fault(b, moment, e);
     }
-    current_ = saved;
+    --guard_depth_;
+    guarded_ = outer;
 }
 
 }  // namespace pt::engine

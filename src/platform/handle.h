@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 namespace pt {
 
@@ -18,6 +19,9 @@ struct Id {
     friend auto operator<=>(const Id&, const Id&) = default;
 };
 
+template <class T>
+class Ref;
+
 namespace detail {
 GameObject* find_object(Id id);
 Component* find_component(Id id);
@@ -25,6 +29,10 @@ Component* find_component(Id id);
 // calling component, found by the handle's address, or a reference named outright.
 [[noreturn]] void missing_reference(const void* handle_address);
 [[noreturn]] void missing_named_reference(const char* name);
+// A handle from a bare id, for the engine's scene files and copies. Safe whatever the id: a
+// handle reads empty unless its id names a live target of its type.
+template <class T>
+Ref<T> ref_from_id(Id id);
 }  // namespace detail
 
 // Ref<GameObject> or Ref<SomeComponent>. Store these, never raw pointers, across calls.
@@ -39,19 +47,19 @@ class Ref {
     requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& other)
         : id_(other.id()) {}
 
-    static Ref from_id(Id id) {
-        Ref r;
-        r.id_ = id;
-        return r;
-    }
-
-    // The target, or nullptr when empty or destroyed.
+    // The target, or nullptr when empty, destroyed or (for an id that names another kind of
+    // component) not of type T.
     T* get() const {
         if (id_.empty()) return nullptr;
         if constexpr (std::is_same_v<T, GameObject>) {
             return detail::find_object(id_);
+        } else if constexpr (std::is_same_v<T, Component>) {
+            return detail::find_component(id_);
         } else {
-            return static_cast<T*>(detail::find_component(id_));
+            Component* c = detail::find_component(id_);
+            if (!c) return nullptr;
+            if (typeid(*c) == typeid(T)) return static_cast<T*>(c);  // the usual case, cheaply
+            return dynamic_cast<T*>(c);
         }
     }
     // The target; a scene fault when it is missing (as require).
@@ -67,6 +75,8 @@ class Ref {
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
 
   private:
+    template <class U>
+    friend Ref<U> detail::ref_from_id(Id id);
     Id id_;
 };
 
@@ -85,6 +95,13 @@ template <class T>
 T& require(const Ref<T>& ref, const char* name) {
     if (T* target = ref.get()) return *target;
     detail::missing_named_reference(name);
+}
+
+template <class T>
+Ref<T> detail::ref_from_id(Id id) {
+    Ref<T> r;
+    r.id_ = id;
+    return r;
 }
 
 }  // namespace pt

@@ -24,6 +24,7 @@ struct Collision;
 namespace engine {
 class World;
 class Scheduler;
+class MomentList;
 struct SceneRecord;
 }  // namespace engine
 
@@ -95,7 +96,7 @@ class GameObject {
     int layer_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
-    bool destroy_pending_ = false;
+    bool destroy_pending_ = false;  // destruction decided: inactive from then on, wherever it is
     engine::SceneRecord* scene_ = nullptr;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -165,15 +166,21 @@ class Behaviour : public Component {
   private:
     friend class engine::World;
     friend class engine::Scheduler;
+    friend class engine::MomentList;
     void invoke_op(const struct OpInfo* op, double delay);
 
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    // Whether the last of on_enable / on_disable delivered was on_enable: the two always
+    // alternate, and the behaviour gets its moments only in between.
+    bool activated_ = false;
+    std::uint64_t serial_ = 0;  // creation order in its world
     std::vector<RoutineId> routines_;
     struct PendingCall {
         std::uint64_t seq;
         const OpInfo* op;
+        std::uint32_t ticket;  // its place in the schedule
     };
     std::vector<PendingCall> pending_calls_;
 };

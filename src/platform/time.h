@@ -12,6 +12,8 @@ float delta();
 // This frame's real duration.
 float unscaled_delta();
 float scale();
+// A finite scale of at least 0; any other value is refused with an error line and the scale
+// stays as it was.
 void set_scale(float scale);
 // Scaled and real seconds since start.
 double since_start();

@@ -1,5 +1,10 @@
 // A frame in steady state allocates nothing: behaviours with per-frame calls, routines that
-// wait frames and seconds, and delayed calls that schedule themselves again.
+// wait frames, seconds and fixed steps, delayed calls that schedule themselves again, trigger
+// pairs that stay in contact, ray casts and overlap queries made every step, a walking dog,
+// bullets in flight and tweens.
+//
+// This is its own executable: the replacement operator new below counts every allocation of
+// the process, which no other test should pay for.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +15,7 @@
 #include "engine/window/gl_stub.h"
 #include "platform/joystick.h"
 #include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/tween.h"
 #include "test_support.h"
 
@@ -20,12 +26,15 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-// Counts the allocations made while `counting` is set; this test binary's only replacement.
+// Counts the allocations made while `counting` is set.
 [[gnu::noinline]] void* operator new(std::size_t size) {
     if (counting.load(std::memory_order_relaxed))
         allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    return ::operator new(size);
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
@@ -33,10 +42,20 @@ std::atomic<long> allocations{0};
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace pt;
 
 namespace {
+
+// Where the counter's own check puts its allocation: a volatile the optimiser must write, so
+// the allocation cannot be left out.
+int* volatile kept = nullptr;
 
 class SteadyWorker : public Behaviour {
   public:
@@ -60,32 +79,92 @@ class SteadyWorker : public Behaviour {
     Routine EveryStep() {
         for (;;) co_await next_fixed_step();
     }
+    Routine EndOfEveryFrame() {
+        for (;;) co_await end_of_frame();
+    }
     static void reflect(TypeBuilder<SteadyWorker>& t) { t.op("Again", &SteadyWorker::Again); }
 };
 PT_COMPONENT(SteadyWorker)
 
-class SteadyFrameTest : public pt::testing::EngineTest {};
+class StaysInTrigger : public Behaviour {
+  public:
+    int stays = 0;
+    void on_trigger_stay(Collider&) override { ++stays; }
+};
+PT_COMPONENT(StaysInTrigger)
 
-TEST_F(SteadyFrameTest, FrameInSteadyStateMakesNoHeapAllocation) {
+class Prober : public Behaviour {
+  public:
+    int hits = 0, overlaps = 0;
+    std::vector<Collider*> found;
+    void fixed_update() override {
+        physics::RaycastHit hit;
+        if (physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), 10, hit)) ++hits;
+        overlaps += static_cast<int>(physics::overlap_sphere(Vec3(0, 0, 0), 2, found));
+    }
+};
+PT_COMPONENT(Prober)
+
+class SteadyFrameTest : public pt::testing::EngineTest {
+  protected:
+    // Frames enough for lists and queues to reach their working sizes.
+    void warm_up() { frames(120); }
+    // The allocations made over that many frames.
+    long allocations_in(int frames_counted) {
+        counting = true;
+        allocations = 0;
+        kept = new int(1);
+        const long self_check = allocations.load();
+        delete kept;
+        allocations = 0;
+        frames(frames_counted);
+        counting = false;
+        EXPECT_EQ(self_check, 1) << "the counter itself works";
+        return allocations.load();
+    }
+};
+
+TEST_F(SteadyFrameTest, FrameWithRoutinesAndDelayedCallsMakesNoHeapAllocation) {
     std::vector<SteadyWorker*> workers;
     for (int i = 0; i < 50; ++i) {
         auto* w = object("Worker").add_component<SteadyWorker>();
         w->start_routine(w->EveryFrame());
         w->start_routine(w->EveryTenth());
         w->start_routine(w->EveryStep());
+        w->start_routine(w->EndOfEveryFrame());
         w->invoke("Again", 0.05);
         workers.push_back(w);
     }
-    frames(120);  // queues and lists reach their working sizes
-    counting = true;
-    delete new int(1);
-    ASSERT_EQ(allocations.load(), 1) << "the counter itself works";
-    allocations = 0;
-    frames(600);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    warm_up();
+    EXPECT_EQ(allocations_in(600), 0);
     EXPECT_GT(workers[0]->ticks, 50);
     EXPECT_GT(workers[0]->calls, 100);
+}
+
+TEST_F(SteadyFrameTest, TriggerPairsThatStayInContactMakeNoHeapAllocation) {
+    std::vector<StaysInTrigger*> staying;
+    for (int i = 0; i < 10; ++i) {
+        GameObject& zone = object("Zone");
+        zone.transform().set_position(Vec3(float(i) * 10, 0, 0));
+        zone.add_component<BoxCollider>()->is_trigger = true;
+        GameObject& dog = object("Dog");
+        dog.transform().set_position(Vec3(float(i) * 10, 0, 0));
+        dog.add_component<SphereCollider>();
+        staying.push_back(dog.add_component<StaysInTrigger>());
+    }
+    warm_up();
+    EXPECT_EQ(allocations_in(300), 0);
+    EXPECT_GT(staying[0]->stays, 100);
+}
+
+TEST_F(SteadyFrameTest, RayCastsAndOverlapQueriesEveryStepMakeNoHeapAllocation) {
+    object("Ground").add_component<BoxCollider>()->size = Vec3(10, 1, 10);
+    object("Post").add_component<SphereCollider>();
+    auto* prober = object("Prober").add_component<Prober>();
+    warm_up();
+    EXPECT_EQ(allocations_in(300), 0);
+    EXPECT_GT(prober->hits, 100);
+    EXPECT_GT(prober->overlaps, 100);
 }
 
 // A dog walking on the joystick and a gun's bullets in flight: the mover, the floor probe and the
@@ -105,13 +184,9 @@ TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
     find_object("Stick")->get_component<Joystick>()->set_input({0.3f, 1});
     auto* gun = find_object("Gun")->get_component<ParticleSystem>();
     for (int i = 0; i < 20; ++i) gun->play();
-    frames(120);
+    warm_up();
     const Vec3 before = find_object("Dog")->transform().position();
-    counting = true;
-    allocations = 0;
-    frames(600);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations_in(600), 0);
     EXPECT_GT(glm::distance(find_object("Dog")->transform().position(), before), 20);
     EXPECT_EQ(gun->particle_count(), 20);
 }
@@ -137,12 +212,8 @@ TEST_F(SteadyFrameTest, TweensInSteadyStateMakeNoHeapAllocation) {
         s.set_loops(-1);
     }
     rearm.again();
-    frames(120);
-    counting = true;
-    allocations = 0;
-    frames(600);
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    warm_up();
+    EXPECT_EQ(allocations_in(600), 0);
     EXPECT_GT(rearm.fired, 100);
 }
 
