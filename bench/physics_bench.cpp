@@ -2,6 +2,7 @@
 // without colliders (what the behaviours alone cost), and a query right after one object moved
 // in a world of resting colliders. The trigger workload matches the peer's in
 // /work/shared/anchors/godot-triggers: the same generator, cube and speeds.
+#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -38,6 +39,22 @@ std::atomic<long> allocations{0};
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+
+namespace {
+
+// Bullet allocates through its own hook, not operator new.
+void* counted_bullet_alloc(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+const bool bullet_counted = [] {
+    btAlignedAllocSetCustom(counted_bullet_alloc, std::free);
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -171,6 +188,7 @@ void run_queries(benchmark::State& state, bool move, Query query) {
     Yard y(n);
     std::size_t k = 0;
     bool up = false;
+    benchmark::DoNotOptimize(query(y.crates[0]->transform().position()));  // Bullet takes all in
     allocations = 0;
     counting = true;
     for (auto _ : state) {

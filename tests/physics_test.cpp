@@ -769,12 +769,20 @@ TEST_F(PhysicsTest, StepWithThousandsOfCollidersTestsOnlyPairsWhoseBoxesTouch) {
     EXPECT_EQ(stats.narrow_checks, 5u) << "one exact test per pair whose bounds touch, no more";
     EXPECT_LE(stats.broad_pairs, 10u);
 
-    // A cheap guard only, far above what a step takes: the counts above are the real check.
+    // At rest, nothing is tested again, yet every overlap stays reported.
     auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) fixed_step();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(step_reports().size(), 4u);
     auto spent = std::chrono::steady_clock::now() - begin;
-    EXPECT_EQ(engine_.physics().last_step().narrow_checks, 5u);
-    EXPECT_LT(spent, std::chrono::seconds(2));
+    EXPECT_EQ(engine_.physics().last_step().narrow_checks, 0u);
+    EXPECT_EQ(engine_.physics().last_step().overlapping, 4u);
+    EXPECT_LT(spent, std::chrono::seconds(2)) << "a cheap guard only: the counts are the check";
+
+    // One ball moved out of its trigger: only its own pairs are looked at again.
+    pt::find_object("Ball301")->transform().translate(Vec3(3, 0, 0));
+    EXPECT_THAT(step_reports(), ::testing::Contains("C301.exit(Ball301)"));
+    EXPECT_EQ(engine_.physics().last_step().retested, 1u);
+    EXPECT_EQ(engine_.physics().last_step().narrow_checks, 0u) << "nothing near it any more";
+    EXPECT_EQ(engine_.physics().last_step().overlapping, 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

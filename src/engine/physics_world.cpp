@@ -1,48 +1,45 @@
 #include "engine/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <string>
 
+#include "engine/broad_phase.h"
 #include "engine/world.h"
 #include "platform/log.h"
 
 namespace pt::engine {
 namespace {
 
-// Broad-phase groups. A solid whose object takes no collision reports only pairs with
-// triggers and listening solids, so the pair cache never fills with walls touching floors,
-// which nothing would report.
-constexpr int solid_group = 1;
-constexpr int trigger_group = 2;
-constexpr int listening_group = 4;
-
-int group_of(bool trigger, bool listening) {
-    return trigger ? trigger_group : listening ? listening_group : solid_group;
+// The reports the behaviours of an object take (moment::trigger, collision and their stays).
+std::uint32_t hears(const GameObject& object) {
+    std::uint32_t m = 0;
+    for (const auto& c : object.components()) m |= c->type().moments;
+    return m &
+           (moment::trigger | moment::collision | moment::trigger_stay | moment::collision_stay);
 }
 
-int mask_of(int group) {
-    return group == solid_group ? trigger_group | listening_group
-                                : solid_group | trigger_group | listening_group;
-}
-
-// Whether any behaviour of the object takes collision reports.
-bool listens(const GameObject& object) {
-    for (const auto& c : object.components())
-        if (c->type().moments & moment::collision) return true;
-    return false;
-}
-
+constexpr std::uint32_t none = 0xFFFFFFFFu;
 // Volumes thinner than this are thickened to it: Bullet's shapes need some extent.
 constexpr float min_extent = 1e-4f;
+// Bounding boxes are this much larger than their volumes (plus a millionth of their distance
+// from the origin), so that volumes that just touch always have boxes that overlap.
+constexpr float box_margin = 5e-3f;
 // Rays and query spheres are cut to this reach, so an "endless" ray stays a number Bullet can
 // handle.
 constexpr float max_reach = 1e5f;
 // The gap a moving character keeps to what blocks it, so that its next move starts clear.
 constexpr float skin = 0.01f;
-// Queries between steps keep following a collider for this many steps after it last changed.
+// Queries between steps read again the fields of the colliders that joined or changed a
+// field (size, centre, trigger flag) in this many last steps: a collider is often set up just
+// after it joins. Moves need no such care: transforms tell of them.
 constexpr std::uint64_t awake_steps = 50;
 // Slides per move: enough to follow a wall into a corner.
 constexpr int slide_iterations = 4;
@@ -108,22 +105,85 @@ std::unique_ptr<btConvexShape> make_shape(const Collider::Shape& shape, Vec3 d) 
     return std::make_unique<btSphereShape>(min_extent);
 }
 
-// Whether two volumes overlap, and where most deeply. Bullet also hands back near misses
-// (positive distances): a trigger counts only points of penetration, a solid also a touch.
-struct OverlapTest : btCollisionWorld::ContactResultCallback {
-    OverlapTest(const btCollisionObject* a, bool touch_counts) : a(a), touch_counts(touch_counts) {}
+// A sphere or a capsule as the points within `radius` of the segment from a to b (a sphere's
+// segment is a point): two of them overlap when their segments come closer than their radii.
+struct Round {
+    bool valid = false;  // false for boxes
+    Vec3 a{0, 0, 0}, b{0, 0, 0};
+    float radius = 0;
+};
+
+// The squared distance between the segments p0-p1 and q0-q1.
+float segment_distance2(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1) {
+    const Vec3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= 1e-12f && e <= 1e-12f) {
+        // Both points.
+    } else if (a <= 1e-12f) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = glm::dot(d1, r);
+        if (e <= 1e-12f) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = glm::dot(d1, d2), denom = a * e - b * b;
+            s = denom > 0 ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    const Vec3 gap = (p0 + d1 * s) - (q0 + d2 * t);
+    return glm::dot(gap, gap);
+}
+
+// Whether two convex volumes overlap (touching is not enough): Bullet's distance between
+// them, margins included, is below zero. No manifold or algorithm is made for it.
+bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+                    const btTransform& tb) {
+    struct Deepest : btDiscreteCollisionDetectorInterface::Result {
+        bool found = false;
+        btScalar depth = BT_LARGE_FLOAT;
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3&, const btVector3&, btScalar d) override {
+            found = true;
+            depth = std::min(depth, d);
+        }
+    } result;
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector gjk(a, b, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = ta;
+    input.m_transformB = tb;
+    const btScalar margins = a->getMargin() + b->getMargin();
+    input.m_maximumDistanceSquared = margins * margins;
+    gjk.getClosestPoints(input, result, nullptr);
+    return result.found && result.depth < 0;
+}
+
+// Whether two volumes touch, and where most deeply. Bullet also hands back near misses
+// (positive distances); a touch counts.
+struct ContactTest : btCollisionWorld::ContactResultCallback {
+    explicit ContactTest(const btCollisionObject* a) : a(a) {}
     const btCollisionObject* a;  // the side whose way out `normal` is
-    bool touch_counts;
-    bool overlapping = false;
+    bool touching = false;
     btScalar deepest = 0;
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 0, 0};
     btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper*, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         const btScalar d = p.getDistance();
-        if (d > 0 || (d == 0 && !touch_counts)) return 0;
-        if (overlapping && d >= deepest) return 0;
-        overlapping = true;
+        if (d > 0) return 0;
+        if (touching && d >= deepest) return 0;
+        touching = true;
         deepest = d;
         point = to_vec((p.m_positionWorldOnA + p.m_positionWorldOnB) * btScalar(0.5));
         // Bullet's normal lies on the second object and faces the first.
@@ -135,9 +195,24 @@ struct OverlapTest : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// What a search for pairs reads of every collider it meets, kept apart from the rest so that
+// searches through thousands of colliders stay within the processor's caches.
+struct PhysicsWorld::Hot {
+    Round round;
+    std::uint64_t registration = 0;  // 0: a free slot
+    std::uint64_t serial = 0;        // the collider's, the order of reports
+    const GameObject* owner = nullptr;
+    std::uint32_t hears = 0;  // the reports its object's behaviours take
+    bool trigger = false;
+    bool listening = false;  // its object takes collision reports
+    // Its pairs are looked for again at the next step (and it was, in this step's search).
+    bool retest = false;
+    bool searched = false;
+};
+
 struct PhysicsWorld::Entry {
     Collider* collider = nullptr;
-    std::uint64_t registration = 0;  // 0: a free slot
+    std::uint32_t next_on_transform = none;  // the next collider its transform carries
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btConvexShape> volume;
     // What the volume was last built from, to notice changes.
@@ -145,12 +220,14 @@ struct PhysicsWorld::Entry {
     Collider::Shape shape;
     Vec3 center{0, 0, 0};
     Vec3 dims{-1, -1, -1};
-    bool trigger = false;
-    bool listening = false;  // its object takes collision reports
-    int group = 0;           // the broad-phase group it was put in
-    bool in_world = false;
+    Aabb box;
+    bool usable = false;  // its numbers are sane: it takes part
     bool reported_unusable = false;
-    // Changed in the last steps: queries between steps read it again.
+    bool in_bullet = false;  // in Bullet's world, which serves the queries
+    // Work waiting for it: its transform changed since it was read; Bullet's copy is behind.
+    bool moved = false;
+    bool stale = false;
+    // Joined or changed a field lately: queries read its fields again.
     bool awake = false;
     std::uint64_t changed_at = 0;
 };
@@ -172,26 +249,36 @@ struct PhysicsWorld::Pair {
 };
 
 struct PhysicsWorld::State {
-    // Declared in this order so that the collision world goes first.
+    // Bullet's world serves the queries only: its broad phase finds no pairs. Declared in this
+    // order so that the collision world goes first.
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    btNullPairCache no_pairs;
+    btDbvtBroadphase broadphase{&no_pairs};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
 
+    BroadPhase grid;
     std::vector<Entry> entries;
+    std::vector<Hot> hot;  // by slot, like entries
     std::vector<std::uint32_t> free_slots;
     std::uint64_t registrations = 0;
     std::uint64_t steps = 0;
-    std::vector<std::uint32_t> awake;          // slots of the awake entries
-    std::uint64_t seen_transform_changes = 0;  // Transform::change_count() at the last full sync
-    // Overlapping pairs, sorted: those of the last step, and those found now.
-    std::vector<Pair> active, found;
+    std::size_t joined_since_rebuild = 0;  // colliders Bullet's tree took in since it was rebuilt
+    // Slots with work waiting (see Entry); a slot may appear twice after it was reused.
+    std::vector<std::uint32_t> moved, stale, retest, awake;
+    // Overlapping pairs, sorted: those of the last step; those carried over from it and those
+    // found again in this one; and this step's, the two merged.
+    std::vector<Pair> active, carried, fresh, found;
     struct Event {
         Pair pair;
         Report kind;
     };
     std::vector<Event> events;
     std::vector<std::uint32_t> scratch;
+    std::vector<std::uint64_t> keys, scratch_keys;
+    std::vector<Pair> sorted;
+
+    State() { broadphase.m_deferedcollide = true; }
 
     // The entry of a collision object in the world; nullptr for a query's own probe.
     const Entry* entry_of(const btCollisionObject* object) const {
@@ -203,7 +290,8 @@ struct PhysicsWorld::State {
     bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask,
                  physics::Triggers triggers) const {
         const Entry* e = entry_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!e || (e->trigger && triggers == physics::Triggers::ignore)) return false;
+        if (!e || (hot[e->collider->slot_].trigger && triggers == physics::Triggers::ignore))
+            return false;
         int layer = e->collider->game_object().layer();
         return ((mask >> layer) & 1u) != 0;
     }
@@ -213,9 +301,11 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world), s_(std::make_unique<St
 
 PhysicsWorld::~PhysicsWorld() {
     // Colliders may outlive the physics world at shutdown; they must not reach back into it.
-    for (Entry& e : s_->entries) {
+    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot) {
+        Entry& e = s_->entries[slot];
         if (!e.collider) continue;
-        if (e.in_world) s_->world.removeCollisionObject(e.object.get());
+        if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
+        e.collider->transform().physics_ = nullptr;
         e.collider->physics_ = nullptr;
     }
 }
@@ -234,115 +324,148 @@ void PhysicsWorld::add(Collider& collider) {
     } else {
         slot = static_cast<std::uint32_t>(s_->entries.size());
         s_->entries.emplace_back();
+        s_->hot.emplace_back();
     }
     Entry& e = s_->entries[slot];
     e = Entry{};
     e.collider = &collider;
-    e.registration = ++s_->registrations;
     e.object = std::make_unique<btCollisionObject>();
     e.object->setUserIndex(static_cast<int>(slot));
-    e.trigger = collider.is_trigger;
-    e.listening = listens(collider.game_object());
+    Hot& h = s_->hot[slot];
+    h = Hot{};
+    h.registration = ++s_->registrations;
+    h.serial = collider.serial_;
+    h.owner = &collider.game_object();
+    h.hears = hears(collider.game_object());
+    h.listening = h.hears & moment::collision;
     collider.physics_ = this;
     collider.slot_ = slot;
-    refresh(e, true);
-    note_change(slot);
+    watch(slot);
+    refresh(slot, true);
 }
 
 void PhysicsWorld::remove(Collider& collider) {
     if (collider.physics_ != this) return;
     const std::uint32_t slot = collider.slot_;
     Entry& e = s_->entries[slot];
-    if (e.in_world) s_->world.removeCollisionObject(e.object.get());
-    if (e.awake) std::erase(s_->awake, slot);
-    // Its pairs end here, without exit reports; reports already planned for this step see the
-    // registration gone and are dropped too.
-    const std::uint64_t reg = e.registration;
-    std::erase_if(s_->active, [&](const Pair& p) {
-        return (p.slot_a == slot && p.reg_a == reg) || (p.slot_b == slot && p.reg_b == reg);
-    });
+    if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
+    s_->grid.remove(slot);
+    unwatch(slot);
+    // Its pairs end here, without exit reports: the next step no longer finds its registration,
+    // and reports already planned for this step are dropped for the same reason.
     e = Entry{};
+    s_->hot[slot] = Hot{};
     s_->free_slots.push_back(slot);
     collider.physics_ = nullptr;
 }
 
+// The colliders a transform carries form a list through their entries, so that a move is
+// passed on to them without a look at the object's components.
+void PhysicsWorld::watch(std::uint32_t slot) {
+    Entry& e = s_->entries[slot];
+    Transform& t = e.collider->transform();
+    e.next_on_transform = t.physics_ == this ? t.physics_first_ : none;
+    t.physics_ = this;
+    t.physics_first_ = slot;
+}
+
+void PhysicsWorld::unwatch(std::uint32_t slot) {
+    Entry& e = s_->entries[slot];
+    Transform& t = e.collider->transform();
+    if (t.physics_ != this) return;
+    std::uint32_t* link = &t.physics_first_;
+    while (*link != none && *link != slot) link = &s_->entries[*link].next_on_transform;
+    if (*link == slot) *link = e.next_on_transform;
+    if (t.physics_first_ == none) t.physics_ = nullptr;
+}
+
+void PhysicsWorld::transform_moved(const Transform& transform) {
+    for (std::uint32_t slot = transform.physics_first_; slot != none;
+         slot = s_->entries[slot].next_on_transform)
+        mark(slot, &Entry::moved, s_->moved);
+}
+
+void PhysicsWorld::mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list) {
+    Entry& e = s_->entries[slot];
+    if (e.*flag) return;
+    e.*flag = true;
+    list.push_back(slot);
+}
+
+void PhysicsWorld::retest(std::uint32_t slot) {
+    Hot& h = s_->hot[slot];
+    if (h.retest) return;
+    h.retest = true;
+    s_->retest.push_back(slot);
+}
+
 void PhysicsWorld::listeners_changed(GameObject& object) {
-    if (!listens(object)) return;
+    const std::uint32_t now = hears(object);
     for (const auto& component : object.components()) {
         auto* c = dynamic_cast<Collider*>(component.get());
         if (!c || c->physics_ != this) continue;
-        Entry& e = s_->entries[c->slot_];
-        if (e.listening) continue;
-        e.listening = true;
-        refresh(e, true);  // into the listening group
-        note_change(c->slot_);
+        Hot& h = s_->hot[c->slot_];
+        h.hears = now;
+        if (h.listening || !(now & moment::collision)) continue;
+        h.listening = true;  // its solid pairs are looked for from the next step
+        retest(c->slot_);
     }
 }
 
-void PhysicsWorld::note_change(std::uint32_t slot) {
+// Brings an entry's volume in line with its collider's fields and, when it moved, its
+// transform. True when something changed: its pairs are then looked for again at the next
+// step, and Bullet's copy is updated before the next query.
+bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     Entry& e = s_->entries[slot];
-    e.changed_at = s_->steps;
-    if (!e.awake) {
-        e.awake = true;
-        s_->awake.push_back(slot);
-    }
-}
-
-void PhysicsWorld::sync_all() {
-    ++s_->steps;
-    refresh_all();
-    std::erase_if(s_->awake, [this](std::uint32_t slot) {
-        Entry& e = s_->entries[slot];
-        if (s_->steps - e.changed_at <= awake_steps) return false;
-        e.awake = false;
-        return true;
-    });
-}
-
-void PhysicsWorld::refresh_all() {
-    s_->seen_transform_changes = Transform::change_count();
-    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
-        if (s_->entries[slot].collider && refresh(s_->entries[slot], false)) note_change(slot);
-}
-
-// A query sees every object where it is now. When no transform has changed since the last full
-// look, only the colliders that changed lately (size, trigger flag) need one.
-void PhysicsWorld::sync_for_query() {
-    if (Transform::change_count() != s_->seen_transform_changes) {
-        refresh_all();
-    } else {
-        sync_awake();
-    }
-}
-
-void PhysicsWorld::sync_awake() {
-    for (std::uint32_t slot : s_->awake)
-        if (refresh(s_->entries[slot], false)) s_->entries[slot].changed_at = s_->steps;
-}
-
-bool PhysicsWorld::refresh(Entry& e, bool force) {
+    Hot& h = s_->hot[slot];
     Collider& c = *e.collider;
+    const Collider::Shape shape = c.shape();
+    const bool same_fields = shape == e.shape && c.center == e.center && c.is_trigger == h.trigger;
+    if (!force && !e.moved && same_fields) return false;
+    e.moved = false;
+    if (force || !same_fields) {
+        e.changed_at = s_->steps;
+        mark(slot, &Entry::awake, s_->awake);
+    }
     const Transform& t = c.transform();
     const Mat4& m = t.local_to_world();
-    const Collider::Shape shape = c.shape();
-    const bool trigger = c.is_trigger;
-    const int group = group_of(trigger, e.listening);
-    if (!force && m == e.matrix && shape == e.shape && c.center == e.center && group == e.group)
-        return false;
-    const bool regroup = group != e.group || !e.in_world;
+    if (!force && same_fields && m == e.matrix) return false;
     e.matrix = m;
     e.shape = shape;
     e.center = c.center;
-    e.trigger = trigger;
-    e.group = group;
+    h.trigger = c.is_trigger;
+    retest(slot);
 
     const Vec3 origin = Vec3(m * Vec4(c.center, 1.0f));
     const Quat rotation = t.rotation();
     const Vec3 dims = dimensions(shape, glm::abs(t.lossy_scale()));
-    if (!finite(origin) || !finite(rotation) || !finite(dims)) {
+    const glm::mat3 turn = glm::mat3_cast(rotation);
+    Vec3 reach = dims;
+    h.round = Round{};
+    if (shape.kind == Collider::Shape::Kind::sphere) {
+        h.round = Round{true, origin, origin, dims.x};
+        reach = Vec3(dims.x);
+    } else if (shape.kind == Collider::Shape::Kind::capsule) {
+        Vec3 half(0, 0, 0);
+        half[std::clamp(shape.axis, 0, 2)] = dims.y * 0.5f;
+        const Vec3 along = turn * half;
+        h.round = Round{true, origin - along, origin + along, dims.x};
+        reach = glm::abs(along) + Vec3(dims.x);
+    } else {
+        reach =
+            glm::abs(turn[0]) * dims.x + glm::abs(turn[1]) * dims.y + glm::abs(turn[2]) * dims.z;
+    }
+    const Vec3 far = glm::abs(origin) + reach;
+    reach += Vec3(box_margin + 1e-6f * std::max({far.x, far.y, far.z}));
+    e.box = Aabb{origin - reach, origin + reach};
+
+    if (!finite(origin) || !finite(rotation) || !finite(dims) || !finite(e.box.min) ||
+        !finite(e.box.max)) {
         // Left out until its numbers are sane again; its pairs end in the next step.
-        if (e.in_world) s_->world.removeCollisionObject(e.object.get());
-        e.in_world = false;
+        if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
+        e.in_bullet = false;
+        e.usable = false;
+        s_->grid.remove(slot);
         if (!e.reported_unusable)
             log::error("Physics: the collider of \"" + c.game_object().path() +
                        "\" has a position, rotation or size that is not a number; it is left "
@@ -351,82 +474,209 @@ bool PhysicsWorld::refresh(Entry& e, bool force) {
         return true;
     }
     e.reported_unusable = false;
+    e.usable = true;
     if (!e.volume || dims != e.dims) {
-        // Rebuilt rather than rescaled: sizes change rarely, and a fresh shape is exact. The
-        // pair cache holds no narrow-phase state that could point at the old one.
+        // Rebuilt rather than rescaled: sizes change rarely, and a fresh shape is exact.
         e.volume = make_shape(shape, dims);
         e.dims = dims;
         e.object->setCollisionShape(e.volume.get());
     }
     e.object->setWorldTransform(
         btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), to_bt(origin)));
-    if (regroup) {
-        if (e.in_world) s_->world.removeCollisionObject(e.object.get());
-        s_->world.addCollisionObject(e.object.get(), group, mask_of(group));
-        e.in_world = true;
-    } else {
-        s_->world.updateSingleAabb(e.object.get());
-    }
+    s_->grid.place(slot, e.box);
+    mark(slot, &Entry::stale, s_->stale);
     return true;
 }
 
+// Every collider's fields, and the transforms that told of a move.
+void PhysicsWorld::sync_fields() {
+    ++s_->steps;
+    for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
+        if (s_->entries[slot].collider) refresh(slot, false);
+    s_->moved.clear();
+    std::erase_if(s_->awake, [this](std::uint32_t slot) {
+        Entry& e = s_->entries[slot];
+        if (e.awake && s_->steps - e.changed_at <= awake_steps) return false;
+        e.awake = false;
+        return true;
+    });
+    // Without queries Bullet's copies are never brought up: forget the slots reused since.
+    if (s_->stale.size() > 2 * s_->entries.size()) {
+        std::erase_if(s_->stale, [this](std::uint32_t slot) { return !s_->entries[slot].stale; });
+        std::sort(s_->stale.begin(), s_->stale.end());
+        s_->stale.erase(std::unique(s_->stale.begin(), s_->stale.end()), s_->stale.end());
+    }
+}
+
+// A query sees every collider where its transform puts it now: those that moved are read
+// again, and those that joined or changed lately, and Bullet's world takes in what changed
+// since the last query.
+void PhysicsWorld::sync_for_query() {
+    for (std::size_t i = 0; i < s_->awake.size(); ++i) {
+        const std::uint32_t slot = s_->awake[i];
+        if (s_->entries[slot].collider && s_->entries[slot].awake) refresh(slot, false);
+    }
+    for (std::size_t i = 0; i < s_->moved.size(); ++i) {
+        const std::uint32_t slot = s_->moved[i];
+        if (s_->entries[slot].collider && s_->entries[slot].moved) refresh(slot, false);
+    }
+    s_->moved.clear();
+    flush_queries();
+}
+
+void PhysicsWorld::flush_queries() {
+    if (s_->stale.empty()) return;
+    std::size_t updates = 0;
+    for (std::uint32_t slot : s_->stale) {
+        Entry& e = s_->entries[slot];
+        if (!e.stale) continue;
+        e.stale = false;
+        if (!e.collider || !e.usable) continue;
+        ++updates;
+        if (e.in_bullet) {
+            s_->world.updateSingleAabb(e.object.get());
+        } else {
+            s_->world.addCollisionObject(e.object.get());
+            e.in_bullet = true;
+            ++s_->joined_since_rebuild;
+        }
+    }
+    s_->stale.clear();
+    // Bullet's tree is only as quick as it is balanced: rebuilt whole after many joined (a
+    // scene loaded), else tidied a little with every batch of updates. A deep tree would also
+    // make each query allocate.
+    btDbvt& tree = s_->broadphase.m_sets[0];
+    if (s_->joined_since_rebuild > 64 &&
+        2 * s_->joined_since_rebuild > std::size_t(tree.m_leaves)) {
+        tree.optimizeTopDown();
+        s_->joined_since_rebuild = 0;
+    } else {
+        tree.optimizeIncremental(1 + static_cast<int>(updates / 16));
+    }
+}
+
 void PhysicsWorld::step() {
-    sync_all();
+    sync_fields();
     find_overlaps();
     deliver();
+}
+
+// Tests one pair of which the first changed, and keeps it when it overlaps.
+void PhysicsWorld::test_pair(std::uint32_t changed, std::uint32_t other) {
+    const Hot& e = s_->hot[changed];
+    const Hot& o = s_->hot[other];
+    const bool solid = !e.trigger && !o.trigger;
+    if (solid && !e.listening && !o.listening) return;
+    ++stats_.broad_pairs;
+    if (e.owner == o.owner) return;
+    std::uint32_t a = changed, b = other;
+    if (o.serial < e.serial) std::swap(a, b);
+    const Hot& ha = s_->hot[a];
+    const Hot& hb = s_->hot[b];
+    ++stats_.narrow_checks;
+    Pair pair{ha.serial, hb.serial, a, b, ha.registration, hb.registration, solid};
+    if (!solid && ha.round.valid && hb.round.valid) {
+        const float r = ha.round.radius + hb.round.radius;
+        if (!(segment_distance2(ha.round.a, ha.round.b, hb.round.a, hb.round.b) < r * r)) return;
+        s_->fresh.push_back(pair);
+        return;
+    }
+    const Entry& ea = s_->entries[a];
+    const Entry& eb = s_->entries[b];
+    if (solid) {
+        ContactTest test(ea.object.get());
+        s_->world.contactPairTest(ea.object.get(), eb.object.get(), test);
+        if (!test.touching) return;
+        pair.point = test.point;
+        pair.normal = test.normal;
+    } else if (!convex_overlap(ea.volume.get(), ea.object->getWorldTransform(), eb.volume.get(),
+                               eb.object->getWorldTransform())) {
+        return;
+    }
+    s_->fresh.push_back(pair);
+}
+
+// This step's new pairs into pair order: by their serials, packed with each pair's place into
+// one number for a radix sort while they fit, as they do but after billions of colliders.
+void PhysicsWorld::sort_fresh() {
+    std::vector<Pair>& fresh = s_->fresh;
+    std::uint64_t largest = 0;
+    for (const Pair& p : fresh) largest = std::max(largest, p.serial_b);
+    const int serial_bits = std::bit_width(largest);
+    const int place_bits = std::bit_width(fresh.size());
+    if (fresh.size() < 64 || 2 * serial_bits + place_bits > 64) {
+        std::sort(fresh.begin(), fresh.end());
+        return;
+    }
+    std::vector<std::uint64_t>& keys = s_->keys;
+    keys.clear();
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        keys.push_back(((fresh[i].serial_a << serial_bits | fresh[i].serial_b) << place_bits) | i);
+    radix_sort(keys, s_->scratch_keys, place_bits, place_bits + 2 * serial_bits);
+    s_->sorted.clear();
+    const std::uint64_t place_mask = (std::uint64_t(1) << place_bits) - 1;
+    for (std::uint64_t k : keys) s_->sorted.push_back(fresh[k & place_mask]);
+    fresh.swap(s_->sorted);
 }
 
 void PhysicsWorld::find_overlaps() {
     stats_ = {};
     stats_.colliders = collider_count();
-    s_->world.computeOverlappingPairs();
-    btOverlappingPairCache& cache = *s_->broadphase.getOverlappingPairCache();
-    const int count = cache.getNumOverlappingPairs();
-    stats_.broad_pairs = static_cast<std::size_t>(count);
-    btBroadphasePair* pairs = cache.getOverlappingPairArrayPtr();
-    s_->found.clear();
-    for (int i = 0; i < count; ++i) {
-        btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
-        btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
-        // The cache lets go of pairs that drifted apart a few at a time.
-        if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
-            continue;
-        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-        const Entry* a = s_->entry_of(o0);
-        const Entry* b = s_->entry_of(o1);
-        if (!a || !b) continue;
-        const bool solid = !a->trigger && !b->trigger;
-        // The groups already keep apart two solids that nobody listens to; checked here too so
-        // that such a pair could never be reported.
-        if (solid && !a->listening && !b->listening) continue;
-        if (&a->collider->game_object() == &b->collider->game_object()) continue;
-        if (b->collider->serial_ < a->collider->serial_) std::swap(a, b);
-        ++stats_.narrow_checks;
-        OverlapTest test(a->object.get(), solid);
-        s_->world.contactPairTest(o0, o1, test);
-        if (!test.overlapping) continue;
-        s_->found.push_back(Pair{a->collider->serial_, b->collider->serial_, a->collider->slot_,
-                                 b->collider->slot_, a->registration, b->registration, solid,
-                                 test.point, test.normal});
-        ++(solid ? stats_.touching : stats_.overlapping);
+    // Pairs of two colliders that did not change are what they were.
+    s_->carried.clear();
+    for (const Pair& p : s_->active) {
+        if (!still_paired(p)) continue;
+        if (s_->hot[p.slot_a].retest || s_->hot[p.slot_b].retest) continue;
+        s_->carried.push_back(p);
     }
-    std::sort(s_->found.begin(), s_->found.end());
+    // Many at once: near ones one after another, so each search finds its cells still cached.
+    if (s_->retest.size() > 256) s_->grid.sort_by_place(s_->retest, s_->keys, s_->scratch_keys);
+    // Those of the colliders that changed are looked for again, each pair once.
+    s_->fresh.clear();
+    for (std::uint32_t slot : s_->retest) {
+        Hot& h = s_->hot[slot];
+        // Only colliders that take part are in the broad phase.
+        if (!h.retest || h.searched || !s_->grid.contains(slot)) continue;
+        h.searched = true;
+        ++stats_.retested;
+        s_->grid.search(s_->grid.box(slot), [&](std::uint32_t other) {
+            if (other == slot) return;
+            if (s_->hot[other].retest && other < slot) return;  // its own search finds this pair
+            test_pair(slot, other);
+        });
+    }
+    for (std::uint32_t slot : s_->retest) s_->hot[slot].retest = s_->hot[slot].searched = false;
+    s_->retest.clear();
+    sort_fresh();
+    s_->found.clear();
+    std::merge(s_->carried.begin(), s_->carried.end(), s_->fresh.begin(), s_->fresh.end(),
+               std::back_inserter(s_->found));
+    for (const Pair& p : s_->found) ++(p.solid ? stats_.touching : stats_.overlapping);
 
     // Last step's pairs against this step's, both sorted: exits, enters and stays in pair order.
+    // A pair whose collider has left since ends without a word, and a report that no behaviour
+    // of either object takes is not made.
     s_->events.clear();
+    auto report_if_heard = [this](const Pair& p, Report kind) {
+        const std::uint32_t wanted = kind == stay
+                                         ? (p.solid ? moment::collision_stay : moment::trigger_stay)
+                                         : (p.solid ? moment::collision : moment::trigger);
+        if ((s_->hot[p.slot_a].hears | s_->hot[p.slot_b].hears) & wanted)
+            s_->events.push_back({p, kind});
+    };
     const auto& before = s_->active;
     const auto& now = s_->found;
     std::size_t i = 0, j = 0;
     while (i < before.size() || j < now.size()) {
         if (j == now.size() || (i < before.size() && before[i] < now[j])) {
-            s_->events.push_back({before[i++], exit});
+            if (still_paired(before[i])) report_if_heard(before[i], exit);
+            ++i;
         } else if (i == before.size() || now[j] < before[i]) {
-            s_->events.push_back({now[j++], enter});
+            report_if_heard(now[j++], enter);
         } else {
             // The same two colliders, but one has left and come back since: a new pair.
             const bool same = before[i].reg_a == now[j].reg_a && before[i].reg_b == now[j].reg_b;
-            s_->events.push_back({now[j++], same ? stay : enter});
+            report_if_heard(now[j++], same ? stay : enter);
             ++i;
         }
     }
@@ -434,8 +684,7 @@ void PhysicsWorld::find_overlaps() {
 }
 
 bool PhysicsWorld::still_paired(const Pair& p) const {
-    return s_->entries[p.slot_a].registration == p.reg_a &&
-           s_->entries[p.slot_b].registration == p.reg_b;
+    return s_->hot[p.slot_a].registration == p.reg_a && s_->hot[p.slot_b].registration == p.reg_b;
 }
 
 void PhysicsWorld::deliver() {
@@ -459,7 +708,11 @@ bool PhysicsWorld::report(const Pair& p, int kind, bool first_side) {
         GameObject* o = world_.find_object(object);
         if (!o || i >= o->components().size()) return true;
         Component* c = o->components()[i].get();
-        if (!(c->type().moments & (p.solid ? moment::collision : moment::trigger))) continue;
+        // Stays go only to behaviours that take them: most want the enter and the exit alone.
+        const std::uint32_t wanted = kind == stay
+                                         ? (p.solid ? moment::collision_stay : moment::trigger_stay)
+                                         : (p.solid ? moment::collision : moment::trigger);
+        if (!(c->type().moments & wanted)) continue;
         auto* b = static_cast<Behaviour*>(c);  // only behaviours have moments
         if (!b->is_active_and_enabled()) continue;
         Collider& with = *s_->entries[other].collider;
@@ -576,17 +829,13 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
     physics::MoveResult result;
     if (!finite(delta)) return result;
     sync_for_query();
-    Entry* body = nullptr;
-    std::uint32_t body_slot = 0;
+    const Entry* body = nullptr;
     for (const auto& component : character.components()) {
         auto* c = dynamic_cast<Collider*>(component.get());
         if (!c || c->physics_ != this || c->is_trigger) continue;
-        Entry& e = s_->entries[c->slot_];
-        // It may have been at rest and moved since: sweep it from where it is now.
-        if (refresh(e, false)) note_change(c->slot_);
-        if (e.in_world) {
+        const Entry& e = s_->entries[c->slot_];
+        if (e.in_bullet) {
             body = &e;
-            body_slot = c->slot_;
             break;
         }
     }
@@ -651,9 +900,8 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         result.normal = normal;
     }
     result.moved = pos - origin;
+    // The queries that follow find it where it went: its transform tells of the move.
     transform.set_position(transform.position() + result.moved);
-    // The queries that follow find it where it went.
-    if (refresh(*body, false)) note_change(body_slot);
     return result;
 }
 

@@ -1,12 +1,18 @@
-// The physics world: the registered colliders in a Bullet collision world (no dynamics), the
-// trigger and collision pairs and their reports, and the queries behind platform/physics.h.
+// The physics world: the registered colliders, their trigger and collision pairs and the
+// reports of those, and the queries behind platform/physics.h.
 //
-// The broad phase is Bullet's dynamic AABB tree. Its pair cache only holds the pairs that can be
-// reported: those with at least one trigger, and those of two solids of which at least one is
-// "listening" (its object has a behaviour that takes collision reports). Each collider sits in
-// one of three broad-phase groups by that, so a step costs in proportion to the colliders that
-// moved and to the reportable pairs whose boxes touch, not to the square of the colliders; walls
-// touching floors never enter the cache. Each such pair gets one exact overlap test.
+// Pairs come from our own broad phase (engine/broad_phase.h), tested in every step only for
+// the colliders that changed since the last one (moved, resized, flipped their trigger flag,
+// joined, or gained a listener): a pair of two colliders at rest keeps what it was. A pair is
+// considered when at least one side is a trigger, or when both are solids and at least one is
+// "listening" (its object has a behaviour that takes collision reports), so walls touching
+// floors cost nothing. A step therefore costs in proportion to the colliders that changed and
+// to what is near them, not to the number of colliders.
+//
+// Queries (ray casts, overlaps, the sweeps of moving characters) run on Bullet's collision
+// world, which the physics world brings up to date before each query with only what changed
+// since the last one. Transforms tell the physics world of every move at once (the collider's
+// object and every parent count), so a query after one move costs one collider's update.
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
@@ -37,9 +43,12 @@ class PhysicsWorld {
     // A behaviour that takes collision reports was added to the object: its solids that are
     // registered now listen, from the next step on.
     void listeners_changed(GameObject& object);
+    // Called by a transform that carries registered colliders when it (or a parent) changes.
+    void transform_moved(const Transform& transform);
 
-    // One fixed step: reads the transforms and fields of every collider, then reports the
-    // trigger and collision pairs' enter, stay and exit to the behaviours of both objects.
+    // One fixed step: reads the fields of every collider and the transforms that changed, then
+    // reports the trigger and collision pairs' enter, stay and exit to the behaviours of both
+    // objects.
     void step();
 
     bool raycast(Vec3 origin, Vec3 direction, float max_distance, physics::RaycastHit& hit,
@@ -54,7 +63,8 @@ class PhysicsWorld {
     // What the last step did, for tests and benchmarks.
     struct StepStats {
         std::size_t colliders = 0;      // registered
-        std::size_t broad_pairs = 0;    // pairs in the broad phase's cache
+        std::size_t retested = 0;       // colliders whose pairs were looked for again
+        std::size_t broad_pairs = 0;    // pairs of those whose bounding boxes touch
         std::size_t narrow_checks = 0;  // exact overlap tests made
         std::size_t overlapping = 0;    // trigger pairs found overlapping
         std::size_t touching = 0;       // pairs of solids found in contact
@@ -65,21 +75,23 @@ class PhysicsWorld {
   private:
     struct State;
     struct Entry;
+    struct Hot;
     struct Pair;
 
-    // Brings every collider's volume in line with its object and fields: all of them at a step
-    // and before a query that follows any transform change, else only those that changed
-    // lately. True from refresh when something changed.
-    void sync_all();
-    void refresh_all();
-    void sync_awake();
+    bool refresh(std::uint32_t slot, bool force);
+    void sync_fields();
     void sync_for_query();
-    bool refresh(Entry& entry, bool force);
-    void note_change(std::uint32_t slot);
+    void flush_queries();
+    void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
+    void retest(std::uint32_t slot);
     void find_overlaps();
+    void sort_fresh();
+    void test_pair(std::uint32_t changed, std::uint32_t other);
     void deliver();
     bool still_paired(const Pair& pair) const;
     bool report(const Pair& pair, int kind, bool first_side);
+    void watch(std::uint32_t slot);
+    void unwatch(std::uint32_t slot);
 
     World& world_;
     std::unique_ptr<State> s_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/physics_world.h"
 #include "platform/fault.h"
 #include "platform/object.h"
 
@@ -13,6 +14,8 @@ void Transform::mark_dirty() {
     ++changes_;
     if (dirty_) return;  // children of a dirty transform are dirty already
     dirty_ = true;
+    // Once read, a transform is clean: the next change of it or of a parent passes here.
+    if (physics_) physics_->transform_moved(*this);
     for (Transform* c : children_) c->mark_dirty();
 }
 

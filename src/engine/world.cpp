@@ -104,8 +104,9 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
     c.id_ = allocate_component(&c);
     object.components_.push_back(std::move(owned));
     for (const FieldInfo& f : type.fields) f.codec->label(f.address(&c), c.id_, f.name.c_str());
-    // The object's solids that already take part now have someone to tell of their contacts.
-    if (type.moments & moment::collision) Engine::current().physics().listeners_changed(object);
+    // The object's colliders that already take part now have someone to tell of their pairs.
+    if (type.moments & (moment::collision | moment::trigger))
+        Engine::current().physics().listeners_changed(object);
     if (type.is_behaviour) {
         auto& b = static_cast<Behaviour&>(c);
         b.serial_ = next_serial_++;

@@ -235,6 +235,11 @@ std::uint32_t moments_of() {
             !std::is_same_v<decltype(&T::on_collision_exit),
                             decltype(&Behaviour::on_collision_exit)>)
             m |= moment::collision;
+        if (!std::is_same_v<decltype(&T::on_trigger_stay), decltype(&Behaviour::on_trigger_stay)>)
+            m |= moment::trigger_stay;
+        if (!std::is_same_v<decltype(&T::on_collision_stay),
+                            decltype(&Behaviour::on_collision_stay)>)
+            m |= moment::collision_stay;
     }
     return m;
 }

@@ -21,11 +21,15 @@
 // whose collider is disabled, deactivated or destroyed ends without an exit report; enabled
 // again, it starts a new pair with an enter report.
 //
+// A report of a stay goes only to behaviours that override on_trigger_stay or
+// on_collision_stay; enter and exit go to every behaviour that overrides one of the three.
+//
 // Objects are moved by setting their transforms. The physics world reads every collider's
-// transform and fields at each fixed step, so changes (a move, a new size, the trigger flag)
-// take effect at the next step. Queries between steps also follow the colliders that changed
-// in the last second of steps (a moving platform, a walking character) to where they are now;
-// enabling and disabling count at once.
+// fields and every transform that changed at each fixed step, so changes (a move, a new size,
+// the trigger flag) take effect at the next step; pairs of colliders that did not change are
+// not tested again. Queries between steps see every collider where its transform puts it now,
+// and the fields of colliders that joined or changed one in the last second of steps (one set
+// up just after it was added); enabling and disabling count at once.
 #pragma once
 
 #include <cstdint>

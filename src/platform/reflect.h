@@ -87,6 +87,9 @@ enum : std::uint32_t {
     fixed_update = 8,
     trigger = 16,
     collision = 32,
+    // Overrides the stay report itself: only these hear of a pair in every step it lasts.
+    trigger_stay = 64,
+    collision_stay = 128,
 };
 }
 

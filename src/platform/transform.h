@@ -12,7 +12,8 @@ namespace pt {
 class GameObject;
 namespace engine {
 class World;
-}
+class PhysicsWorld;
+}  // namespace engine
 
 class Transform {
   public:
@@ -69,8 +70,14 @@ class Transform {
   private:
     friend class GameObject;
     friend class engine::World;
+    friend class engine::PhysicsWorld;
     void mark_dirty();
     static inline std::uint64_t changes_ = 0;
+
+    // The physics world that holds colliders of this object, told of every change here or in a
+    // parent, and the first of their slots there.
+    engine::PhysicsWorld* physics_ = nullptr;
+    std::uint32_t physics_first_ = 0;
 
     GameObject& owner_;
     Transform* parent_ = nullptr;

@@ -1,0 +1,265 @@
+#include "engine/broad_phase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+
+namespace pt::engine {
+namespace {
+
+// Cell coordinates are kept well inside int, so that a search's loop bounds never overflow;
+// boxes beyond that share the outermost cells.
+constexpr float coordinate_limit = 1 << 30;
+
+}  // namespace
+
+float BroadPhase::cell_size(int level) {
+    static const auto sizes = [] {
+        std::array<float, levels> out{};
+        for (int l = 0; l < levels; ++l) out[l] = std::ldexp(base_cell, l);
+        return out;
+    }();
+    return sizes[level];
+}
+
+int BroadPhase::level_for(const Aabb& box) {
+    const Vec3 extent = box.max - box.min;
+    const float largest = std::max({extent.x, extent.y, extent.z});
+    int level = 0;
+    while (level < levels && cell_size(level) < largest) ++level;
+    return level;  // `oversized` when no level's cells hold it
+}
+
+int BroadPhase::coordinate(float v, float size) {
+    const float c = std::floor(v / size);
+    if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
+    if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
+    return static_cast<int>(c);
+}
+
+std::uint64_t BroadPhase::hash(int level, int x, int y, int z) {
+    const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
+                            static_cast<std::uint32_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                            static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull ^
+                            static_cast<std::uint64_t>(level) * 0x27D4EB2F165667C5ull;
+    return h >> 32;  // the well-mixed high half
+}
+
+std::size_t BroadPhase::find(int level, int x, int y, int z) const {
+    if (table_.empty()) return no_slot;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash(level, x, y, z) & mask;; i = (i + 1) & mask) {
+        const Cell& c = table_[i];
+        if (c.head == none) return no_slot;
+        if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
+    }
+}
+
+std::size_t BroadPhase::claim(int level, int x, int y, int z) {
+    if ((cells_used_ + 1) * 2 > table_.size()) grow();
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = hash(level, x, y, z) & mask;
+    for (;; i = (i + 1) & mask) {
+        const Cell& c = table_[i];
+        if (c.head == none) break;
+        if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
+    }
+    table_[i] = Cell{x, y, z, level, none};
+    ++cells_used_;
+    return i;
+}
+
+// Frees a cell without leaving a mark: the cells after it in its run move back into the gap
+// when their home lies at or before it, so every search still ends at the first free slot.
+void BroadPhase::release(std::size_t slot) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t gap = slot;
+    for (std::size_t j = (slot + 1) & mask; table_[j].head != none; j = (j + 1) & mask) {
+        const Cell& c = table_[j];
+        const std::size_t home = hash(c.level, c.x, c.y, c.z) & mask;
+        // Whether home lies cyclically in (gap, j]: then the cell must stay where it is.
+        const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+        if (stays) continue;
+        table_[gap] = c;
+        gap = j;
+    }
+    table_[gap].head = none;
+    --cells_used_;
+}
+
+void BroadPhase::grow() {
+    std::vector<Cell> old;
+    old.swap(table_);
+    table_.assign(std::max<std::size_t>(64, old.size() * 2), Cell{});
+    cells_used_ = 0;
+    for (const Cell& c : old) {
+        if (c.head == none) continue;
+        const std::size_t i = claim(c.level, c.x, c.y, c.z);
+        table_[i].head = c.head;
+    }
+}
+
+std::uint32_t BroadPhase::new_block() {
+    std::uint32_t b;
+    if (!free_blocks_.empty()) {
+        b = free_blocks_.back();
+        free_blocks_.pop_back();
+    } else {
+        b = static_cast<std::uint32_t>(blocks_.size());
+        blocks_.emplace_back();
+    }
+    blocks_[b].count = 0;
+    blocks_[b].next = none;
+    return b;
+}
+
+void BroadPhase::link(std::uint32_t item) {
+    Item& it = items_[item];
+    it.index = static_cast<std::uint32_t>(level_items_[it.level].size());
+    level_items_[it.level].push_back(item);
+    levels_used_ |= 1ull << it.level;
+    it.block = none;
+    if (it.level == oversized) return;
+    const std::size_t slot = claim(it.level, it.cell[0], it.cell[1], it.cell[2]);
+    // Into the cell's last block, or a new one after it when that is full.
+    std::uint32_t b = table_[slot].head;
+    if (b == none) {
+        b = new_block();
+        table_[slot].head = b;
+    } else {
+        while (blocks_[b].next != none) b = blocks_[b].next;
+        if (blocks_[b].count == block_size) {
+            const std::uint32_t fresh = new_block();
+            blocks_[b].next = fresh;
+            b = fresh;
+        }
+    }
+    Block& block = blocks_[b];
+    it.block = b;
+    it.place = block.count;
+    block.set(block.count, it.box);
+    block.item[block.count] = item;
+    ++block.count;
+}
+
+void BroadPhase::unlink(std::uint32_t item) {
+    Item& it = items_[item];
+    std::vector<std::uint32_t>& members = level_items_[it.level];
+    const std::uint32_t last = members.back();
+    members[it.index] = last;
+    items_[last].index = it.index;
+    members.pop_back();
+    if (members.empty()) {
+        levels_used_ &= ~(1ull << it.level);
+        if (it.level != oversized) reach_[it.level] = 0;
+    }
+    if (it.level == oversized) return;
+    // The cell's last box takes its place, so the blocks stay full but the last.
+    const std::size_t slot = find(it.level, it.cell[0], it.cell[1], it.cell[2]);
+    std::uint32_t before = none, end = table_[slot].head;
+    while (blocks_[end].next != none) {
+        before = end;
+        end = blocks_[end].next;
+    }
+    Block& tail = blocks_[end];
+    const std::uint32_t moved = tail.item[tail.count - 1];
+    blocks_[it.block].copy(it.place, tail, tail.count - 1);
+    items_[moved].block = it.block;
+    items_[moved].place = it.place;
+    if (--tail.count > 0) return;
+    free_blocks_.push_back(end);
+    if (before != none) {
+        blocks_[before].next = none;
+    } else {
+        release(slot);
+    }
+}
+
+void BroadPhase::place(std::uint32_t item, const Aabb& box) {
+    if (item >= items_.size()) items_.resize(item + 1);
+    Item& it = items_[item];
+    it.box = box;
+    const int level = level_for(box);
+    int cell[3] = {0, 0, 0};
+    if (level != oversized) {
+        const float size = cell_size(level);
+        for (int a = 0; a < 3; ++a) cell[a] = coordinate((box.min[a] + box.max[a]) * 0.5f, size);
+        const Vec3 half = (box.max - box.min) * 0.5f;
+        reach_[level] = std::max({reach_[level], half.x, half.y, half.z});
+    }
+    if (it.level == level && std::equal(cell, cell + 3, it.cell)) {  // the same cell
+        if (it.block != none) blocks_[it.block].set(it.place, box);
+        return;
+    }
+    if (it.level != absent) {
+        unlink(item);
+    } else {
+        ++count_;
+    }
+    it.level = level;
+    std::copy(cell, cell + 3, it.cell);
+    link(item);
+}
+
+namespace {
+
+// The low nine bits of v, spread to every third bit.
+std::uint64_t spread(std::uint32_t v) {
+    std::uint64_t x = v & 0x1FFu;
+    x = (x | x << 16) & 0x030000FFu;
+    x = (x | x << 8) & 0x0300F00Fu;
+    x = (x | x << 4) & 0x030C30C3u;
+    x = (x | x << 2) & 0x09249249u;
+    return x;
+}
+
+}  // namespace
+
+void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int low,
+                int high) {
+    constexpr int digit = 11;
+    constexpr std::uint64_t mask = (1u << digit) - 1;
+    scratch.resize(keys.size());
+    std::uint32_t count[1u << digit];
+    for (int shift = low; shift < high; shift += digit) {
+        std::fill(std::begin(count), std::end(count), 0u);
+        for (std::uint64_t k : keys) ++count[(k >> shift) & mask];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::uint64_t k : keys) scratch[count[(k >> shift) & mask]++] = k;
+        keys.swap(scratch);
+    }
+}
+
+// By level, then along a Morton curve through the cells.
+void BroadPhase::sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
+                               std::vector<std::uint64_t>& scratch) const {
+    keys.clear();
+    for (std::uint32_t item : items) {
+        std::uint64_t key = 0;  // five bits of level, then nine of each coordinate
+        if (contains(item)) {
+            const Item& it = items_[item];
+            key = static_cast<std::uint64_t>(std::min(it.level, 31)) << 27 |
+                  spread(static_cast<std::uint32_t>(it.cell[0])) |
+                  spread(static_cast<std::uint32_t>(it.cell[1])) << 1 |
+                  spread(static_cast<std::uint32_t>(it.cell[2])) << 2;
+        }
+        keys.push_back(key << 32 | item);
+    }
+    radix_sort(keys, scratch, 32, 64);
+    for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<std::uint32_t>(keys[i]);
+}
+
+void BroadPhase::remove(std::uint32_t item) {
+    if (!contains(item)) return;
+    unlink(item);
+    items_[item].level = absent;
+    --count_;
+}
+
+}  // namespace pt::engine

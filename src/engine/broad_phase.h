@@ -1,0 +1,190 @@
+// The broad phase of trigger and collision pairs: which registered volumes' bounding boxes
+// overlap a given box. Boxes sit in a hierarchy of hashed grids: a box goes to the level whose
+// cells are at least as large as it is, into the cell that holds its centre, so it is in one
+// cell only, and a cell keeps its boxes side by side in blocks of a few. A search visits, at
+// each level in use, the cells whose boxes could reach it, or that level's boxes one by one
+// when they are fewer than the cells.
+//
+// Moving a box costs a few cells whatever the number of boxes, a search costs in proportion
+// to what is near, and nothing is allocated once the table has grown to the world's size.
+// Items are small numbers (the physics world's slots); the broad phase keeps their boxes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/math.h"
+
+namespace pt::engine {
+
+// Sorts keys by their bits from `low` up to (not including) `high`, in passes of 11, through
+// `scratch` (the caller's, to be reused: nothing is allocated once it is large enough). Stable.
+void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int low,
+                int high);
+
+struct Aabb {
+    Vec3 min{0, 0, 0};
+    Vec3 max{0, 0, 0};
+};
+
+// Boxes that touch overlap. Without branches: most boxes a search looks at are near misses,
+// which a processor cannot guess.
+inline bool overlaps(const Aabb& a, const Aabb& b) {
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) &
+           (b.min.y <= a.max.y) & (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+}
+
+class BroadPhase {
+  public:
+    // Puts an item in with its box, or moves it there. The box must be finite.
+    void place(std::uint32_t item, const Aabb& box);
+    void remove(std::uint32_t item);
+    bool contains(std::uint32_t item) const {
+        return item < items_.size() && items_[item].level != absent;
+    }
+    std::size_t size() const { return count_; }
+    const Aabb& box(std::uint32_t item) const { return items_[item].box; }
+
+    // Calls visit(item) once for every item whose box overlaps `box`. The broad phase must
+    // not change during the search.
+    template <class Visit>
+    void search(const Aabb& box, Visit&& visit) const;
+
+    // Puts items in an order in which near ones come together, so that searches made in that
+    // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
+    void sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
+                       std::vector<std::uint64_t>& scratch) const;
+
+  private:
+    static constexpr int levels = 32;         // cells from a quarter metre to 5e8 m
+    static constexpr int oversized = levels;  // boxes larger still: no cells, always visited
+    static constexpr int absent = -1;
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
+    static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+    static constexpr float base_cell = 0.25f;
+
+    struct Item {
+        Aabb box;
+        int level = absent;
+        int cell[3] = {0, 0, 0};
+        std::uint32_t block = none, place = 0;  // where its cell keeps its box
+        std::uint32_t index = 0;                // its place in its level's list
+    };
+    static constexpr std::uint32_t block_size = 4;
+    // Up to four boxes of a cell, by coordinate, so that one search tests them all at once.
+    struct alignas(64) Block {
+        float lo[3][block_size];
+        float hi[3][block_size];
+        std::uint32_t item[block_size] = {};
+        std::uint32_t count = 0;
+        std::uint32_t next = none;
+        void set(std::uint32_t k, const Aabb& box) {
+            for (int a = 0; a < 3; ++a) {
+                lo[a][k] = box.min[a];
+                hi[a][k] = box.max[a];
+            }
+        }
+        void copy(std::uint32_t k, const Block& from, std::uint32_t j) {
+            for (int a = 0; a < 3; ++a) {
+                lo[a][k] = from.lo[a][j];
+                hi[a][k] = from.hi[a][j];
+            }
+            item[k] = from.item[j];
+        }
+        // Bit k is set when box k overlaps `box`.
+        unsigned overlapping(const Aabb& box) const;
+    };
+    // A slot of the open-addressing table of cells in use; free while head is none.
+    struct Cell {
+        int x = 0, y = 0, z = 0;
+        int level = 0;
+        std::uint32_t head = none;  // its first block
+    };
+
+    static float cell_size(int level);
+    static int level_for(const Aabb& box);
+    static int coordinate(float v, float size);
+    static std::uint64_t hash(int level, int x, int y, int z);
+    std::size_t find(int level, int x, int y, int z) const;  // the slot, or no_slot
+    std::size_t claim(int level, int x, int y, int z);
+    void release(std::size_t slot);
+    void grow();
+    void link(std::uint32_t item);
+    void unlink(std::uint32_t item);
+    std::uint32_t new_block();
+
+    std::vector<Item> items_;
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> free_blocks_;
+    std::vector<Cell> table_;
+    std::size_t cells_used_ = 0;
+    std::vector<std::uint32_t> level_items_[levels + 1];
+    std::uint64_t levels_used_ = 0;  // bit per level with items, oversized included
+    // The largest half extent of a box of each level since the level was last empty: at most
+    // half its cells, often less.
+    float reach_[levels] = {};
+    std::size_t count_ = 0;
+};
+
+inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
+#if defined(__SSE2__)
+    __m128 in = _mm_set1_ps(0);
+    in = _mm_cmpeq_ps(in, in);  // all set
+    for (int a = 0; a < 3; ++a) {
+        in = _mm_and_ps(in, _mm_cmple_ps(_mm_load_ps(lo[a]), _mm_set1_ps(box.max[a])));
+        in = _mm_and_ps(in, _mm_cmpge_ps(_mm_load_ps(hi[a]), _mm_set1_ps(box.min[a])));
+    }
+    return static_cast<unsigned>(_mm_movemask_ps(in)) & ((1u << count) - 1);
+#else
+    unsigned hits = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        bool in = true;
+        for (int a = 0; a < 3; ++a) in &= (lo[a][k] <= box.max[a]) & (hi[a][k] >= box.min[a]);
+        hits |= unsigned(in) << k;
+    }
+    return hits;
+#endif
+}
+
+template <class Visit>
+void BroadPhase::search(const Aabb& box, Visit&& visit) const {
+    for (std::uint64_t used = levels_used_; used; used &= used - 1) {
+        const int level = __builtin_ctzll(used);
+        const std::vector<std::uint32_t>& members = level_items_[level];
+        bool one_by_one = level == oversized;
+        int lo[3], hi[3];
+        if (!one_by_one) {
+            // The centres of this level's boxes lie within `reach` of their edges.
+            const float size = cell_size(level), reach = reach_[level];
+            double cells = 1;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = coordinate(box.min[a] - reach, size);
+                hi[a] = coordinate(box.max[a] + reach, size);
+                cells *= static_cast<double>(hi[a]) - lo[a] + 1;
+            }
+            one_by_one = cells > static_cast<double>(members.size());
+        }
+        if (one_by_one) {
+            for (std::uint32_t item : members)
+                if (overlaps(items_[item].box, box)) visit(item);
+            continue;
+        }
+        for (int x = lo[0]; x <= hi[0]; ++x)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int z = lo[2]; z <= hi[2]; ++z) {
+                    const std::size_t slot = find(level, x, y, z);
+                    if (slot == no_slot) continue;
+                    for (std::uint32_t b = table_[slot].head; b != none; b = blocks_[b].next) {
+                        const Block& block = blocks_[b];
+                        for (unsigned hits = block.overlapping(box); hits; hits &= hits - 1)
+                            visit(block.item[__builtin_ctz(hits)]);
+                    }
+                }
+    }
+}
+
+}  // namespace pt::engine
