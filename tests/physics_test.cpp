@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "engine/broad_phase.h"
 #include "engine/physics_world.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
@@ -783,6 +784,84 @@ TEST_F(PhysicsTest, StepWithThousandsOfCollidersTestsOnlyPairsWhoseBoxesTouch) {
     EXPECT_EQ(engine_.physics().last_step().retested, 1u);
     EXPECT_EQ(engine_.physics().last_step().narrow_checks, 0u) << "nothing near it any more";
     EXPECT_EQ(engine_.physics().last_step().overlapping, 3u);
+}
+
+// Every search finds exactly the boxes a look at all of them finds, through moves between
+// cells and levels, removals that empty cells in the middle of the table's runs, boxes of every
+// size from a pebble to a continent, and boxes far out where cells run out of numbers.
+TEST(BroadPhase, SearchesFindWhatALookAtEveryBoxFinds) {
+    std::uint32_t seed = 7;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;  // 0 to 1
+    };
+    auto random_box = [&] {
+        const float sizes[] = {0.05f, 0.3f, 1.0f, 4.0f, 40.0f, 3e9f};
+        const float size = sizes[static_cast<int>(rnd() * 5.99f)] * (0.5f + rnd());
+        const float spread = rnd() < 0.05f ? 1e12f : 60.0f;  // a few far out
+        Vec3 centre(rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f);
+        centre *= spread;
+        const Vec3 half = Vec3(0.1f + rnd(), 0.1f + rnd(), 0.1f + rnd()) * (size / 2);
+        return engine::Aabb{centre - half, centre + half};
+    };
+    engine::BroadPhase grid;
+    std::vector<engine::Aabb> boxes(600);
+    std::vector<bool> in(boxes.size(), false);
+    std::vector<std::uint32_t> found;
+    for (int round = 0; round < 4000; ++round) {
+        const auto item = static_cast<std::uint32_t>(rnd() * (boxes.size() - 1));
+        if (rnd() < 0.2f) {
+            grid.remove(item);
+            in[item] = false;
+        } else {
+            // Mostly small moves, now and then a jump anywhere.
+            engine::Aabb b = random_box();
+            if (in[item] && rnd() < 0.7f) {
+                const Vec3 step(rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f);
+                b = engine::Aabb{boxes[item].min + step, boxes[item].max + step};
+            }
+            boxes[item] = b;
+            grid.place(item, b);
+            in[item] = true;
+        }
+        if (round % 10 != 0) continue;
+        const engine::Aabb query = random_box();
+        found.clear();
+        grid.search(query, [&](std::uint32_t i) { found.push_back(i); });
+        std::sort(found.begin(), found.end());
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < boxes.size(); ++i)
+            if (in[i] && engine::overlaps(boxes[i], query)) expected.push_back(i);
+        ASSERT_EQ(found, expected) << "round " << round;
+    }
+    EXPECT_EQ(grid.size(), static_cast<std::size_t>(std::count(in.begin(), in.end(), true)));
+}
+
+// The colliders of one object share one list of its transform: a move reaches each of them,
+// whichever of them left before.
+TEST_F(PhysicsTest, QueriesFollowEveryColliderOfAMovedObjectAfterOthersLeft) {
+    for (int leaving : {0, 1, 2}) {
+        SCOPED_TRACE(leaving);
+        GameObject& cart = object("Cart");
+        GameObject& seat = object("Seat", &cart);
+        std::vector<BoxCollider*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.push_back(seat.add_component<BoxCollider>());
+            boxes.back()->center = Vec3(0, 0, 2.0f * i);
+        }
+        physics::RaycastHit hit;
+        ASSERT_TRUE(physics::raycast(Vec3(0, 5, 2.0f * leaving), Vec3(0, -1, 0), 10, hit));
+        boxes[leaving]->set_enabled(false);
+        for (int i = 0; i < 100; ++i) fixed_step();  // at rest
+        cart.transform().set_position(Vec3(20, 0, 0));
+        for (int i = 0; i < 3; ++i) {
+            const bool there = physics::raycast(Vec3(20, 5, 2.0f * i), Vec3(0, -1, 0), 10, hit);
+            EXPECT_EQ(there, i != leaving) << i;
+            EXPECT_FALSE(physics::raycast(Vec3(0, 5, 2.0f * i), Vec3(0, -1, 0), 10, hit)) << i;
+        }
+        destroy(cart);
+        frames(1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
