@@ -82,6 +82,15 @@ TEST(AssetRegistry, BrokenFileNamesItselfAndChangesNothing) {
          "materials[0]: floats \"_Rotation\": expected a number"},
         {"material_keyword_number", R"({"materials": [{"name": "sky", "keywords": [3]}]})",
          "materials[0]: keywords[0]: expected a keyword name"},
+        {"number_beyond_any_double", R"({"clips": [{"name": "bark", "length": 1e400}]})",
+         "not valid JSON at byte 43 (line 1, column 43): number overflow parsing '1e400'"},
+        {"length_beyond_a_float", R"({"clips": [{"name": "bark", "length": 1e300}]})",
+         "\"length\" is a number of seconds from 0 up, found 1e+300"},
+        {"material_float_beyond_a_float",
+         R"({"materials": [{"name": "sky", "floats": {"_Rotation": -1e39}}]})",
+         "materials[0]: floats \"_Rotation\": expected a number a float can hold"},
+        {"key_twice", R"({"clips": [{"name": "bark", "length": 1, "length": 2}]})",
+         "clips[0]: the key \"length\" appears twice in one object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

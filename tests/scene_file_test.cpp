@@ -351,7 +351,37 @@ TEST_F(SceneFileTest, InvalidFilesLoadNothingAndNameFileObjectAndField) {
         {"asset_name_with_separator",
          probe_with(R"({"icon": "../coin"})"),
          {"field \"icon\"", "bad asset name"}},
-        {"duplicate_key", R"({"name": "Root", "tag": "A", "tag": "B"})", {"\"tag\" appears twice"}},
+        {"duplicate_key",
+         R"({"name": "Root", "tag": "A", "tag": "B"})",
+         {"object \"Root\", field \"tag\": the key \"tag\" appears twice in one object"}},
+        {"duplicate_field",
+         probe_with(R"({"count": 1, "count": 2})"),
+         {"object \"Root\", component TestLoadProbe, field \"count\": the key \"count\" appears "
+          "twice"}},
+        {"duplicate_in_a_record_of_a_child",
+         R"({"name": "Root", "children": [{"name": "Kid", "components": [{"type": "TestLoadProbe", "fields": {"stops": [{}, {"coins": 1, "coins": 2}]}}]}]})",
+         {"object \"Root/Kid\", component TestLoadProbe, field \"stops[1].coins\""}},
+        {"duplicate_key_of_a_component",
+         R"({"name": "Root", "components": [{"type": "TestLoadTarget", "type": "TestLoadProbe"}]})",
+         {"object \"Root\", component TestLoadProbe: the key \"type\" appears twice"}},
+        {"duplicate_in_an_object_replaced_later",
+         R"({"name": "Root", "children": [{"name": "A", "name": "B"}], "children": []})",
+         {"the key \"name\" appears twice in one object"}},
+        {"number_beyond_any_double",
+         R"({"name": "Root", "layer": 1e400})",
+         {"not valid JSON at byte", "number overflow parsing '1e400'"}},
+        {"negative_number_beyond_any_double",
+         probe_with(R"({"speed": -2e308})"),
+         {"not valid JSON at byte", "number overflow parsing '-2e308'"}},
+        {"number_beyond_a_float",
+         probe_with(R"({"v3": [0, 1e39, 0]})"),
+         {"field \"v3\"", "outside the range of a float"}},
+        {"whole_number_beyond_any_integer",
+         probe_with(R"({"levels": [1, 123456789012345678901234567890]})"),
+         {"field \"levels[1]\"", "expected a whole number"}},
+        {"layer_beyond_an_integer",
+         R"({"name": "Root", "layer": -9223372036854775809})",
+         {"object \"Root\", field \"layer\"", "expected a whole number"}},
     };
 
     const std::size_t objects_before = engine_.world().object_count();
@@ -374,6 +404,45 @@ TEST_F(SceneFileTest, InvalidFilesLoadNothingAndNameFileObjectAndField) {
         EXPECT_FALSE(pt::scenes::is_loaded(c.name));
     }
     EXPECT_EQ(engine_.world().scenes().size(), scenes_before);
+}
+
+// A build list is a content file like any other: what is wrong with it is named, with the
+// entry, and the list in use stays as it was.
+TEST_F(SceneFileTest, BrokenBuildListsAreRefusedNamingFileAndEntry) {
+    write_content("flows/good.json",
+                  R"({"scenes": [{"name": "Menu", "file": "scenes/menu.json"}]})");
+    ASSERT_TRUE(engine_.scenes().use_flow("good"));
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"huge", R"({"scenes": [{"name": "A", "file": "a.json", "index": 1e400}]})",
+         "number overflow parsing '1e400'"},
+        {"twice", R"({"scenes": [], "scenes": []})", "the key \"scenes\" appears twice"},
+        {"entry_twice", R"({"scenes": [{"name": "A", "file": "a.json", "file": "b.json"}]})",
+         "scenes[0]: the key \"file\" appears twice"},
+        {"no_list", R"({"scenes": {"name": "A"}})", "expected {\"scenes\": ["},
+        {"not_an_object", R"([1, 2])", "expected {\"scenes\": ["},
+        {"entry_without_file", R"({"scenes": [{"name": "A", "file": "a.json"}, {"name": "B"}]})",
+         "scenes[1]: needs \"file\", a string"},
+        {"entry_not_an_object", R"({"scenes": ["menu.json"]})", "scenes[0]: needs \"name\""},
+        {"deep",
+         R"({"scenes": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]}]})",
+         "nested more than 128 levels deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pt::log::clear();
+        const std::string file = write_content(std::string("flows/") + c.name + ".json", c.text);
+        EXPECT_FALSE(engine_.scenes().use_flow(c.name));
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_NE(errors()[0].find(file + ": "), std::string::npos) << errors()[0];
+        EXPECT_NE(errors()[0].find(c.says), std::string::npos) << errors()[0];
+        ASSERT_EQ(engine_.scenes().build_list().size(), 1u);
+        EXPECT_EQ(engine_.scenes().build_list()[0].name, "Menu");
+    }
 }
 
 TEST_F(SceneFileTest, MalformedJsonNamesFileAndPosition) {
@@ -523,6 +592,10 @@ TEST_F(SceneFileTest, InvalidTemplatesFailTheSceneAndLeaveNothingBehind) {
         {"TestLoadLoop",
          R"({"objects": [{"name": "A", "components": [{"type": "TestLoadProbe", "fields": {"buddy": "template:TestLoadLoop"}}]}]})",
          "refers to itself"},
+        {"TestLoadHuge", R"({"objects": [{"name": "A", "scale": [1, 1e400, 1]}]})",
+         "number overflow parsing '1e400'"},
+        {"TestLoadTwice", R"({"objects": [{"name": "A", "active": true, "active": false}]})",
+         "object \"A\", field \"active\": the key \"active\" appears twice"},
     };
     const std::size_t objects_before = engine_.world().object_count();
     for (const Case& c : cases) {

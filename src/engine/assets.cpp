@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -42,7 +43,8 @@ std::unique_ptr<Asset> named_only(const std::string& name, const json& entry, co
 // A misspelt key would otherwise leave its value at a default without a word.
 void only_keys(const json& entry, std::initializer_list<const char*> allowed) {
     if (!entry.is_object()) return;
-    for (const auto& [key, value] : entry.items()) {
+    for (const auto& item : entry.items()) {
+        const std::string& key = item.key();
         if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) !=
             allowed.end())
             continue;
@@ -66,8 +68,9 @@ float seconds(const json& value, const char* key) {
     if (!value.is_number())
         throw std::invalid_argument(std::string("\"") + key + "\" is a number of seconds, found " +
                                     value.dump());
+    // Compared before it becomes a float: a double beyond a float's range has no float value.
     const double d = value.get<double>();
-    if (!(d >= 0) || !std::isfinite(static_cast<float>(d)))
+    if (!(d >= 0) || !(d <= std::numeric_limits<float>::max()))
         throw std::invalid_argument(std::string("\"") + key +
                                     "\" is a number of seconds from 0 up, found " + value.dump());
     return static_cast<float>(d);
@@ -175,10 +178,12 @@ std::unique_ptr<Asset> make_material(const std::string& name, const json& entry,
         if (!it->is_object())
             throw std::invalid_argument("\"floats\" is an object of property name -> number");
         for (const auto& [property, value] : it->items()) {
-            if (!value.is_number() || !std::isfinite(value.get<float>()))
+            if (!value.is_number() ||
+                !(std::fabs(value.get<double>()) <= std::numeric_limits<float>::max()))
                 throw std::invalid_argument("floats \"" + property +
-                                            "\": expected a number, found " + value.dump());
-            material->set_float(property, value.get<float>());
+                                            "\": expected a number a float can hold, found " +
+                                            value.dump());
+            material->set_float(property, static_cast<float>(value.get<double>()));
         }
     }
     if (auto it = entry.find("keywords"); it != entry.end()) {

@@ -40,11 +40,14 @@ using engine::FieldError;
 using engine::LoadContext;
 using nlohmann::json;
 
-// A value as the designer wrote it, cut short when long.
+// A value as the designer wrote it, cut short when long (between two characters, not inside
+// one).
 std::string shown(const json& j) {
     std::string s = j.dump();
-    if (s.size() > 48) s = s.substr(0, 45) + "...";
-    return s;
+    if (s.size() <= 48) return s;
+    std::size_t cut = 45;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return s.substr(0, cut) + "...";
 }
 
 [[noreturn]] void expected(const std::string& what, const json& found) {

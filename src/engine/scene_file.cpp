@@ -21,16 +21,15 @@ namespace {
 
 using nlohmann::json;
 
-// A value as the designer wrote it, cut short when long.
+// A value as the designer wrote it, cut short when long (between two characters, not inside
+// one).
 std::string shown(const json& j) {
     std::string s = j.dump();
-    if (s.size() > 48) s = s.substr(0, 45) + "...";
-    return s;
+    if (s.size() <= 48) return s;
+    std::size_t cut = 45;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return s.substr(0, cut) + "...";
 }
-
-struct DuplicateKey {
-    std::string key;
-};
 
 // "line 3, column 2" of a 1-based byte position, for people who count lines, not bytes.
 std::string line_and_column(const std::string& text, std::size_t byte) {
@@ -47,11 +46,20 @@ std::string line_and_column(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The parser's own words about what it found, without its prefix and position.
+// The parser's own words about what it found, without its prefix and position:
+// "[json.exception.parse_error.101] parse error at line 2, column 16: syntax error ..." and
+// "[json.exception.out_of_range.406] number overflow parsing '1e400'".
 std::string parse_reason(const std::string& what) {
-    auto column = what.find("column ");
-    auto colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+    std::string reason = what;
+    if (reason.rfind("[json.exception.", 0) == 0) {
+        const auto close = reason.find("] ");
+        if (close != std::string::npos) reason = reason.substr(close + 2);
+    }
+    if (reason.rfind("parse error", 0) == 0) {
+        const auto colon = reason.find(": ");
+        if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    }
+    return reason;
 }
 
 const char* const object_keys[] = {"name",     "tag",   "layer",      "active",  "position",
@@ -234,7 +242,8 @@ class Builder final : public LoadContext {
 
     void add_component(GameObject& object, const json& node, const std::string& path,
                        std::size_t index) {
-        // Built in two steps: g++ 12 at -O2 misreads "#" + std::to_string(i) as an overlapping copy.
+        // Built in two steps: g++ 12 at -O2 misreads "#" + std::to_string(i) as an overlapping
+        // copy.
         std::string place = std::to_string(index);
         place.insert(place.begin(), '#');
         if (!node.is_object())
@@ -279,6 +288,9 @@ class Builder final : public LoadContext {
                 } catch (const FieldError& e) {
                     fail(p.path, p.type->name, key + e.where(), e.reason());
                 } catch (const LoadError& e) {
+                    fail(p.path, p.type->name, key, e.what());
+                } catch (const std::exception& e) {
+                    // Whatever else a field's reading runs into is still this field's fault.
                     fail(p.path, p.type->name, key, e.what());
                 }
             }
@@ -336,8 +348,176 @@ class Builder final : public LoadContext {
 }  // namespace
 
 namespace {
-struct TooDeep {};
+
+// Deeper than any real file: refused while it is read, since printing or freeing a value
+// nested hundreds of thousands deep would exhaust the stack.
+constexpr std::size_t max_depth = 128;
+
+// One step from a value to one inside it: a key of an object or a place in a list.
+struct Step {
+    std::string key;
+    std::size_t index = 0;
+    bool in_list = false;
+};
+
+// Builds the document from the parser's events, as the library's own reader does, and notes
+// what the library would not: the first key given twice in one object (which the library
+// would keep silently, losing the first value), nesting beyond the limit, and where and why the
+// parser stopped, numbers beyond any double's range included.
+class Reader {
+  public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    json document;
+    std::vector<Step> duplicate;  // the way to the first key given twice, the key last
+    bool too_deep = false;
+    std::size_t error_at = 0;
+    std::string error;
+
+    bool null() { return add(json(nullptr)) != nullptr; }
+    bool boolean(bool v) { return add(json(v)) != nullptr; }
+    bool number_integer(number_integer_t v) { return add(json(v)) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return add(json(v)) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return add(json(v)) != nullptr; }
+    bool string(string_t& v) { return add(json(std::move(v))) != nullptr; }
+    bool binary(binary_t& v) { return add(json(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& k) {
+        json& object = *open_.back();
+        if (duplicate.empty() && object.contains(k)) {
+            duplicate = steps_;
+            duplicate.back() = Step{k};
+        }
+        steps_.back() = Step{k};
+        slot_ = &object[k];  // a second value replaces the first, as it would in any reader
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const json::exception& e) {
+        error_at = position;
+        error = parse_reason(e.what());
+        return false;
+    }
+
+  private:
+    // Places a value where the parser is: the whole document, the next item of a list, or the
+    // value of the key just read.
+    json* add(json&& value) {
+        if (open_.empty()) {
+            document = std::move(value);
+            return &document;
+        }
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            steps_.back() = Step{{}, parent.size(), true};
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+    bool open(json&& container) {
+        if (open_.size() >= max_depth) {
+            too_deep = true;
+            return false;
+        }
+        open_.push_back(add(std::move(container)));
+        steps_.emplace_back();
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        steps_.pop_back();
+        return true;
+    }
+
+    std::vector<json*> open_;  // the containers being read, outermost first
+    std::vector<Step> steps_;  // the step into each of them that is being read
+    json* slot_ = nullptr;     // where the value of the key just read goes
+};
+
+// "[2].coins": steps written as a field's place inside its value.
+std::string place_of(const std::vector<Step>& steps, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < steps.size(); ++i)
+        out += steps[i].in_list ? "[" + std::to_string(steps[i].index) + "]" : "." + steps[i].key;
+    return out;
+}
+
+// The value one step inside another, or nullptr when the document has no such value (a later
+// key of the same name replaced the one the step went into).
+const json* step_into(const json* node, const Step& step) {
+    if (!node) return nullptr;
+    if (step.in_list)
+        return node->is_array() && step.index < node->size() ? &(*node)[step.index] : nullptr;
+    if (!node->is_object()) return nullptr;
+    const auto it = node->find(step.key);
+    return it == node->end() ? nullptr : &*it;
+}
+
+// Where a key given twice sits, in the words of the loader's other errors: object path,
+// component and field for scene and template files, the way through the document for others.
+std::string duplicate_place(const json& doc, const std::vector<Step>& steps) {
+    const std::size_t last = steps.size() - 1;  // the key itself
+    auto is_key = [&](std::size_t i, const char* k) {
+        return i < last && !steps[i].in_list && steps[i].key == k;
+    };
+    auto is_item = [&](std::size_t i) { return i < last && steps[i].in_list; };
+    auto generic = [&] {
+        std::string out = place_of(steps, 0);
+        out.erase(out.size() - steps[last].key.size() - 1);  // the key is named on its own
+        return out.empty() || out.front() != '.' ? out : out.substr(1);
+    };
+    if (!is_key(0, "objects") || !is_item(1)) return generic();
+    std::string path;
+    const json* node = &doc;
+    std::size_t i = 0;
+    for (const char* list = "objects"; is_key(i, list) && is_item(i + 1); list = "children") {
+        node = step_into(step_into(node, steps[i]), steps[i + 1]);
+        if (!node) return generic();
+        const json* name = step_into(node, Step{"name"});
+        path += (path.empty() ? "" : "/") + (name && name->is_string()
+                                                 ? name->get<std::string>()
+                                                 : "[" + std::to_string(steps[i + 1].index) + "]");
+        i += 2;
+    }
+    std::string out = "object \"" + path + "\"";
+    if (is_key(i, "components") && is_item(i + 1)) {
+        const json* type =
+            step_into(step_into(step_into(node, steps[i]), steps[i + 1]), Step{"type"});
+        out +=
+            ", component " + (type && type->is_string() ? type->get<std::string>()
+                                                        : "#" + std::to_string(steps[i + 1].index));
+        i += 2;
+        if (!is_key(i, "fields")) return out;  // a key of the component itself
+        ++i;
+    }
+    return out + ", field \"" + place_of(steps, i).substr(1) + "\"";
+}
+
 }  // namespace
+
+json parse_content(const std::string& text, const std::string& path) {
+    Reader reader;
+    const bool ok = json::sax_parse(text, &reader);
+    if (reader.too_deep)
+        throw LoadError(path + ": nested more than " + std::to_string(max_depth) + " levels deep");
+    if (!ok)
+        throw LoadError(path + ": not valid JSON at byte " + std::to_string(reader.error_at) +
+                        " (" + line_and_column(text, reader.error_at) + "): " + reader.error);
+    if (!reader.duplicate.empty()) {
+        const std::string where = duplicate_place(reader.document, reader.duplicate);
+        throw LoadError(path + ": " + (where.empty() ? "" : where + ": ") + "the key \"" +
+                        reader.duplicate.back().key + "\" appears twice in one object");
+    }
+    return std::move(reader.document);
+}
 
 json read_scene_file(const std::string& path) {
     std::error_code ec;
@@ -348,47 +528,19 @@ json read_scene_file(const std::string& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) throw LoadError(path + ": cannot read the file");
-    const std::string text = buffer.str();
-
-    // The parser keeps the last of two equal keys; a designer would lose the first silently.
-    std::vector<std::set<std::string>> open_objects;
-    // Deeper than any real scene: refused before the tree exists, since printing or freeing a
-    // value nested hundreds of thousands deep would exhaust the stack.
-    constexpr int max_depth = 128;
-    auto check_keys = [&](int depth, json::parse_event_t event, json& parsed) {
-        if (depth > max_depth) throw TooDeep{};
-        switch (event) {
-            case json::parse_event_t::object_start:
-                open_objects.emplace_back();
-                break;
-            case json::parse_event_t::object_end:
-                if (!open_objects.empty()) open_objects.pop_back();
-                break;
-            case json::parse_event_t::key:
-                if (!open_objects.empty() &&
-                    !open_objects.back().insert(parsed.get<std::string>()).second)
-                    throw DuplicateKey{parsed.get<std::string>()};
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
-    try {
-        return json::parse(text, check_keys);
-    } catch (const json::parse_error& e) {
-        throw LoadError(path + ": not valid JSON at byte " + std::to_string(e.byte) + " (" +
-                        line_and_column(text, e.byte) + "): " + parse_reason(e.what()));
-    } catch (const DuplicateKey& d) {
-        throw LoadError(path + ": the key \"" + d.key + "\" appears twice in one object");
-    } catch (const TooDeep&) {
-        throw LoadError(path + ": nested more than " + std::to_string(max_depth) + " levels deep");
-    }
+    return parse_content(buffer.str(), path);
 }
 
 void build_objects(World& world, SceneRecord& scene, const json& doc, const std::string& file,
                    TemplateStore& templates) {
-    Builder(world, scene, file, templates).build(doc);
+    try {
+        Builder(world, scene, file, templates).build(doc);
+    } catch (const LoadError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Nothing but a load error leaves a load: the caller throws the scene away and goes on.
+        throw LoadError(file + ": " + e.what());
+    }
 }
 
 }  // namespace pt::engine

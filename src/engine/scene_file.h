@@ -10,9 +10,12 @@ class World;
 class TemplateStore;
 struct SceneRecord;
 
-// Reads and parses a scene or template file; safe on a worker thread.
-// Throws LoadError naming the file when it cannot be read or is not JSON.
+// Reads and parses a content file (a scene, template, asset list or build list); safe on a
+// worker thread. Throws LoadError naming the file when it cannot be read or is not JSON, when
+// an object gives a key twice (naming where) or when it nests deeper than 128 levels.
 nlohmann::json read_scene_file(const std::string& path);
+// The same for a file's text already read; `path` names it in errors.
+nlohmann::json parse_content(const std::string& text, const std::string& path);
 
 // Builds the objects of a parsed file into a scene that is not live yet: every object and
 // component is created first, then every field is read, so references may point forward.

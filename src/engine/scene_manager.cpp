@@ -26,23 +26,34 @@ bool SceneManager::use_flow(std::string_view flow) {
         return false;
     }
     std::string path = content_root_ + "/flows/" + std::string(flow) + ".json";
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
         log::error(path + ": build list not found");
         return false;
     }
     try {
-        nlohmann::json doc = nlohmann::json::parse(in);
+        // The same rules as every content file: no key twice, no number beyond range.
+        const nlohmann::json doc = read_scene_file(path);
         std::vector<BuildEntry> list;
-        const auto& scenes = doc.at("scenes");
-        for (std::size_t i = 0; i < scenes.size(); ++i) {
-            list.push_back(
-                {scenes[i].at("name").get<std::string>(), scenes[i].at("file").get<std::string>()});
+        auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();
+        if (!doc.is_object() || scenes == doc.end() || !scenes->is_array())
+            throw LoadError(path + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
+        for (std::size_t i = 0; i < scenes->size(); ++i) {
+            const nlohmann::json& entry = (*scenes)[i];
+            const std::string where = path + ": scenes[" + std::to_string(i) + "]";
+            BuildEntry e;
+            for (const char* key : {"name", "file"}) {
+                auto it = entry.is_object() ? entry.find(key) : entry.end();
+                if (!entry.is_object() || it == entry.end() || !it->is_string())
+                    throw LoadError(where + ": needs \"" + key + "\", a string");
+                (key[0] == 'n' ? e.name : e.file) = it->get<std::string>();
+            }
+            list.push_back(std::move(e));
         }
         build_list_ = std::move(list);
         return true;
-    } catch (const std::exception& e) {
-        log::error(path + ": invalid build list: " + e.what());
+    } catch (const LoadError& e) {
+        log::error(e.what());
         return false;
     }
 }
