@@ -4,10 +4,12 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -277,6 +279,9 @@ class EnumCodec final : public FieldCodec {
     const char* kind() const override { return "enumeration"; }
     const std::vector<std::string>* choices() const override { return &names_; }
     std::string type_name() const override { return "choice of " + listed(); }
+    void words(std::vector<std::string>& out) const override {
+        out.insert(out.end(), names_.begin(), names_.end());
+    }
 
   private:
     std::string listed() const {
@@ -400,6 +405,8 @@ std::string names_of_ops(const TypeInfo& t) {
 }
 
 class EventHookCodec final : public FieldCodec {
+    static constexpr const char* call_keys[] = {"target", "component", "operation", "arg"};
+
   public:
     void load(void* f, const json& j, LoadContext& ctx) const override {
         auto& hook = *static_cast<EventHook*>(f);
@@ -440,6 +447,9 @@ class EventHookCodec final : public FieldCodec {
         }
     }
     const char* kind() const override { return "event_hook"; }
+    void words(std::vector<std::string>& out) const override {
+        out.insert(out.end(), std::begin(call_keys), std::end(call_keys));
+    }
 
   private:
     static const std::string& text_key(const json& call, const char* key) {
@@ -457,7 +467,7 @@ class EventHookCodec final : public FieldCodec {
                 "a call {\"target\": ..., \"component\": ..., \"operation\": ..., \"arg\": ...}",
                 call);
         for (const auto& [key, value] : call.items())
-            if (key != "target" && key != "component" && key != "operation" && key != "arg")
+            if (std::find(std::begin(call_keys), std::end(call_keys), key) == std::end(call_keys))
                 throw FieldError("unknown key \"" + key +
                                  "\" (a call has target, component, operation and arg)");
         BoundCall out;
@@ -586,6 +596,7 @@ class ArrayCodec final : public ArrayCodecInfo {
     }
     const char* kind() const override { return "array"; }
     std::string type_name() const override { return "list of " + element_->type_name(); }
+    void words(std::vector<std::string>& out) const override { element_->words(out); }
 
   private:
     codec::ArrayOps ops_;
@@ -632,6 +643,12 @@ class RecordCodec final : public FieldCodec {
             out +=
                 (i ? ", " : "") + info_.fields[i].name + ": " + info_.fields[i].codec->type_name();
         return out + "}";
+    }
+    void words(std::vector<std::string>& out) const override {
+        for (const auto& field : info_.fields) {
+            out.push_back(field.name);
+            field.codec->words(out);
+        }
     }
 
   private:

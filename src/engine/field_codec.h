@@ -68,6 +68,9 @@ class FieldCodec {
     // The kind as a designer reads it in the list of components: "int", "list of object",
     // "choice of Player, Animal".
     virtual std::string type_name() const;
+    // The words a value of this kind may be written with: the names of a choice, the fields of
+    // a record (and theirs), the keys of a hook's call. For tools such as a fuzzer's dictionary.
+    virtual void words(std::vector<std::string>& /*out*/) const {}
 };
 
 }  // namespace pt

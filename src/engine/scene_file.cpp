@@ -531,6 +531,12 @@ json read_scene_file(const std::string& path) {
     return parse_content(buffer.str(), path);
 }
 
+std::vector<std::string> scene_file_keys() {
+    std::vector<std::string> out(std::begin(object_keys), std::end(object_keys));
+    out.insert(out.end(), std::begin(component_keys), std::end(component_keys));
+    return out;
+}
+
 void build_objects(World& world, SceneRecord& scene, const json& doc, const std::string& file,
                    TemplateStore& templates) {
     try {

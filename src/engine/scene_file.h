@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace pt::engine {
 
@@ -16,6 +17,9 @@ struct SceneRecord;
 nlohmann::json read_scene_file(const std::string& path);
 // The same for a file's text already read; `path` names it in errors.
 nlohmann::json parse_content(const std::string& text, const std::string& path);
+
+// The keys of the file's own structure: those of an object and of a component.
+std::vector<std::string> scene_file_keys();
 
 // Builds the objects of a parsed file into a scene that is not live yet: every object and
 // component is created first, then every field is read, so references may point forward.
