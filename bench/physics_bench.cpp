@@ -99,6 +99,14 @@ class BenchTriggerMover : public BenchMover {
 };
 PT_COMPONENT(BenchTriggerMover)
 
+// Counts what enters and leaves its object's triggers, without moving.
+class BenchTriggerCounter : public pt::Behaviour {
+  public:
+    void on_trigger_enter(pt::Collider&) override { ++enters; }
+    void on_trigger_exit(pt::Collider&) override { ++exits; }
+};
+PT_COMPONENT(BenchTriggerCounter)
+
 struct Movers {
     pt::engine::Engine engine;
     explicit Movers(int n, bool triggers) {
@@ -180,6 +188,31 @@ struct Yard {
         for (int i = 0; i < 180; ++i) engine.step(1.0 / 60.0);  // all at rest for a while
     }
 };
+
+// A step of a world at rest: N crates with a trigger over every tenth, nothing moving. What is
+// left is reading every collider's fields and reporting the stays.
+void BM_StepAtRest(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Yard y(n);
+    for (int i = 0; i < n; i += 10) {
+        pt::GameObject& o = y.engine.world().create_object("T", *y.engine.world().active_scene());
+        o.add_component<BenchTriggerCounter>();
+        auto* box = o.add_component<pt::BoxCollider>();
+        box->is_trigger = true;
+        o.transform().set_position(y.crates[static_cast<std::size_t>(i)]->transform().position());
+        y.engine.world().activate_new(o);
+    }
+    for (int i = 0; i < 10; ++i) y.engine.step(1.0 / 60.0);
+    allocations = 0;
+    counting = true;
+    for (auto _ : state) y.engine.step(1.0 / 60.0);
+    counting = false;
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["us_per_collider"] = benchmark::Counter(
+        steps * (n + n / 10), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_step"] = static_cast<double>(allocations.load()) / steps;
+}
+BENCHMARK(BM_StepAtRest)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Each iteration moves one crate (or none, `move` false: what the query alone costs) and asks.
 template <class Query>

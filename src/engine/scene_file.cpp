@@ -444,9 +444,19 @@ class Reader {
 
 // "[2].coins": steps written as a field's place inside its value.
 std::string place_of(const std::vector<Step>& steps, std::size_t from) {
+    // Appended piece by piece: g++ 12 at -O2 misreads "[" + std::to_string(i) as an overlapping
+    // copy.
     std::string out;
-    for (std::size_t i = from; i < steps.size(); ++i)
-        out += steps[i].in_list ? "[" + std::to_string(steps[i].index) + "]" : "." + steps[i].key;
+    for (std::size_t i = from; i < steps.size(); ++i) {
+        if (steps[i].in_list) {
+            out += '[';
+            out += std::to_string(steps[i].index);
+            out += ']';
+        } else {
+            out += '.';
+            out += steps[i].key;
+        }
+    }
     return out;
 }
 
