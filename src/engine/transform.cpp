@@ -11,7 +11,6 @@
 namespace pt {
 
 void Transform::mark_dirty() {
-    ++changes_;
     if (dirty_) return;  // children of a dirty transform are dirty already
     dirty_ = true;
     // Once read, a transform is clean: the next change of it or of a parent passes here.

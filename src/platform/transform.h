@@ -63,16 +63,11 @@ class Transform {
     int sibling_index() const;
     Transform& root();
 
-    // Counts every change of any transform in the program, so that a reader (the physics
-    // world) can tell cheaply whether anything moved since it last looked.
-    static std::uint64_t change_count() { return changes_; }
-
   private:
     friend class GameObject;
     friend class engine::World;
     friend class engine::PhysicsWorld;
     void mark_dirty();
-    static inline std::uint64_t changes_ = 0;
 
     // The physics world that holds colliders of this object, told of every change here or in a
     // parent, and the first of their slots there.
