@@ -9,14 +9,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
 #include "engine/settings_store.h"
 #include "platform/log.h"
+#include "platform/object.h"
 
 namespace {
 
@@ -52,7 +57,104 @@ Sandbox* sandbox = nullptr;
 
 constexpr int frames = 3;
 
+// The names a scene file is made of, from the reflection table: what a structured change puts
+// where a string was.
+const std::vector<std::string>& words() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> out = pt::engine::scene_file_keys();
+        for (const pt::TypeInfo* type : pt::all_types()) {
+            out.push_back(type->name);
+            for (const pt::FieldInfo& field : type->fields) {
+                out.push_back(field.name);
+                field.codec->words(out);
+            }
+            for (const pt::OpInfo& op : type->ops) out.push_back(op.name);
+        }
+        return out;
+    }();
+    return all;
+}
+
+// Numbers at the edges: of ints, of floats, of what a count or an index may be.
+const double edge_numbers[] = {0,       -1,   1,     2,          -0.5,        1e-45, 3.4e38,
+                               -3.4e38, 1e38, 65536, 2147483647, -2147483648, 1e9,   -1e9};
+
+// One change that keeps the text JSON: a value replaced by an edge number, a name of the
+// game, its opposite or an empty container; an item or a key taken out or doubled.
+void change(nlohmann::json& doc, std::minstd_rand& rnd) {
+    std::vector<nlohmann::json*> nodes;
+    std::vector<nlohmann::json*> stack{&doc};
+    while (!stack.empty()) {
+        nlohmann::json* n = stack.back();
+        stack.pop_back();
+        nodes.push_back(n);
+        if (n->is_structured())
+            for (auto& child : *n) stack.push_back(&child);
+    }
+    nlohmann::json& node = *nodes[rnd() % nodes.size()];
+    const auto& names = words();
+    switch (rnd() % 6) {
+        case 0:
+            node = edge_numbers[rnd() % std::size(edge_numbers)];
+            break;
+        case 1:
+            node = names[rnd() % names.size()];
+            break;
+        case 2:
+            if (node.is_boolean())
+                node = !node.get<bool>();
+            else if (node.is_number_integer())
+                node = -node.get<long long>() - 1;
+            else
+                node = rnd() % 2 ? nlohmann::json::array() : nlohmann::json::object();
+            break;
+        case 3:
+            if (node.is_array() && !node.empty())
+                node.erase(rnd() % node.size());
+            else if (node.is_object() && !node.empty())
+                node.erase(std::next(node.begin(), rnd() % node.size()));
+            else
+                node = nullptr;
+            break;
+        case 4:
+            if (node.is_array() && !node.empty())
+                node.push_back(node[rnd() % node.size()]);
+            else if (node.is_object())
+                node[names[rnd() % names.size()]] = edge_numbers[rnd() % std::size(edge_numbers)];
+            break;
+        default:
+            if (node.is_array() && !node.empty())
+                node = node[rnd() % node.size()];
+            else
+                node = rnd() % 2 ? nlohmann::json(true)
+                                 : nlohmann::json("template:" + names[rnd() % names.size()]);
+            break;
+    }
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Half the time libFuzzer's own changes of the bytes (which mostly test the parser), half the
+// time a few changes of the document itself, so that many inputs still load and play.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+    std::minstd_rand rnd(seed);
+    if (rnd() % 2 == 0) return LLVMFuzzerMutate(data, size, max_size);
+    nlohmann::json doc;
+    try {
+        // The loader's own reading, which also refuses nesting too deep to write out again.
+        doc = pt::engine::parse_content(std::string(reinterpret_cast<const char*>(data), size), "");
+    } catch (const pt::engine::LoadError&) {
+        return LLVMFuzzerMutate(data, size, max_size);
+    }
+    for (unsigned i = 0, n = 1 + rnd() % 3; i < n; ++i) change(doc, rnd);
+    const std::string text = doc.dump();
+    if (text.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+    std::memcpy(data, text.data(), text.size());
+    return text.size();
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static Sandbox s;
