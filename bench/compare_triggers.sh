@@ -11,7 +11,7 @@
 # $PAWTOWN_PEER_TRIGGERS. Without godot3-server or the project only our side is measured.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bench="${PAWTOWN_BENCH:-$here/../build/release/pawtown_bench}"
+bench="${PAWTOWN_BENCH:-$here/../build/release/pawtown_physics_bench}"
 peer="${1:-${PAWTOWN_PEER_TRIGGERS:-}}"
 sizes=(100 1000 10000)
 

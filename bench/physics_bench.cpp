@@ -1,7 +1,8 @@
 // The cost of physics: moving trigger volumes that meet their neighbours, the same movers
-// without colliders (what the behaviours alone cost), and a query right after one object moved
-// in a world of resting colliders. The trigger workload matches the peer's in
-// /work/shared/anchors/godot-triggers: the same generator, cube and speeds.
+// without colliders (what the behaviours alone cost), a step of a world at rest, and queries
+// right after one object moved in a world of resting colliders. The trigger workload is the
+// peer engine's (bench/compare_triggers.sh runs both): the same generator, cube and speeds.
+// Its own executable, since it counts every heap allocation of its process.
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
@@ -271,3 +272,5 @@ void BM_OverlapAfterOneMove(benchmark::State& state) {
 BENCHMARK(BM_OverlapAfterOneMove)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
+
+BENCHMARK_MAIN();

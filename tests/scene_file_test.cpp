@@ -436,6 +436,7 @@ TEST_F(SceneFileTest, BrokenBuildListsAreRefusedNamingFileAndEntry) {
         SCOPED_TRACE(c.name);
         pt::log::clear();
         const std::string file = write_content(std::string("flows/") + c.name + ".json", c.text);
+        expect_error(file + ": ");
         EXPECT_FALSE(engine_.scenes().use_flow(c.name));
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_NE(errors()[0].find(file + ": "), std::string::npos) << errors()[0];
