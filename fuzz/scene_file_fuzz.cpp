@@ -35,14 +35,13 @@ class Sandbox {
         if (!mkdtemp(name.data())) std::abort();
         dir_ = name;
         store_.open((dir_ / "settings.db").string());
-        pt::engine::use_store(&store_);
     }
     ~Sandbox() {
-        pt::engine::use_store(nullptr);
         store_.close();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    pt::engine::SettingsStore& store() { return store_; }
     // What one input wrote is gone before the next.
     void forget() {
         for (const auto& entry : store_.list()) store_.delete_key(entry.key);
@@ -168,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = "fuzz.json";
     sandbox->forget();
     pt::log::clear();
-    pt::engine::Engine engine;
+    pt::engine::EngineOptions options;
+    options.store = &sandbox->store();
+    pt::engine::Engine engine(options);
     pt::engine::World& world = engine.world();
     nlohmann::json doc;
     try {
