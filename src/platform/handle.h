@@ -56,7 +56,9 @@ class Ref {
         } else if constexpr (std::is_same_v<T, Component>) {
             return detail::find_component(id_);
         } else {
-            Component* c = detail::find_component(id_);
+            // Component is complete only where T is: named through T, clang looks at it then.
+            using Base = std::conditional_t<std::is_void_v<T>, T, Component>;
+            Base* c = detail::find_component(id_);
             if (!c) return nullptr;
             if (typeid(*c) == typeid(T)) return static_cast<T*>(c);  // the usual case, cheaply
             return dynamic_cast<T*>(c);
