@@ -78,7 +78,7 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
     };
     const Case cases[] = {
         {{}, "usage: pawtown COMMAND"},
-        {{"jump"}, "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, components)"},
+        {{"jump"}, "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, components, autopilot)"},
         {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
         {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
         {{"play", "--fullscreen=yes"}, "pawtown play: --fullscreen takes no value"},

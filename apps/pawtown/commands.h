@@ -12,3 +12,5 @@ int prefs_command(const Args& args);       // pawtown prefs list|get|set|delete
 int play_command(const Args& args);        // pawtown play: the game in a window
 int lint_command(const Args& args);        // pawtown lint: checks a content folder
 int components_command(const Args& args);  // pawtown components: the game's components
+// pawtown autopilot: plays every level and a number of quests headless
+int autopilot_command(const Args& args);

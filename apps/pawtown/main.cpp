@@ -18,6 +18,7 @@ void usage(std::FILE* out) {
         "  prefs       lists and edits the settings store\n"
         "  lint        checks the content: scenes, templates, assets, tags\n"
         "  components  lists the game's components, their fields and operations\n"
+        "  autopilot   plays every level and a number of quests headless, as a player would\n"
         "\n"
         "pawtown COMMAND --help describes a command; pawtown --version says which pawtown this "
         "is.\n",
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     if (command == "prefs") return prefs_command(args);
     if (command == "lint") return lint_command(args);
     if (command == "components") return components_command(args);
+    if (command == "autopilot") return autopilot_command(args);
     if (command == "--help" || command == "-h" || command == "help") {
         usage(stdout);
         return 0;
@@ -51,10 +53,10 @@ int main(int argc, char** argv) {
         std::printf("pawtown %s\n", PAWTOWN_VERSION);
         return 0;
     }
-    std::fprintf(
-        stderr,
-        "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs, lint, components)\n",
-        command.starts_with("-") ? "option" : "command", command.c_str());
+    std::fprintf(stderr,
+                 "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs, lint, "
+                 "components, autopilot)\n",
+                 command.starts_with("-") ? "option" : "command", command.c_str());
     usage(stderr);
     return 2;
 }

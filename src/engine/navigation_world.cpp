@@ -142,6 +142,23 @@ std::shared_ptr<NavMesh> NavigationWorld::find_mesh(Vec3 point, Vec3 half_extent
     return nullptr;
 }
 
+bool NavigationWorld::calculate_path(Vec3 from, Vec3 from_extents, Vec3 to, Vec3 to_extents,
+                                     NavMeshPath& path) {
+    path.clear();
+    std::uint32_t start = 0, end = 0;
+    Vec3 start_on, end_on;
+    std::shared_ptr<NavMesh> mesh = find_mesh(from, from_extents, start, start_on);
+    if (!mesh || !mesh->project(to, to_extents, end, end_on)) return false;
+    path.status_ = mesh->island(start) == mesh->island(end) ? NavPathStatus::complete
+                                                             : NavPathStatus::partial;
+    if (path.mesh_ != mesh) path.mesh_ = std::move(mesh);
+    path.start_ref_ = start;
+    path.start_ = start_on;
+    path.end_ref_ = end;
+    path.end_ = end_on;
+    return true;
+}
+
 void NavigationWorld::add_agent(NavMeshAgent& agent) {
     agent.navigation_ = this;
     agent.slot_ = agents_.size();

@@ -18,6 +18,7 @@
 namespace pt {
 class GameObject;
 class NavMeshAgent;
+class NavMeshPath;
 class NavMeshSurface;
 }  // namespace pt
 
@@ -48,6 +49,15 @@ class NavigationWorld {
     // point on it.
     std::shared_ptr<NavMesh> find_mesh(Vec3 point, Vec3 half_extents, std::uint32_t& ref,
                                        Vec3& on_mesh);
+
+    // The way from one point to another as an agent standing at `from` would find it
+    // (NavMeshAgent::CalculatePath), for a character that walks without an agent: the
+    // autopilot's dog. Each point is looked for on the meshes within its half extents; the
+    // path is complete or partial by the mesh's islands and searched when its corners are
+    // asked for. False, with the path invalid, when either point is on no mesh (the target on
+    // none of the start's mesh).
+    bool calculate_path(Vec3 from, Vec3 from_extents, Vec3 to, Vec3 to_extents,
+                        NavMeshPath& path);
 
     void add_agent(NavMeshAgent& agent);
     void remove_agent(NavMeshAgent& agent);

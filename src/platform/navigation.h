@@ -58,6 +58,7 @@ class NavMeshPath {
 
   private:
     friend class NavMeshAgent;
+    friend class engine::NavigationWorld;
     NavPathStatus status_ = NavPathStatus::invalid;
     std::shared_ptr<engine::NavMesh> mesh_;
     std::uint32_t start_ref_ = 0;

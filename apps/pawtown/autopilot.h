@@ -1,0 +1,168 @@
+// The autopilot: plays the level flow's levels and the quest flow's quests headless, as a
+// player would, through the input the window gives the game (buttons pressed and the joystick
+// dragged through the engine's input queue, the back key), and says how each one went.
+//
+// It stands in for the selection screens: it stores the level under "SelectedLevel" and opens
+// the level gameplay, or opens the quest gameplay, and from there plays only by what the
+// screen and the scene show: the objective dialog and the tutorial are confirmed, the task or
+// quest in hand is read from the scene (autopilot_goals.h), the dog is walked there over the
+// navigation mesh (autopilot_walker.h), items are picked up and delivered, ravens and animals
+// bitten, and the result panel's Next goes on to the next level. A level that fails, or that
+// cannot be played through its input, is left through its own panels (the fail panel's skip,
+// or pause and home) and the next one is opened.
+//
+// Every level and quest has a bound of game time; a task with nothing left to do, an actor
+// that is stuck, a goal that cannot be reached or a panel without its button is a fault of
+// the content, told with the level, the task and the reason. Any error line of the game
+// counts against the run too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autopilot_goals.h"
+#include "autopilot_report.h"
+#include "autopilot_screen.h"
+#include "autopilot_walker.h"
+
+namespace pt {
+class Joystick;
+namespace engine {
+class Engine;
+class SettingsStore;
+}  // namespace engine
+}  // namespace pt
+
+namespace pt::autopilot {
+
+struct Settings {
+    int levels = -1;  // how many levels to play from the first; -1: every one
+    int quests = 20;
+    // Bounds in seconds of game time.
+    double level_bound = 600;  // a level from its opening to its result panel
+    double quest_bound = 600;  // a quest from its start to its completion
+    double idle_bound = 30;    // nothing to do, or no way to do it, for this long
+    double stand_bound = 20;   // at a goal for this long and nothing happens
+    double open_bound = 10;    // a scene or panel that should come, seconds of real time
+    float stuck_after = 15;    // the walker's own bound on getting nowhere
+};
+
+// What `pawtown autopilot` plays, and with what.
+struct RunOptions {
+    bool level_flow = true;
+    bool quest_flow = true;
+    Settings settings;
+    std::uint32_t seed = 1;
+    std::string content_root;                // empty: the engine's default
+    engine::SettingsStore* store = nullptr;  // must be open; shared by both flows
+};
+
+// Plays each chosen flow in an engine of its own: result lines to `out`, error lines to `err`.
+// Returns 0 when every level and quest was finished without an error line, else 1.
+int run(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// The build indices the selection screens open.
+inline constexpr int level_gameplay_index = 4;
+inline constexpr int quest_gameplay_index = 1;
+
+class Autopilot {
+  public:
+    Autopilot(engine::Engine& engine, const Settings& settings, Report& report);
+
+    // Plays the levels of the level flow (the engine's build list must be that flow's) from
+    // the first: the number the settings say, or all. Returns how many were completed.
+    int play_levels();
+    // Plays quests of the quest flow until the settings' number is completed or one cannot be.
+    // Returns how many were completed.
+    int play_quests();
+
+  private:
+    enum class Outcome { completed, failed, not_finished };
+
+    // --- levels (autopilot_levels.cpp)
+    Outcome play_level(int level);
+    bool open_level(int level);
+    std::optional<Outcome> level_frame(int level);
+    std::optional<Outcome> finish_completed(const LevelView& view, const std::string& name);
+    std::optional<Outcome> finish_failed(const LevelView& view, const std::string& name);
+    void play_task(const LevelView& view);
+    bool press_for_task(const LevelView& view);
+    const Goal* choose(const std::vector<Goal>& goals, Vec3 from);
+    void walk_to_goal(const LevelView& view, const Goal& goal);
+    void on_arrival(const LevelView& view, const Goal& goal);
+    // A new task (or level, or quest): nothing visited, nothing waited for yet.
+    void forget_task();
+    void idle(const std::string& why);
+    void leave_level();
+    void give_up(const std::string& why);
+    std::string level_place(const LevelView& view) const;
+    std::string task_place(const LevelView& view) const;
+
+    // --- quests (autopilot_quests.cpp)
+    void quest_frame();
+    void hunt(const QuestView& view);
+    void bite(const QuestView& view, const Goal& goal);
+    void quest_done(int completed);
+    std::string quest_name() const;
+
+    // --- shared (autopilot.cpp)
+    // Runs one frame: the input queued goes in, the game steps, its log is read.
+    void frame();
+    // Runs frames until `ready` holds, at most `real_seconds` of real time; whether it came.
+    bool wait_for(const std::function<bool()>& ready, double real_seconds);
+    // Walks the actor one frame towards a goal with its controller's joystick. False, saying
+    // why, when the actor cannot be steered now.
+    bool walk(GameObject& actor, const Goal& goal, bool on_mesh, Walk& walk, std::string& why);
+    void let_go();
+    void new_goal();
+    double now() const;
+
+    engine::Engine& engine_;
+    Settings settings_;
+    Report& report_;
+    Screen screen_;
+    Walker walker_;
+    std::vector<Goal> goals_;
+    std::string where_ = "start-up";  // for error lines: the level and task, or the quest
+
+    // The goal pursued and how it goes.
+    Ref<GameObject> goal_object_;
+    GoalKind goal_kind_ = GoalKind::walk_into;
+    double goal_since_ = 0;
+    double arrived_since_ = -1;
+    Ref<Joystick> stick_;  // the joystick last pushed
+    Ref<Button> last_attack_;
+
+    // The task in hand: volumes visited, goals that cannot be reached, time with nothing to
+    // do, and why.
+    int task_level_ = -1, task_no_ = -1;
+    std::vector<Id> visited_;
+    std::vector<Id> unreachable_;
+    double idle_since_ = -1;
+    std::string idle_why_;
+    std::string fault_;  // set when the level or quest cannot go on: why
+
+    // Levels.
+    int levels_in_game_ = -1;  // the length of the level list, once seen
+    Id finished_controller_;   // the level controller whose result was taken last
+    int coins_at_open_ = 0;
+    double level_opened_ = 0, level_opened_game_ = 0;
+    bool offer_seen_ = false;  // the time-extension offer came up
+
+    // Quests.
+    int quests_done_ = 0;
+    int deaths_ = 0;
+    bool dog_was_dead_ = false;
+    double quest_since_ = 0;       // real time: since the last completion (the bound)
+    double quest_since_game_ = 0;  // game time: since the quest in hand started
+    bool quest_started_ = false;
+    std::string quest_template_;   // the template of the quest in hand
+    int completed_seen_ = 0;
+    int gold_seen_ = 0;
+};
+
+}  // namespace pt::autopilot

@@ -1,0 +1,261 @@
+#include "autopilot_goals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "level/GamePlayUIHandler.h"
+#include "level/GameplayScript_Handler.h"
+#include "level/LevelManager.h"
+#include "missions/AnimalType.h"
+#include "missions/Quest.h"
+#include "missions/QuestManager.h"
+#include "missions/Targets.h"
+#include "missions/TaskHandeler.h"
+#include "missions/TriggerEntreExit.h"
+#include "platform/animal_controller.h"
+#include "platform/animal_stats.h"
+#include "platform/physics.h"
+#include "platform/pickup.h"
+#include "world/CageTrigger.h"
+#include "world/Cookiestrigger.h"
+#include "world/RavenTrigger.h"
+#include "world/lockKey.h"
+#include "world/ringCollectable.h"
+
+namespace pt::autopilot {
+namespace {
+
+// Depth first through the active part of a subtree, the root included.
+template <class F>
+void each_active(GameObject& root, F&& visit) {
+    if (!root.active_in_hierarchy()) return;
+    visit(root);
+    const Transform& t = root.transform();
+    for (int i = 0; i < t.child_count(); ++i) each_active(t.child(i).game_object(), visit);
+}
+
+// Every active object of the loaded scenes, in scene order.
+template <class F>
+void each_loaded(F&& visit) {
+    for (const auto& scene : engine::Engine::current().world().scenes())
+        if (scene->live)
+            for (GameObject* root : scene->roots) each_active(*root, visit);
+}
+
+template <class T>
+T* live(GameObject& object) {
+    T* c = object.get_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+// A volume that takes items of some tags.
+struct Receiver {
+    GameObject* object;
+    Collider* volume;
+    std::vector<std::string> tags;
+    std::string what;
+};
+
+bool takes(const Receiver& r, const std::string& tag) {
+    return std::find(r.tags.begin(), r.tags.end(), tag) != r.tags.end();
+}
+
+Goal volume_goal(GoalKind kind, GameObject& object, const Collider& volume, std::string what) {
+    Goal g;
+    g.kind = kind;
+    g.object = object;
+    g.point = volume_centre(volume);
+    g.reach = volume_reach(volume);
+    g.what = std::move(what);
+    return g;
+}
+
+// Arrival volumes for the actor and the volumes that take items, under the task's root.
+void read_volumes(const LevelView& v, std::vector<Goal>& out, std::vector<Receiver>& receivers) {
+    const std::string& actor_tag = v.actor->tag();
+    each_active(*v.task_root, [&](GameObject& o) {
+        Collider* volume = enabled_collider(o);
+        if (!volume) return;
+        const std::string path = o.path();
+        if (Targets* t = live<Targets>(o)) {
+            const std::string tag = enum_name(t->targetTag);
+            if (tag == actor_tag)
+                out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the arrival " + path));
+            else
+                receivers.push_back({&o, volume, {tag}, "the arrival " + path});
+        }
+        if (TriggerEntreExit* t = live<TriggerEntreExit>(o);
+            t && t->isEntrework && !t->onTriggerEntre.calls().empty() &&
+            enum_name(t->targetTag) == actor_tag) {
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the volume " + path));
+            out.back().once = true;
+        }
+        if (live<ringCollectable>(o) && actor_tag == "Player")
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the ring " + path));
+        if (live<CageTrigger>(o) && actor_tag == "Player") {
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the cage " + path));
+            out.back().once = true;
+        }
+        if (live<lockKey>(o)) receivers.push_back({&o, volume, {"Correct"}, "the lock " + path});
+        if (Cookiestrigger* c = live<Cookiestrigger>(o)) {
+            Receiver r{&o, volume, {"Keys"}, "the drop point " + path};
+            if (!c->tagg.empty() && c->tagg != "Keys") r.tags.push_back(c->tagg);
+            receivers.push_back(std::move(r));
+        }
+    });
+}
+
+// Items a receiver takes that lie about, first under the level's root, else anywhere.
+void read_items(const LevelView& v, const std::vector<Receiver>& receivers,
+                std::vector<Goal>& out) {
+    const GameObject* held = v.pickup ? v.pickup->held() : nullptr;
+    auto look = [&](GameObject& o) {
+        if (&o == held || !o.get_component<Pickable>()) return;
+        for (const Receiver& r : receivers) {
+            if (!takes(r, o.tag())) continue;
+            Goal g;
+            g.kind = GoalKind::fetch;
+            g.object = o;
+            const Collider* c = enabled_collider(o);
+            g.point = c ? volume_centre(*c) : o.transform().position();
+            g.reach = std::min(0.8f, v.pickup->reach * 0.5f);
+            g.what = o.path() + " (tagged " + o.tag() + ") for " + r.what;
+            out.push_back(std::move(g));
+            return;
+        }
+    };
+    const std::size_t before = out.size();
+    if (v.level_root) each_active(*v.level_root, look);
+    if (out.size() == before) each_loaded(look);
+}
+
+void read_ravens(const LevelView& v, std::vector<Goal>& out) {
+    if (!live<RavenTrigger>(*v.actor) || !v.level_root) return;
+    each_active(*v.level_root, [&](GameObject& o) {
+        const Collider* c = o.compare_tag("Enemy") ? enabled_collider(o) : nullptr;
+        if (!c) return;
+        Goal g;
+        g.kind = GoalKind::raven;
+        g.object = o;
+        g.point = o.transform().position();
+        g.reach = 1.0f;
+        g.what = "the raven " + o.path();
+        out.push_back(std::move(g));
+    });
+}
+
+}  // namespace
+
+Collider* enabled_collider(const GameObject& object) {
+    for (Collider* c : object.get_components<Collider>())
+        if (c->enabled()) return c;
+    return nullptr;
+}
+
+Vec3 volume_centre(const Collider& collider) {
+    return collider.transform().transform_point(collider.center);
+}
+
+float volume_reach(const Collider& collider) {
+    const Collider::Shape s = collider.shape();
+    const Vec3 scale = glm::abs(collider.transform().lossy_scale());
+    float across = 0;
+    switch (s.kind) {
+        case Collider::Shape::Kind::box:
+            across = std::min(s.size.x * scale.x, s.size.z * scale.z) * 0.5f;
+            break;
+        case Collider::Shape::Kind::sphere:
+            across = s.radius * std::max({scale.x, scale.y, scale.z});
+            break;
+        case Collider::Shape::Kind::capsule:
+            across = s.radius * std::max(scale.x, scale.z);
+            break;
+    }
+    return std::max(0.25f, across * 0.8f);
+}
+
+bool is_alive(const GameObject& animal) {
+    if (!animal.active_in_hierarchy()) return false;
+    if (const AnimalStats* s = animal.get_component<AnimalStats>(); s && s->is_dead()) return false;
+    // A dying enemy switches its own collider off at once; one without any is still huntable.
+    const auto colliders = animal.get_components<Collider>();
+    return colliders.empty() || enabled_collider(animal) != nullptr;
+}
+
+bool read_level(LevelView& v) {
+    v = LevelView{};
+    v.controller = GameplayScript_Handler::gsh.get();
+    if (!v.controller) return false;
+    v.manager = LevelManager::instance.get();
+    v.level = v.controller->selectedLevel;
+    if (v.controller->Levels.in_range(v.level)) v.level_root = v.controller->Levels[v.level].get();
+    if (v.level_root) v.tasks = v.level_root->get_component<TaskHandeler>();
+    if (v.manager)
+        v.actor = v.manager->parrotActiveFlag ? v.manager->parrot.get() : v.manager->player.get();
+    if (v.actor) {
+        v.controller_of_actor = v.actor->get_component<AnimalController>();
+        v.pickup = v.actor->get_component<PickUp>();
+    }
+    // Play begins when the level's task list is enabled (after the objective or cut-scene).
+    if (v.tasks && v.tasks->is_active_and_enabled() && v.tasks->levelTask.in_range(v.tasks->taskNo)) {
+        v.task = v.tasks->taskNo;
+        const LevelTask& task = v.tasks->levelTask[v.task];
+        v.description = task.TaskDiscription;
+        v.task_root = task.Tasks.get();
+    }
+    return true;
+}
+
+void level_goals(const LevelView& v, std::vector<Goal>& out) {
+    out.clear();
+    if (!v.playing() || !v.task_root || !v.actor) return;
+    std::vector<Receiver> receivers;
+    read_volumes(v, out, receivers);
+    const GameObject* held = v.pickup ? v.pickup->held() : nullptr;
+    if (held) {
+        for (const Receiver& r : receivers)
+            if (takes(r, held->tag())) {
+                out.push_back(volume_goal(GoalKind::deliver, *r.object, *r.volume,
+                                          held->path() + " to " + r.what));
+            }
+    } else if (v.pickup && !receivers.empty()) {
+        read_items(v, receivers, out);
+    }
+    read_ravens(v, out);
+}
+
+bool read_quest(QuestView& v) {
+    v = QuestView{};
+    v.hud = GamePlayUIHandler::GPH.get();
+    if (!v.hud) return false;
+    v.manager = QuestManager::instance.get();
+    if (v.manager) {
+        v.dog = v.manager->player.get();
+        Quest* q = v.manager->currentQuest.get();
+        if (q && !q->Ended() && q->is_active_and_enabled()) v.quest = q;
+    }
+    if (!v.dog) v.dog = v.hud->Player.get();
+    if (v.dog) v.controller_of_dog = v.dog->get_component<AnimalController>();
+    return true;
+}
+
+void quest_goals(const QuestView& v, std::vector<Goal>& out) {
+    out.clear();
+    if (!v.quest || !v.dog) return;
+    each_loaded([&](GameObject& o) {
+        const AnimalType* type = o.get_component<AnimalType>();
+        if (!type || !v.quest->targets.contains(type->Animtype) || !is_alive(o)) return;
+        Goal g;
+        g.kind = GoalKind::hunt;
+        g.object = o;
+        g.point = o.transform().position();
+        const Collider* body = enabled_collider(o);
+        // Near enough that the bite, a little ahead of the dog, lands on the animal.
+        g.reach = (body ? volume_reach(*body) / 0.8f : 0.5f) + 0.9f;
+        g.what = "the " + enum_name(type->Animtype) + " " + o.path();
+        out.push_back(std::move(g));
+    });
+}
+
+}  // namespace pt::autopilot

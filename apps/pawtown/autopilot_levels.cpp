@@ -1,0 +1,401 @@
+// The level flow: each level opened as the level selection opens it, played task by task to
+// its result panel, and left by that panel's Next.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "autopilot.h"
+#include "engine/engine.h"
+#include "level/GameplayScript_Handler.h"
+#include "level/LevelManager.h"
+#include "missions/TaskHandeler.h"
+#include "platform/animal_controller.h"
+#include "platform/input.h"
+#include "platform/pickup.h"
+#include "platform/ui.h"
+#include "state/PrefsKeys.h"
+#include "world/CookiesCounter.h"
+#include "world/RavenTrigger.h"
+#include "world/RingCounter.h"
+
+namespace pt::autopilot {
+namespace {
+
+bool shown(const Ref<GameObject>& object) {
+    const GameObject* o = object.get();
+    return o && o->active_in_hierarchy();
+}
+
+bool contains(const std::vector<Id>& ids, Id id) {
+    for (Id i : ids)
+        if (i == id) return true;
+    return false;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// How far the task's counters have come, for a task that cannot go on: " (the ring counter
+// ... stands at 2 of 3)".
+std::string counters_under(GameObject& root) {
+    std::string said;
+    auto visit = [&](auto&& self, GameObject& o) -> void {
+        if (!o.active_in_hierarchy()) return;
+        if (const RingCounter* r = o.get_component<RingCounter>())
+            said += ", the ring counter " + o.path() + " stands at " +
+                    std::to_string(r->collectedRings) + " of " + std::to_string(r->rings.size());
+        if (const CookiesCounter* c = o.get_component<CookiesCounter>())
+            said += ", the item counter " + o.path() + " stands at " + std::to_string(c->counter) +
+                    " of " + std::to_string(c->Cookies.size());
+        for (int i = 0; i < o.transform().child_count(); ++i)
+            self(self, o.transform().child(i).game_object());
+    };
+    visit(visit, root);
+    return said;
+}
+
+}  // namespace
+
+int Autopilot::play_levels() {
+    int completed = 0, played = 0;
+    for (int level = 0;; ++level) {
+        if (settings_.levels >= 0 && level >= settings_.levels) break;
+        if (levels_in_game_ >= 0 && level >= levels_in_game_) break;
+        const Outcome outcome = play_level(level);
+        ++played;
+        if (outcome == Outcome::completed) ++completed;
+        if (levels_in_game_ < 0) break;  // the level gameplay never opened
+    }
+    report_.summary("autopilot: " + std::to_string(played) + " levels played, " +
+                    std::to_string(completed) + " completed");
+    where_ = "the level flow";
+    return completed;
+}
+
+Autopilot::Outcome Autopilot::play_level(int level) {
+    where_ = "level " + std::to_string(level + 1);
+    task_level_ = task_no_ = -1;
+    forget_task();
+    fault_.clear();
+    offer_seen_ = false;
+    if (!open_level(level)) {
+        report_.result("level " + std::to_string(level + 1) +
+                           ": not finished: the level gameplay (build index " +
+                           std::to_string(level_gameplay_index) + ") did not open",
+                       false);
+        return Outcome::not_finished;
+    }
+    coins_at_open_ = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
+    level_opened_game_ = engine_.time().time;
+    level_opened_ = now();
+    for (;;) {
+        if (const std::optional<Outcome> done = level_frame(level)) return *done;
+        frame();
+    }
+}
+
+bool Autopilot::open_level(int level) {
+    auto fresh = [&] {
+        const GameplayScript_Handler* c = GameplayScript_Handler::gsh.get();
+        return c && c->id() != finished_controller_;
+    };
+    // After Next the game opens the next level itself: give it the frames it takes.
+    if (wait_for(fresh, 0.5) &&
+        engine_.store().get_int(Keys::SelectedLevel, Keys::DefaultInt) == level)
+        return true;
+    // As the level selection does: the level is stored, then the level gameplay opens.
+    engine_.store().set_int(Keys::SelectedLevel, level);
+    engine_.scenes().load(level_gameplay_index, LoadMode::single);
+    frame();
+    return wait_for(fresh, settings_.open_bound);
+}
+
+std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
+    screen_.look();
+    LevelView v;
+    if (!read_level(v)) {
+        idle("the level controller is gone");
+        if (!fault_.empty()) return Outcome::not_finished;
+        return std::nullopt;
+    }
+    levels_in_game_ = v.controller->Levels.size();
+    where_ = level_place(v);
+    const GameplayScript_Handler& c = *v.controller;
+    const std::string name = "level " + std::to_string(level + 1);
+    if (shown(c.completeScreen)) return finish_completed(v, name);
+    if (shown(c.failedScreen)) return finish_failed(v, name);
+    if (shown(c.rewardedAd)) offer_seen_ = true;  // the time-extension offer is declined
+    if (now() - level_opened_ > settings_.level_bound) {
+        give_up("not finished within " + seconds_text(settings_.level_bound) + " of play" +
+                (idle_why_.empty() ? "" : ": " + idle_why_));
+    } else if (shown(c.pauseScreen)) {
+        if (Button* resume = screen_.button_calling("GameplayScript_Handler", "resumeGameplay"))
+            screen_.press(*resume);
+    } else if (v.playing()) {
+        play_task(v);  // an objective dialog left open over play is no longer in the way
+    } else if (shown(c.objDialoug)) {
+        let_go();
+        if (Button* ok = screen_.button_under(*c.objDialoug.get())) screen_.press(*ok);
+        idle("the objective dialog " + c.objDialoug.get()->path() +
+             " shows no button that begins play");
+    } else {
+        let_go();
+        idle("play has not begun: no objective to confirm, and the task list is not enabled");
+    }
+    if (!fault_.empty()) {
+        report_.result(name + ": not finished: " + task_place(v) + ": " + fault_, false);
+        leave_level();
+        return Outcome::not_finished;
+    }
+    return std::nullopt;
+}
+
+std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v,
+                                                              const std::string& name) {
+    let_go();
+    const int coins = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
+    const double took = engine_.time().time - level_opened_game_;
+    report_.result(name + ": completed in " + seconds_text(took) + ", +" +
+                       std::to_string(coins - coins_at_open_) + " coins (" +
+                       std::to_string(coins) + " in all)",
+                   true);
+    finished_controller_ = v.controller->id();
+    Button* next = nullptr;
+    wait_for(
+        [&] {
+            screen_.look();
+            next = screen_.button_calling("GameplayScript_Handler", "next");
+            return next != nullptr;
+        },
+        settings_.open_bound);
+    if (next) {
+        screen_.press(*next);
+        frame();
+    } else {
+        report_.result(name + ": the complete panel shows no Next button", false);
+    }
+    return Outcome::completed;
+}
+
+std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
+                                                           const std::string& name) {
+    let_go();
+    const double took = engine_.time().time - level_opened_game_;
+    report_.result(name + ": failed after " + seconds_text(took) +
+                       (v.playing() ? ", in task " + std::to_string(v.task + 1) + " " +
+                                          quoted(v.description)
+                                    : "") +
+                       (offer_seen_ ? ": the time ran out" : ""),
+                   false);
+    finished_controller_ = v.controller->id();
+    // The way on that a player who failed takes: skip the level (a video), else home.
+    Button* out = nullptr;
+    wait_for(
+        [&] {
+            screen_.look();
+            out = screen_.button_calling("GameplayScript_Handler", "WatchVideoToSkipLevel");
+            if (!out) out = screen_.button_calling("GameplayScript_Handler", "home");
+            return out != nullptr;
+        },
+        settings_.open_bound);
+    if (out) {
+        screen_.press(*out);
+        wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; }, settings_.open_bound);
+    }
+    return Outcome::failed;
+}
+
+void Autopilot::play_task(const LevelView& v) {
+    if (v.level != task_level_ || v.task != task_no_) {
+        task_level_ = v.level;
+        task_no_ = v.task;
+        forget_task();
+    }
+    if (!v.actor) {
+        idle("no actor is in control: the level manager names no player");
+        return;
+    }
+    level_goals(v, goals_);
+    std::erase_if(goals_, [&](const Goal& g) {
+        return (g.once && contains(visited_, g.object.id())) ||
+               contains(unreachable_, g.object.id());
+    });
+    if (press_for_task(v)) return;
+    const Goal* goal = choose(goals_, v.actor->transform().position());
+    if (!goal) {
+        let_go();
+        goal_object_.reset();
+        if (v.manager)
+            if (GameObject* task_button = v.manager->TaskButton.get())
+                if (Button* b = task_button->get_component<Button>(); b && screen_.can_press(*b)) {
+                    screen_.press(*b);
+                    idle("the task button " + task_button->path() + " was pressed and the " +
+                         "task did not go on");
+                    return;
+                }
+        if (idle_why_.empty() || idle_since_ < 0)
+            idle_why_ = "nothing in the task is left to do: no arrival, ring, cage, item or " +
+                        std::string("raven the actor can go for") +
+                        (v.task_root ? counters_under(*v.task_root) : "");
+        idle(idle_why_);
+        return;
+    }
+    walk_to_goal(v, *goal);
+}
+
+// Buttons the task offers now: the cage to choose, the raven in reach, the item to pick up or
+// to put down. True when one was pressed.
+bool Autopilot::press_for_task(const LevelView& v) {
+    auto press = [&](Button* b) {
+        if (!b || !screen_.can_press(*b)) return false;
+        let_go();
+        screen_.press(*b);
+        return true;
+    };
+    if (press(screen_.button_calling("Cage", "SelectCage"))) return true;
+    if (const RavenTrigger* r = v.actor->get_component<RavenTrigger>(); r && r->attchButton)
+        if (press(r->attchButton->get_component<Button>())) return true;
+    if (!v.pickup) return false;
+    auto button_of = [](const Ref<GameObject>& o) {
+        return o ? o.get()->get_component<Button>() : nullptr;
+    };
+    if (v.pickup->held()) {
+        for (const Goal& g : goals_)
+            if (g.kind == GoalKind::deliver) return false;
+        return press(button_of(v.pickup->drop_button));  // nothing here takes it
+    }
+    if (goal_kind_ == GoalKind::fetch && goal_object_ &&
+        v.pickup->nearest_in_reach() == goal_object_.get())
+        return press(button_of(v.pickup->pick_button));
+    return false;
+}
+
+const Goal* Autopilot::choose(const std::vector<Goal>& goals, Vec3 from) {
+    for (const Goal& g : goals)
+        if (g.object == goal_object_ && g.kind == goal_kind_) return &g;
+    const Goal* best = nullptr;
+    float best_way = 0;
+    for (const Goal& g : goals) {
+        // Over the mesh where there is a way; straight distance after every goal that has one.
+        float way = walker_.distance(from, g.point);
+        if (!std::isfinite(way)) way = 1e6f + glm::distance(from, g.point);
+        if (!best || way < best_way) {
+            best = &g;
+            best_way = way;
+        }
+    }
+    return best;
+}
+
+void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
+    if (goal.object != goal_object_ || goal.kind != goal_kind_) {
+        goal_object_ = goal.object;
+        goal_kind_ = goal.kind;
+        new_goal();
+    }
+    // The dog walks over the mesh; another actor (the parrot) flies straight at its goal.
+    const bool on_mesh = v.manager && v.actor == v.manager->player.get();
+    Walk result = Walk::walking;
+    std::string why;
+    if (!walk(*v.actor, goal, on_mesh, result, why)) {
+        idle(why + ", on the way to " + goal.what);
+        return;
+    }
+    const std::string at = v.actor->path() + " at " + place_text(v.actor->transform().position());
+    switch (result) {
+        case Walk::walking:
+            idle_since_ = -1;
+            arrived_since_ = -1;
+            break;
+        case Walk::arrived:
+            on_arrival(v, goal);
+            break;
+        case Walk::no_mesh:
+            give_up("there is no navigation mesh to walk " + goal.what +
+                    " by: the level needs a NavMeshSurface over its walkable ground");
+            break;
+        case Walk::off_mesh:
+            give_up(at + " stands on no navigation mesh, on the way to " + goal.what);
+            break;
+        case Walk::unreachable:
+            unreachable_.push_back(goal.object.id());
+            goal_object_.reset();
+            idle_why_ = goal.what + " cannot be reached from " + at +
+                        " over the navigation mesh";
+            idle(idle_why_);
+            break;
+        case Walk::stuck:
+            give_up(at + " is stuck on the way to " + goal.what);
+            break;
+    }
+}
+
+void Autopilot::on_arrival(const LevelView& v, const Goal& goal) {
+    idle_since_ = -1;
+    if (arrived_since_ < 0) arrived_since_ = now();
+    const double stood = now() - arrived_since_;
+    if (goal.once && stood > 1.0) {
+        visited_.push_back(goal.object.id());
+        goal_object_.reset();
+        return;
+    }
+    if (stood <= settings_.stand_bound) return;
+    std::string what = v.actor->path() + " reached " + goal.what + " and for " +
+                       seconds_text(settings_.stand_bound) + " nothing happened";
+    if (goal.kind == GoalKind::fetch) what += ": the pick button never showed it can be taken";
+    if (goal.kind == GoalKind::raven) what += ": the attack button never showed";
+    give_up(what);
+}
+
+void Autopilot::forget_task() {
+    visited_.clear();
+    unreachable_.clear();
+    idle_since_ = -1;
+    idle_why_.clear();
+    goal_object_.reset();
+    arrived_since_ = -1;
+}
+
+void Autopilot::idle(const std::string& why) {
+    if (idle_since_ < 0) idle_since_ = now();
+    idle_why_ = why;
+    if (now() - idle_since_ > settings_.idle_bound) give_up(why);
+}
+
+void Autopilot::give_up(const std::string& why) {
+    if (fault_.empty()) fault_ = why;
+}
+
+// Out of a level that cannot go on, by its own controls: the back key opens the pause
+// screen, whose home button leaves for the main menu.
+void Autopilot::leave_level() {
+    let_go();
+    finished_controller_ =
+        GameplayScript_Handler::gsh ? GameplayScript_Handler::gsh.get()->id() : Id{};
+    screen_.press_key(input::Key::escape);
+    Button* home = nullptr;
+    wait_for(
+        [&] {
+            screen_.look();
+            home = screen_.button_calling("GameplayScript_Handler", "home");
+            return home != nullptr;
+        },
+        settings_.open_bound);
+    if (home) screen_.press(*home);
+    // A level without a way home is opened over as it stands: the next level's controller
+    // puts the time scale back when it is created.
+    wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; }, settings_.open_bound);
+}
+
+std::string Autopilot::level_place(const LevelView& v) const {
+    return "level " + std::to_string(v.level + 1) + ", " + task_place(v);
+}
+
+std::string Autopilot::task_place(const LevelView& v) const {
+    if (!v.playing()) return "before play began";
+    return "task " + std::to_string(v.task + 1) + " " + quoted(v.description);
+}
+
+}  // namespace pt::autopilot

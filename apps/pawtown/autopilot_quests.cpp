@@ -1,0 +1,218 @@
+// The quest flow: the quest gameplay opened as the quest menu opens it, the tutorial read to
+// its end, and quest after quest hunted: the animals of the kinds the quest counts are chased
+// over the navigation mesh and bitten with the attack buttons until they die.
+#include <cmath>
+
+#include "autopilot.h"
+#include "engine/engine.h"
+#include "level/GamePlayUIHandler.h"
+#include "missions/Quest.h"
+#include "missions/QuestManager.h"
+#include "platform/animal_controller.h"
+#include "platform/joystick.h"
+#include "state/PrefsKeys.h"
+
+namespace pt::autopilot {
+namespace {
+
+bool shown(const Ref<GameObject>& object) {
+    const GameObject* o = object.get();
+    return o && o->active_in_hierarchy();
+}
+
+// The push that turns the dog on the spot towards something in reach, and the angle within
+// which it counts as facing it.
+constexpr float turn_push = 0.15f;
+const float facing_cos = std::cos(glm::radians(25.0f));
+
+std::string kinds_of(const Quest& quest) {
+    std::string kinds;
+    for (const auto& [kind, left] : quest.targets)
+        kinds += (kinds.empty() ? "" : ", ") + enum_name(kind);
+    return kinds;
+}
+
+}  // namespace
+
+int Autopilot::play_quests() {
+    where_ = "the quest flow";
+    forget_task();
+    fault_.clear();
+    quests_done_ = 0;
+    completed_seen_ = engine_.store().get_int(Keys::QuestCompleted, Keys::DefaultInt);
+    gold_seen_ = engine_.store().get_int(Keys::GoldCollected, Keys::DefaultInt);
+    engine_.scenes().load(quest_gameplay_index, LoadMode::single);
+    frame();
+    QuestView view;
+    if (!wait_for([&] { return read_quest(view); }, settings_.open_bound)) {
+        report_.result("quest " + std::to_string(completed_seen_ + 1) +
+                           ": not finished: the quest gameplay (build index " +
+                           std::to_string(quest_gameplay_index) + ") did not open",
+                       false);
+        return 0;
+    }
+    quest_since_ = now();
+    quest_started_ = false;
+    while (quests_done_ < settings_.quests && fault_.empty()) {
+        quest_frame();
+        if (!fault_.empty()) break;
+        frame();
+    }
+    if (!fault_.empty())
+        report_.result(quest_name() + ": not finished: " + fault_, false);
+    report_.summary("autopilot: " + std::to_string(quests_done_) + " quests completed");
+    return quests_done_;
+}
+
+void Autopilot::quest_frame() {
+    screen_.look();
+    const int completed = engine_.store().get_int(Keys::QuestCompleted, Keys::DefaultInt);
+    if (completed > completed_seen_) quest_done(completed);
+    where_ = quest_name();
+    if (now() - quest_since_ > settings_.quest_bound) {
+        give_up("not finished within " + seconds_text(settings_.quest_bound) + " of play" +
+                (idle_why_.empty() ? "" : ": " + idle_why_));
+        return;
+    }
+    QuestView v;
+    if (!read_quest(v)) {
+        let_go();
+        idle("the quest gameplay is not open");
+        return;
+    }
+    if (shown(v.hud->Paused_Panel)) {
+        if (Button* resume = screen_.button_calling("GamePlayUIHandler", "Resume"))
+            screen_.press(*resume);
+        return;
+    }
+    if (shown(v.hud->Tutorial_Main)) {
+        if (Button* page = screen_.button_under(*v.hud->Tutorial_Main.get())) screen_.press(*page);
+        return;
+    }
+    const bool dead = v.controller_of_dog && v.controller_of_dog->dead();
+    if (dead != dog_was_dead_ && dead) ++deaths_;
+    dog_was_dead_ = dead;
+    if (dead || !v.quest) {
+        // A dead dog waits for the scene to be reset; between quests the next one is awaited.
+        let_go();
+        idle(dead ? "the dog died and the scene was not reset"
+                  : "no quest is being played and the next one does not start");
+        return;
+    }
+    if (!quest_started_) {
+        quest_started_ = true;
+        quest_since_game_ = engine_.time().time;
+    }
+    if (v.manager && v.manager->quests.in_range(v.manager->CurrentQuestID()))
+        if (const Quest* t = v.manager->quests[v.manager->CurrentQuestID()].get())
+            quest_template_ = t->game_object().name();
+    hunt(v);
+}
+
+void Autopilot::hunt(const QuestView& v) {
+    quest_goals(v, goals_);
+    const Goal* goal = choose(goals_, v.dog->transform().position());
+    if (!goal) {
+        let_go();
+        idle("no live animal of the kinds the quest counts (" + kinds_of(*v.quest) +
+             ") is in the scene");
+        return;
+    }
+    if (goal->object != goal_object_ || goal->kind != goal_kind_) {
+        goal_object_ = goal->object;
+        goal_kind_ = goal->kind;
+        new_goal();
+    }
+    Walk result = Walk::walking;
+    std::string why;
+    if (!walk(*v.dog, *goal, true, result, why)) {
+        idle(why + ", on the way to " + goal->what);
+        return;
+    }
+    const std::string at = v.dog->path() + " at " + place_text(v.dog->transform().position());
+    switch (result) {
+        case Walk::walking:
+            idle_since_ = -1;
+            arrived_since_ = -1;
+            break;
+        case Walk::arrived:
+            bite(v, *goal);
+            break;
+        case Walk::no_mesh:
+            give_up("there is no navigation mesh to hunt " + goal->what +
+                    " on: the scene needs a NavMeshSurface over its walkable ground");
+            break;
+        case Walk::off_mesh:
+            give_up(at + " stands on no navigation mesh, hunting " + goal->what);
+            break;
+        case Walk::unreachable:
+            // Animals wander: one out of reach now may come back; the others are tried.
+            goal_object_.reset();
+            idle(goal->what + " cannot be reached from " + at + " over the navigation mesh");
+            break;
+        case Walk::stuck:
+            give_up(at + " is stuck hunting " + goal->what);
+            break;
+    }
+}
+
+// In reach: turn to face the animal, then bite with the attack buttons in turn.
+void Autopilot::bite(const QuestView& v, const Goal& goal) {
+    idle_since_ = -1;
+    if (arrived_since_ < 0) arrived_since_ = now();
+    if (now() - arrived_since_ > settings_.stand_bound) {
+        give_up("the dog bit " + goal.what + " for " + seconds_text(settings_.stand_bound) +
+                " and it did not die");
+        return;
+    }
+    const GameObject* animal = goal.object.get();
+    Joystick* stick = stick_.get();
+    if (!animal || !stick) return;
+    const Vec3 to = animal->transform().position() - v.dog->transform().position();
+    const Vec3 flat_to = glm::length(Vec3(to.x, 0, to.z)) > 1e-4f
+                             ? glm::normalize(Vec3(to.x, 0, to.z))
+                             : Vec3(0, 0, 0);
+    const Vec3 facing = v.dog->transform().forward();
+    if (glm::dot(Vec3(facing.x, 0, facing.z), flat_to) < facing_cos) {
+        screen_.steer(*stick, Walker::stick_for(*v.controller_of_dog, flat_to * turn_push));
+        return;
+    }
+    screen_.release(*stick);
+    if (v.controller_of_dog->attacking()) return;
+    Button* attack =
+        screen_.button_calling("AnimalController", "attack", v.dog, last_attack_.get());
+    if (!attack) {
+        idle("no attack button is on screen to bite " + goal.what);
+        return;
+    }
+    last_attack_ = attack;
+    screen_.press(*attack);
+}
+
+void Autopilot::quest_done(int completed) {
+    const int gold = engine_.store().get_int(Keys::GoldCollected, Keys::DefaultInt);
+    std::string badge = gold > gold_seen_ ? "gold badge (" + std::to_string(gold) + " in all)"
+                                          : "silver badge";
+    if (deaths_ > 0)
+        badge += ", the dog died " + std::to_string(deaths_) + (deaths_ == 1 ? " time" : " times");
+    report_.result("quest " + std::to_string(completed) +
+                       (quest_template_.empty() ? "" : " (" + quest_template_ + ")") +
+                       ": completed in " + seconds_text(engine_.time().time - quest_since_game_) +
+                       ", " + badge,
+                   true);
+    ++quests_done_;
+    completed_seen_ = completed;
+    gold_seen_ = gold;
+    deaths_ = 0;
+    quest_since_ = now();
+    quest_started_ = false;
+    quest_template_.clear();
+    forget_task();
+}
+
+std::string Autopilot::quest_name() const {
+    return "quest " + std::to_string(completed_seen_ + 1) +
+           (quest_template_.empty() ? "" : " (" + quest_template_ + ")");
+}
+
+}  // namespace pt::autopilot

@@ -1,0 +1,44 @@
+#include "autopilot_report.h"
+
+#include <cstdio>
+
+#include "platform/log.h"
+
+namespace pt::autopilot {
+
+void Report::result(const std::string& line, bool finished) {
+    if (!finished) ++unfinished_;
+    out_ << line << '\n';
+    out_.flush();
+}
+
+void Report::summary(const std::string& line) {
+    out_ << line << '\n';
+    out_.flush();
+}
+
+void Report::watch_log(const std::string& where) {
+    const auto& lines = log::lines();
+    if (lines.empty()) return;
+    for (const log::Line& l : lines) {
+        if (l.level != log::Level::error) continue;
+        ++error_lines_;
+        err_ << "autopilot: error line in " << where << ": " << l.text << '\n';
+    }
+    err_.flush();
+    log::clear();
+}
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+std::string place_text(Vec3 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    return text;
+}
+
+}  // namespace pt::autopilot

@@ -1,0 +1,115 @@
+#include "autopilot_screen.h"
+
+#include "engine/engine.h"
+#include "engine/window/scene_view.h"
+#include "platform/event_hook.h"
+#include "platform/joystick.h"
+#include "platform/ui.h"
+
+namespace pt::autopilot {
+namespace {
+
+Vec2 centre(const engine::Rect& r) {
+    return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+}
+
+bool under(const GameObject& object, const GameObject& root) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (&t->game_object() == &root) return true;
+    return false;
+}
+
+}  // namespace
+
+bool hook_calls(const Button& button, std::string_view component, std::string_view operation,
+                const GameObject* target) {
+    for (const BoundCall& call : button.on_click.calls()) {
+        if (!call.type || !call.op || call.type->name != component || call.op->name != operation)
+            continue;
+        if (!target || call.target.get() == target) return true;
+    }
+    return false;
+}
+
+void Screen::look() {
+    const engine::ScreenState& s = engine_.screen();
+    const Vec2 window(static_cast<float>(s.native_width), static_cast<float>(s.native_height));
+    const engine::Rect safe{static_cast<float>(s.safe_area.x), static_cast<float>(s.safe_area.y),
+                            static_cast<float>(s.safe_area.width),
+                            static_cast<float>(s.safe_area.height)};
+    ui_.clear();
+    engine::layout_ui(engine_.world(), window, safe, engine::drawn_camera(engine_.world()), {},
+                      ui_);
+}
+
+const engine::UiTarget* Screen::target_of(Id object) const {
+    for (const engine::UiTarget& t : ui_.targets)
+        if (t.object == object) return &t;
+    return nullptr;
+}
+
+bool Screen::can_press(const Button& button) const {
+    const engine::UiTarget* own = target_of(button.game_object().id());
+    if (!own) return false;
+    const engine::UiTarget* hit = ui_.hit(centre(own->rect));
+    return hit && hit->interactable && hit->button.id() == button.id();
+}
+
+bool Screen::can_steer(const Joystick& joystick) const {
+    engine::Rect pad;
+    if (!ui_.joystick_rect(Ref<Joystick>::from_id(joystick.id()), pad)) return false;
+    const engine::UiTarget* hit = ui_.hit(centre(pad));
+    return hit && hit->joystick.id() == joystick.id();
+}
+
+Button* Screen::button_under(const GameObject& root) const {
+    for (const engine::UiTarget& t : ui_.targets) {
+        Button* b = t.button.get();
+        if (b && t.object == b->game_object().id() && under(b->game_object(), root) &&
+            can_press(*b))
+            return b;
+    }
+    return nullptr;
+}
+
+Button* Screen::button_calling(std::string_view component, std::string_view operation,
+                               const GameObject* target, Button* after) const {
+    Button* first = nullptr;
+    bool past_after = false;
+    for (const engine::UiTarget& t : ui_.targets) {
+        Button* b = t.button.get();
+        if (!b || t.object != b->game_object().id()) continue;
+        if (b == after) {
+            past_after = true;
+            continue;
+        }
+        if (!hook_calls(*b, component, operation, target) || !can_press(*b)) continue;
+        if (past_after) return b;
+        if (!first) first = b;
+    }
+    if (!first && after && hook_calls(*after, component, operation, target) && can_press(*after))
+        return after;
+    return first;
+}
+
+bool Screen::press(Button& button) {
+    if (last_pressed_.id() == button.id() && frame_ - last_press_frame_ < press_gap) return false;
+    engine_.input().press_button(Ref<Button>(button));
+    last_pressed_ = button;
+    last_press_frame_ = frame_;
+    return true;
+}
+
+void Screen::press_key(input::Key key) {
+    engine_.input().press_key(key);
+}
+
+void Screen::steer(Joystick& joystick, Vec2 value) {
+    engine_.input().set_joystick(Ref<Joystick>(joystick), value);
+}
+
+void Screen::release(Joystick& joystick) {
+    if (joystick.held()) engine_.input().release_joystick(Ref<Joystick>(joystick));
+}
+
+}  // namespace pt::autopilot
