@@ -19,8 +19,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -160,7 +160,7 @@ class Autopilot {
     double quest_since_ = 0;       // real time: since the last completion (the bound)
     double quest_since_game_ = 0;  // game time: since the quest in hand started
     bool quest_started_ = false;
-    std::string quest_template_;   // the template of the quest in hand
+    std::string quest_template_;  // the template of the quest in hand
     int completed_seen_ = 0;
     int gold_seen_ = 0;
 };

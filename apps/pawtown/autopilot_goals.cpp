@@ -85,9 +85,9 @@ void read_volumes(const LevelView& v, std::vector<Goal>& out, std::vector<Receiv
             else
                 receivers.push_back({&o, volume, {tag}, "the arrival " + path});
         }
-        if (TriggerEntreExit* t = live<TriggerEntreExit>(o);
-            t && t->isEntrework && !t->onTriggerEntre.calls().empty() &&
-            enum_name(t->targetTag) == actor_tag) {
+        if (TriggerEntreExit* t = live<TriggerEntreExit>(o); t && t->isEntrework &&
+                                                             !t->onTriggerEntre.calls().empty() &&
+                                                             enum_name(t->targetTag) == actor_tag) {
             out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the volume " + path));
             out.back().once = true;
         }
@@ -198,7 +198,8 @@ bool read_level(LevelView& v) {
         v.pickup = v.actor->get_component<PickUp>();
     }
     // Play begins when the level's task list is enabled (after the objective or cut-scene).
-    if (v.tasks && v.tasks->is_active_and_enabled() && v.tasks->levelTask.in_range(v.tasks->taskNo)) {
+    if (v.tasks && v.tasks->is_active_and_enabled() &&
+        v.tasks->levelTask.in_range(v.tasks->taskNo)) {
         v.task = v.tasks->taskNo;
         const LevelTask& task = v.tasks->levelTask[v.task];
         v.description = task.TaskDiscription;

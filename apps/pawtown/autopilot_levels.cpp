@@ -1,8 +1,6 @@
 // The level flow: each level opened as the level selection opens it, played task by task to
 // its result panel, and left by that panel's Next.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "autopilot.h"
@@ -158,8 +156,8 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
     const int coins = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
     const double took = engine_.time().time - level_opened_game_;
     report_.result(name + ": completed in " + seconds_text(took) + ", +" +
-                       std::to_string(coins - coins_at_open_) + " coins (" +
-                       std::to_string(coins) + " in all)",
+                       std::to_string(coins - coins_at_open_) + " coins (" + std::to_string(coins) +
+                       " in all)",
                    true);
     finished_controller_ = v.controller->id();
     Button* next = nullptr;
@@ -183,12 +181,12 @@ std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
                                                            const std::string& name) {
     let_go();
     const double took = engine_.time().time - level_opened_game_;
-    report_.result(name + ": failed after " + seconds_text(took) +
-                       (v.playing() ? ", in task " + std::to_string(v.task + 1) + " " +
-                                          quoted(v.description)
-                                    : "") +
-                       (offer_seen_ ? ": the time ran out" : ""),
-                   false);
+    report_.result(
+        name + ": failed after " + seconds_text(took) +
+            (v.playing() ? ", in task " + std::to_string(v.task + 1) + " " + quoted(v.description)
+                         : "") +
+            (offer_seen_ ? ": the time ran out" : ""),
+        false);
     finished_controller_ = v.controller->id();
     // The way on that a player who failed takes: skip the level (a video), else home.
     Button* out = nullptr;
@@ -202,7 +200,8 @@ std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
         settings_.open_bound);
     if (out) {
         screen_.press(*out);
-        wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; }, settings_.open_bound);
+        wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; },
+                 settings_.open_bound);
     }
     return Outcome::failed;
 }
@@ -322,8 +321,7 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
         case Walk::unreachable:
             unreachable_.push_back(goal.object.id());
             goal_object_.reset();
-            idle_why_ = goal.what + " cannot be reached from " + at +
-                        " over the navigation mesh";
+            idle_why_ = goal.what + " cannot be reached from " + at + " over the navigation mesh";
             idle(idle_why_);
             break;
         case Walk::stuck:

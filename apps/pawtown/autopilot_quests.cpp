@@ -58,8 +58,7 @@ int Autopilot::play_quests() {
         if (!fault_.empty()) break;
         frame();
     }
-    if (!fault_.empty())
-        report_.result(quest_name() + ": not finished: " + fault_, false);
+    if (!fault_.empty()) report_.result(quest_name() + ": not finished: " + fault_, false);
     report_.summary("autopilot: " + std::to_string(quests_done_) + " quests completed");
     return quests_done_;
 }
@@ -191,8 +190,8 @@ void Autopilot::bite(const QuestView& v, const Goal& goal) {
 
 void Autopilot::quest_done(int completed) {
     const int gold = engine_.store().get_int(Keys::GoldCollected, Keys::DefaultInt);
-    std::string badge = gold > gold_seen_ ? "gold badge (" + std::to_string(gold) + " in all)"
-                                          : "silver badge";
+    std::string badge =
+        gold > gold_seen_ ? "gold badge (" + std::to_string(gold) + " in all)" : "silver badge";
     if (deaths_ > 0)
         badge += ", the dog died " + std::to_string(deaths_) + (deaths_ == 1 ? " time" : " times");
     report_.result("quest " + std::to_string(completed) +

@@ -158,7 +158,8 @@ Walk Walker::watch_progress(double now, Steer& steer) {
         return Walk::walking;
     }
     if (now - progress_at_ > stuck_after) return Walk::stuck;
-    if (now - progress_at_ > stall_before_sidestep && now - sidestep_until_ > stall_before_sidestep) {
+    if (now - progress_at_ > stall_before_sidestep &&
+        now - sidestep_until_ > stall_before_sidestep) {
         ++sidesteps_;
         sidestep_until_ = now + sidestep_for;
         steer.jump = true;

@@ -73,8 +73,8 @@ class Walker {
     static constexpr float infinity = std::numeric_limits<float>::infinity();
 
     engine::Engine& engine_;
-    NavMeshPath path_;      // reused: its corners allocate once
-    NavMeshPath measure_;   // for distance()
+    NavMeshPath path_;     // reused: its corners allocate once
+    NavMeshPath measure_;  // for distance()
     Vec3 planned_goal_{0, 0, 0};
     bool planned_ = false;
     NavPathStatus status_ = NavPathStatus::invalid;

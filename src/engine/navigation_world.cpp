@@ -149,8 +149,8 @@ bool NavigationWorld::calculate_path(Vec3 from, Vec3 from_extents, Vec3 to, Vec3
     Vec3 start_on, end_on;
     std::shared_ptr<NavMesh> mesh = find_mesh(from, from_extents, start, start_on);
     if (!mesh || !mesh->project(to, to_extents, end, end_on)) return false;
-    path.status_ = mesh->island(start) == mesh->island(end) ? NavPathStatus::complete
-                                                             : NavPathStatus::partial;
+    path.status_ =
+        mesh->island(start) == mesh->island(end) ? NavPathStatus::complete : NavPathStatus::partial;
     if (path.mesh_ != mesh) path.mesh_ = std::move(mesh);
     path.start_ref_ = start;
     path.start_ = start_on;

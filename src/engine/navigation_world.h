@@ -56,8 +56,7 @@ class NavigationWorld {
     // path is complete or partial by the mesh's islands and searched when its corners are
     // asked for. False, with the path invalid, when either point is on no mesh (the target on
     // none of the start's mesh).
-    bool calculate_path(Vec3 from, Vec3 from_extents, Vec3 to, Vec3 to_extents,
-                        NavMeshPath& path);
+    bool calculate_path(Vec3 from, Vec3 from_extents, Vec3 to, Vec3 to_extents, NavMeshPath& path);
 
     void add_agent(NavMeshAgent& agent);
     void remove_agent(NavMeshAgent& agent);

@@ -1,0 +1,399 @@
+// The autopilot as a level designer relies on it: it reads what a task asks from the task's
+// own components, steers the dog along the navigation mesh the way the dog's controller reads
+// the joystick, gives up on a dog that gets nowhere, plays a list of levels and quests to their
+// result panels and says, line by line, how each went and why one could not be finished.
+//
+// Fixtures: content/scenes/fixtures/autopilot/level.json (six small levels: an arrival and a
+// delivery, a cage, a lock with a wrong key lying nearer, rings behind a wall, an arrival on an
+// island and one in a pen of walls the mesh does not know of) and hunt.json (the quest
+// gameplay with wolves, a fox and a bear in a row, on a navigation mesh).
+#include "autopilot.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/log_tap.h"
+#include "level/GameplayScript_Handler.h"
+#include "missions/TaskHandeler.h"
+#include "platform/animal_controller.h"
+#include "platform/joystick.h"
+#include "platform/physics.h"
+#include "platform/pickup.h"
+#include "platform/render.h"
+#include "process_support.h"
+#include "test_support.h"
+
+using namespace pt;
+using namespace pt::autopilot;
+using pt::testing::object_at;
+using pt::testing::StoreScope;
+using pt::testing::TempDir;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLevels = "scenes/fixtures/autopilot/level.json";
+constexpr const char* kCity = "scenes/fixtures/autopilot/city.json";
+constexpr const char* kHunt = "scenes/fixtures/autopilot/hunt.json";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+float flat_distance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// An engine on the real content folder with a store of its own, whose level or quest flow
+// opens the autopilot's fixtures in place of the shipped gameplay scenes.
+class AutopilotTest : public ::testing::Test {
+  protected:
+    AutopilotTest() : engine_(options()), store_(engine_) { log::clear(); }
+
+    static engine::EngineOptions options() {
+        engine::EngineOptions o;
+        o.content_root = engine::default_content_root();
+        return o;
+    }
+    void level_flow(const std::string& gameplay = kLevels) {
+        ASSERT_TRUE(engine_.scenes().use_flow("level"));
+        auto list = engine_.scenes().build_list();
+        list[level_gameplay_index].file = gameplay;
+        list[engine_.scenes().index_of("Parrot_City")].file = kCity;
+        engine_.scenes().set_build_list(list);
+    }
+    void quest_flow() {
+        ASSERT_TRUE(engine_.scenes().use_flow("quest"));
+        auto list = engine_.scenes().build_list();
+        list[quest_gameplay_index].file = kHunt;
+        engine_.scenes().set_build_list(list);
+    }
+    // Level `level` of the fixture with play begun, as the objective's button begins it.
+    void begin_level(int level) {
+        engine_.store().set_int("SelectedLevel", level);
+        engine_.scenes().load(level_gameplay_index, LoadMode::single);
+        engine_.run_seconds(1.2);  // the loading cover
+        GameplayScript_Handler::gsh.get()->showButtons();
+        engine_.run_frames(2);
+    }
+    std::vector<std::string> goals_now() {
+        LevelView view;
+        EXPECT_TRUE(read_level(view));
+        std::vector<Goal> goals;
+        level_goals(view, goals);
+        std::vector<std::string> said;
+        for (const Goal& g : goals) said.push_back(g.what);
+        return said;
+    }
+    void TearDown() override {
+        for (const std::string& line : errors_.lines) ADD_FAILURE() << "error line: " << line;
+    }
+
+    engine::ErrorTap errors_;
+    engine::Engine engine_;
+    StoreScope store_;
+    std::ostringstream out_, err_;
+    Report report_{out_, err_};
+};
+
+// ---- What a task asks --------------------------------------------------------------------
+
+TEST_F(AutopilotTest, TaskGoalsComeFromTheTasksOwnComponents) {
+    level_flow();
+    struct Case {
+        int level;
+        std::vector<std::string> goals;
+    };
+    const Case cases[] = {
+        {0, {"the arrival Level0/Gate"}},
+        {1, {"the cage Level1/Cages/Cage0"}},
+        // The lock takes the key tagged "Correct"; the rusty one nearer the dog is no goal.
+        {2, {"Level2/Gate/GoldenKey (tagged Correct) for the lock Level2/Gate/Lock"}},
+        {3,
+         {"the ring Level3/Rings/Ring0", "the ring Level3/Rings/Ring1",
+          "the ring Level3/Rings/Ring2"}},
+    };
+    for (const Case& c : cases) {
+        begin_level(c.level);
+        EXPECT_EQ(goals_now(), c.goals) << "level " << c.level;
+    }
+}
+
+TEST_F(AutopilotTest, ItemInTheMouthIsCarriedWhereItIsTaken) {
+    level_flow();
+    begin_level(0);
+    object_at("Level0").get_component<TaskHandeler>()->StartNewTask(0);
+    engine_.run_frames(2);
+    EXPECT_EQ(goals_now(),
+              (std::vector<std::string>{
+                  "Level0/Fetch/BoneA (tagged Keys) for the drop point Level0/Fetch/Kennel",
+                  "Level0/Fetch/BoneB (tagged Keys) for the drop point Level0/Fetch/Kennel"}));
+
+    GameObject& dog = object_at("Dog");
+    dog.transform().set_position({6, 0, -8});
+    engine_.run_frames(2);
+    dog.get_component<PickUp>()->pick_up();
+    EXPECT_EQ(goals_now(),
+              (std::vector<std::string>{"Dog/Mouth/BoneA to the drop point Level0/Fetch/Kennel"}));
+
+    // The wrong key is taken by nothing: no goal, so the autopilot puts it down.
+    begin_level(2);
+    object_at("Dog").transform().set_position({-2, 0, 3});
+    engine_.run_frames(2);
+    object_at("Dog").get_component<PickUp>()->pick_up();
+    ASSERT_EQ(object_at("Dog").get_component<PickUp>()->held()->name(), "RustyKey");
+    EXPECT_THAT(goals_now(), ElementsAre());
+}
+
+// ---- Steering and getting stuck ------------------------------------------------------------
+
+// A dog on the navigation meadow (a wall to go round, an island out of reach), steered by its
+// joystick through the walker.
+class WalkerTest : public ::testing::Test {
+  protected:
+    WalkerTest() {
+        log::clear();
+        engine::EngineOptions o;
+        engine_ = std::make_unique<engine::Engine>(o);
+        scene_ = engine_->scenes().load_file_now(
+            engine::default_content_root() + "/scenes/fixtures/navigation/meadow.json",
+            LoadMode::single);
+        GameObject& pad = add("Pad", {0, 0, 0});
+        stick_ = pad.add_component<Joystick>();
+        GameObject& dog = add("Walker", {4, 0, -8}, 8);
+        dog.add_component<CapsuleCollider>()->center = {0, 0.5f, 0};
+        controller_ = dog.add_component<AnimalController>();
+        controller_->joystick = stick_;
+        controller_->ground_mask = ~(1 << 8);
+        camera_ = &add("Eye", {0, 2, -5});
+        camera_->set_tag("MainCamera");
+        camera_->add_component<Camera>();
+        engine_->step();
+    }
+    GameObject& add(const std::string& name, Vec3 at, int layer = 0) {
+        GameObject& o = engine_->world().create_object(name, *scene_);
+        o.transform().set_position(at);
+        o.set_layer(layer);
+        engine_->world().activate_new(o);
+        return o;
+    }
+    GameObject& dog() { return controller_->game_object(); }
+    // Walks for at most `seconds`, as the autopilot does each frame; the last answer.
+    Walk walk_to(Vec3 goal, float seconds, bool* jumped = nullptr, bool* through_wall = nullptr) {
+        Walker walker(*engine_);
+        walker.stuck_after = 3;
+        WalkOrder order;
+        order.goal = goal;
+        Walk result = Walk::walking;
+        for (int i = 0; i < static_cast<int>(seconds * 60) && result == Walk::walking; ++i) {
+            Steer steer;
+            result = walker.step(*controller_, order, steer);
+            stick_->set_input(Walker::stick_for(*controller_, steer.direction));
+            if (jumped && steer.jump) *jumped = true;
+            engine_->step();
+            const Vec3 p = dog().transform().position();
+            if (through_wall && p.z > -16 && p.z < 0 && std::abs(p.x - 8) < 0.5f)
+                *through_wall = true;
+        }
+        return result;
+    }
+
+    std::unique_ptr<engine::Engine> engine_;
+    engine::SceneRecord* scene_ = nullptr;
+    Joystick* stick_ = nullptr;
+    AnimalController* controller_ = nullptr;
+    GameObject* camera_ = nullptr;
+};
+
+TEST_F(WalkerTest, StickIsTurnedByTheCameraTheControllerReadsItBy) {
+    struct Case {
+        float camera_yaw;  // degrees about the vertical
+        Vec3 wanted;       // the way the dog should go
+    };
+    const Case cases[] = {
+        {0, {0, 0, 1}}, {0, {1, 0, 0}}, {90, {0, 0, 1}}, {180, {1, 0, 0}}, {-45, {-1, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        camera_->transform().set_rotation(euler(Vec3(20, c.camera_yaw, 0)));
+        dog().transform().set_position({-10, 0, 10});
+        const Vec3 wanted = glm::normalize(c.wanted);
+        const Vec2 stick = Walker::stick_for(*controller_, wanted);
+        EXPECT_NEAR(glm::length(stick), 1.0f, 1e-4f);
+        stick_->set_input(stick);
+        engine_->run_frames(30);
+        const Vec3 moved = dog().transform().position() - Vec3(-10, 0, 10);
+        EXPECT_GT(glm::dot(glm::normalize(Vec3(moved.x, 0, moved.z)), wanted), 0.995f)
+            << "camera yaw " << c.camera_yaw;
+        stick_->release();
+        engine_->run_frames(2);
+    }
+}
+
+TEST_F(WalkerTest, WalksRoundTheWallToItsGoal) {
+    bool through_wall = false;
+    EXPECT_EQ(walk_to({12, 0, -8}, 30, nullptr, &through_wall), Walk::arrived);
+    EXPECT_FALSE(through_wall);
+    EXPECT_LT(flat_distance(dog().transform().position(), {12, 0, -8}), 0.5f);
+}
+
+TEST_F(WalkerTest, IslandIsUnreachableAndAWallTheMeshDoesNotKnowStopsItForGood) {
+    EXPECT_EQ(walk_to({40, 0, 0}, 5), Walk::unreachable);
+
+    // Glass across the meadow on a layer the mesh leaves out: the way runs straight through
+    // it, the dog cannot; it tries to get free, then gives up after the walker's bound.
+    GameObject& glass = add("Glass", {0, 1.5f, 0}, 11);
+    glass.add_component<BoxCollider>()->size = {40, 3, 1};
+    dog().transform().set_position({0, 0, -6});
+    engine_->run_frames(2);
+    bool jumped = false;
+    const double started = engine_->time().time;
+    EXPECT_EQ(walk_to({0, 0, 6}, 20, &jumped), Walk::stuck);
+    EXPECT_TRUE(jumped);
+    // Getting nowhere from when it met the glass (a second after setting off) for 3 s.
+    EXPECT_GT(engine_->time().time - started, 3.0);
+    EXPECT_LT(engine_->time().time - started, 5.0);
+    EXPECT_LT(dog().transform().position().z, -0.5f);
+}
+
+// ---- Whole levels and quests ---------------------------------------------------------------
+
+TEST_F(AutopilotTest, PlaysEveryLevelToItsResultAndSaysWhyOneCouldNotBeFinished) {
+    level_flow();
+    Autopilot pilot(engine_, Settings{}, report_);
+    EXPECT_EQ(pilot.play_levels(), 4);
+    const auto lines = lines_of(out_.str());
+    ASSERT_EQ(lines.size(), 7u) << out_.str();
+    EXPECT_THAT(lines[0], StartsWith("level 1: completed in "));
+    EXPECT_THAT(lines[0], HasSubstr(", +100 coins (100 in all)"));
+    EXPECT_THAT(lines[1], HasSubstr(", +150 coins (250 in all)"));
+    EXPECT_THAT(lines[2], StartsWith("level 3: completed in "));
+    EXPECT_THAT(lines[3], StartsWith("level 4: completed in "));
+    EXPECT_THAT(lines[4], StartsWith("level 5: not finished: task 1 \"Swim to the island\": the "
+                                     "arrival Level4/Island cannot be reached from Dog at "));
+    EXPECT_THAT(lines[5],
+                StartsWith("level 6: not finished: task 1 \"Get into the pen\": Dog at "));
+    EXPECT_THAT(lines[5], HasSubstr("is stuck on the way to the arrival Level5/Pen/Goal"));
+    EXPECT_EQ(lines[6], "autopilot: 6 levels played, 4 completed");
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_TRUE(report_.failed());
+    // Each completion opened the next level, as the result panel's Next does.
+    EXPECT_EQ(engine_.store().get_int("TotalLevelsUnlocked"), 4);
+}
+
+TEST_F(AutopilotTest, LevelOverItsBoundIsLeftAndTheNextOneIsPlayed) {
+    level_flow();
+    Settings settings;
+    settings.levels = 2;
+    settings.level_bound = 8;  // the first level takes longer, the second (the cage) less
+    Autopilot pilot(engine_, settings, report_);
+    EXPECT_EQ(pilot.play_levels(), 1);
+    const auto lines = lines_of(out_.str());
+    ASSERT_EQ(lines.size(), 3u) << out_.str();
+    EXPECT_THAT(lines[0], StartsWith("level 1: not finished: task "));
+    EXPECT_THAT(lines[0], HasSubstr("not finished within 8.0 s of play"));
+    EXPECT_THAT(lines[1], StartsWith("level 2: completed in "));
+    EXPECT_EQ(lines[2], "autopilot: 2 levels played, 1 completed");
+}
+
+TEST_F(AutopilotTest, HuntsQuestAfterQuestUntilNoAnimalIsLeft) {
+    quest_flow();
+    Settings settings;
+    settings.quests = 3;
+    Autopilot pilot(engine_, settings, report_);
+    EXPECT_EQ(pilot.play_quests(), 2);
+    const auto lines = lines_of(out_.str());
+    ASSERT_EQ(lines.size(), 4u) << out_.str();
+    // A fresh install: the tutorial is read through, then the cycle starts at template 1.
+    EXPECT_THAT(lines[0], StartsWith("quest 1 (Quest_WolfPack): completed in "));
+    EXPECT_THAT(lines[0], HasSubstr(", gold badge (1 in all)"));
+    EXPECT_THAT(lines[1], StartsWith("quest 2 (Quest_FoxAndWolves): completed in "));
+    EXPECT_THAT(lines[1], HasSubstr(", gold badge (2 in all)"));
+    EXPECT_EQ(lines[2],
+              "quest 3 (Quest_BearHunt): not finished: no live animal of the kinds the quest "
+              "counts (Wolf, Bear) is in the scene");
+    EXPECT_EQ(lines[3], "autopilot: 2 quests completed");
+    EXPECT_EQ(engine_.store().get_int("FirstAttempt"), 1);
+    EXPECT_EQ(err_.str(), "");
+}
+
+// ---- The command's outcome ----------------------------------------------------------------
+
+// A content folder of the real content with the level flow's gameplay replaced by `gameplay`.
+class ContentFolder {
+  public:
+    explicit ContentFolder(const std::string& gameplay_text) {
+        const fs::path real = engine::default_content_root();
+        for (const char* d : {"assets", "templates"})
+            fs::create_directory_symlink(real / d, dir_.path() / d);
+        fs::create_directories(dir_.path() / "scenes");
+        fs::create_directory_symlink(real / "scenes" / "level", dir_.path() / "scenes" / "level");
+        fs::create_directory_symlink(real / "scenes" / "fixtures",
+                                     dir_.path() / "scenes" / "fixtures");
+        dir_.write("scenes/play/level.json", gameplay_text);
+        dir_.write("flows/level.json", R"({"scenes": [
+            {"name": "Splash", "file": "scenes/level/splash.json"},
+            {"name": "MainMenu", "file": "scenes/level/main_menu.json"},
+            {"name": "CharacterStore", "file": "scenes/level/character_store.json"},
+            {"name": "LevelSelection", "file": "scenes/level/level_selection.json"},
+            {"name": "Gameplay", "file": "scenes/play/level.json"},
+            {"name": "EndlessMode", "file": "scenes/level/endless_mode.json"},
+            {"name": "Parrot_City", "file": "scenes/fixtures/autopilot/city.json"}]})");
+    }
+    std::string path() const { return dir_.path().string(); }
+
+  private:
+    TempDir dir_;
+};
+
+std::string fixture_text() {
+    return pt::testing::read_file(engine::default_content_root() + "/" + kLevels);
+}
+
+TEST_F(AutopilotTest, RunFailsOnAnErrorLineAndSaysWhereItCame) {
+    struct Case {
+        std::string from, to;  // a change to the fixture
+        int status;
+        std::string error;  // the start of what standard error says, or nothing
+    };
+    const Case cases[] = {
+        {"", "", 0, ""},
+        // The drop point's sound has no clip: playing it is an error line of the game.
+        {"\"clip\": \"DropDing\", ", "", 1,
+         "autopilot: error line in level 1, task 2 \"Bring the bones to the kennel\": "},
+    };
+    for (const Case& c : cases) {
+        std::string text = fixture_text();
+        if (!c.from.empty()) {
+            ASSERT_NE(text.find(c.from), std::string::npos);
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        }
+        ContentFolder content(text);
+        RunOptions run;
+        run.quest_flow = false;
+        run.settings.levels = 1;
+        run.content_root = content.path();
+        run.store = &store_.store();
+        std::ostringstream out, err;
+        EXPECT_EQ(autopilot::run(run, out, err), c.status);
+        EXPECT_THAT(out.str(), StartsWith("level 1: completed in "));
+        if (c.error.empty())
+            EXPECT_EQ(err.str(), "");
+        else
+            EXPECT_THAT(err.str(), StartsWith(c.error));
+        store_.store().delete_key("SelectedLevel");
+        store_.store().delete_key("TotalLevelsUnlocked");
+    }
+    errors_.lines.clear();  // the provoked error lines have been read back above
+}
+
+}  // namespace
