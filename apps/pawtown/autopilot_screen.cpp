@@ -56,10 +56,13 @@ bool Screen::can_press(const Button& button) const {
 }
 
 bool Screen::can_steer(const Joystick& joystick) const {
-    engine::Rect pad;
-    if (!ui_.joystick_rect(Ref<Joystick>::from_id(joystick.id()), pad)) return false;
-    const engine::UiTarget* hit = ui_.hit(centre(pad));
-    return hit && hit->joystick.id() == joystick.id();
+    // The pad is the first element drawn that carries the joystick; its knob comes after it.
+    for (const engine::UiTarget& t : ui_.targets) {
+        if (t.joystick.id() != joystick.id()) continue;
+        const engine::UiTarget* hit = ui_.hit(centre(t.rect));
+        return hit && hit->joystick.id() == joystick.id();
+    }
+    return false;
 }
 
 Button* Screen::button_under(const GameObject& root) const {
