@@ -118,6 +118,8 @@ class Autopilot {
     // why, when the actor cannot be steered now.
     bool walk(GameObject& actor, const Goal& goal, bool on_mesh, Walk& walk, std::string& why);
     void let_go();
+    // Why the walker found no way to a goal, for a report.
+    std::string no_way(const Goal& goal, const std::string& at) const;
     void new_goal();
     double now() const;
 
@@ -152,6 +154,7 @@ class Autopilot {
     int coins_at_open_ = 0;
     double level_opened_ = 0, level_opened_game_ = 0;
     bool offer_seen_ = false;  // the time-extension offer came up
+    bool objective_confirmed_ = false;
 
     // Quests.
     int quests_done_ = 0;

@@ -43,6 +43,21 @@ void each_loaded(F&& visit) {
             for (GameObject* root : scene->roots) each_active(*root, visit);
 }
 
+bool inside(const GameObject& object, const GameObject& root) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (&t->game_object() == &root) return true;
+    return false;
+}
+
+// What is in play: the level's root (whose only active task is the current one, beside what
+// belongs to the whole level), and the task's root when it lies elsewhere.
+template <class F>
+void each_in_play(const LevelView& v, F&& visit) {
+    if (v.level_root) each_active(*v.level_root, visit);
+    if (v.task_root && (!v.level_root || !inside(*v.task_root, *v.level_root)))
+        each_active(*v.task_root, visit);
+}
+
 template <class T>
 T* live(GameObject& object) {
     T* c = object.get_component<T>();
@@ -71,10 +86,10 @@ Goal volume_goal(GoalKind kind, GameObject& object, const Collider& volume, std:
     return g;
 }
 
-// Arrival volumes for the actor and the volumes that take items, under the task's root.
+// Arrival volumes for the actor and the volumes that take items, in play.
 void read_volumes(const LevelView& v, std::vector<Goal>& out, std::vector<Receiver>& receivers) {
     const std::string& actor_tag = v.actor->tag();
-    each_active(*v.task_root, [&](GameObject& o) {
+    each_in_play(v, [&](GameObject& o) {
         Collider* volume = enabled_collider(o);
         if (!volume) return;
         const std::string path = o.path();
@@ -126,13 +141,13 @@ void read_items(const LevelView& v, const std::vector<Receiver>& receivers,
         }
     };
     const std::size_t before = out.size();
-    if (v.level_root) each_active(*v.level_root, look);
+    each_in_play(v, look);
     if (out.size() == before) each_loaded(look);
 }
 
 void read_ravens(const LevelView& v, std::vector<Goal>& out) {
-    if (!live<RavenTrigger>(*v.actor) || !v.level_root) return;
-    each_active(*v.level_root, [&](GameObject& o) {
+    if (!live<RavenTrigger>(*v.actor)) return;
+    each_in_play(v, [&](GameObject& o) {
         const Collider* c = o.compare_tag("Enemy") ? enabled_collider(o) : nullptr;
         if (!c) return;
         Goal g;

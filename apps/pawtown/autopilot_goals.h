@@ -73,8 +73,9 @@ struct LevelView {
 
 // Reads the live level controller and what belongs to it; false when there is none.
 bool read_level(LevelView& view);
-// Everything the actor could do in the current task now, nearest kinds first within each
-// kind in scene order. Fills `out` (cleared first).
+// Everything the actor could do in the current task now, in scene order: what is active under
+// the level's root (the current task's root and what serves the whole level). Fills `out`
+// (cleared first).
 void level_goals(const LevelView& view, std::vector<Goal>& out);
 
 // The quest flow's gameplay, as it stands this frame.

@@ -78,6 +78,7 @@ Autopilot::Outcome Autopilot::play_level(int level) {
     forget_task();
     fault_.clear();
     offer_seen_ = false;
+    objective_confirmed_ = false;
     if (!open_level(level)) {
         report_.result("level " + std::to_string(level + 1) +
                            ": not finished: the level gameplay (build index " +
@@ -131,13 +132,17 @@ std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
     } else if (shown(c.pauseScreen)) {
         if (Button* resume = screen_.button_calling("GameplayScript_Handler", "resumeGameplay"))
             screen_.press(*resume);
-    } else if (v.playing()) {
-        play_task(v);  // an objective dialog left open over play is no longer in the way
-    } else if (shown(c.objDialoug)) {
+    } else if (shown(c.objDialoug) && !objective_confirmed_) {
+        // Confirmed once, as a player reads it; a dialog that stays open is then left be.
         let_go();
-        if (Button* ok = screen_.button_under(*c.objDialoug.get())) screen_.press(*ok);
-        idle("the objective dialog " + c.objDialoug.get()->path() +
-             " shows no button that begins play");
+        if (Button* ok = screen_.button_under(*c.objDialoug.get())) {
+            screen_.press(*ok);
+            objective_confirmed_ = true;
+        } else {
+            idle("the objective dialog " + c.objDialoug.get()->path() + " shows no button");
+        }
+    } else if (v.playing()) {
+        play_task(v);
     } else {
         let_go();
         idle("play has not begun: no objective to confirm, and the task list is not enabled");
@@ -237,7 +242,7 @@ void Autopilot::play_task(const LevelView& v) {
         if (idle_why_.empty() || idle_since_ < 0)
             idle_why_ = "nothing in the task is left to do: no arrival, ring, cage, item or " +
                         std::string("raven the actor can go for") +
-                        (v.task_root ? counters_under(*v.task_root) : "");
+                        (v.level_root ? counters_under(*v.level_root) : "");
         idle(idle_why_);
         return;
     }
@@ -321,8 +326,7 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
         case Walk::unreachable:
             unreachable_.push_back(goal.object.id());
             goal_object_.reset();
-            idle_why_ = goal.what + " cannot be reached from " + at + " over the navigation mesh";
-            idle(idle_why_);
+            idle(no_way(goal, at));
             break;
         case Walk::stuck:
             give_up(at + " is stuck on the way to " + goal.what);

@@ -147,7 +147,7 @@ void Autopilot::hunt(const QuestView& v) {
         case Walk::unreachable:
             // Animals wander: one out of reach now may come back; the others are tried.
             goal_object_.reset();
-            idle(goal->what + " cannot be reached from " + at + " over the navigation mesh");
+            idle(no_way(*goal, at));
             break;
         case Walk::stuck:
             give_up(at + " is stuck hunting " + goal->what);

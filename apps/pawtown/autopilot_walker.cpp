@@ -115,7 +115,10 @@ Walk Walker::follow(Vec3 at, const WalkOrder& order, double now, Steer& steer) {
         if (engine_.navigation().mesh_count() == 0) return Walk::no_mesh;
         const bool standing =
             engine_.navigation().calculate_path(at, actor_extents, at, actor_extents, measure_);
-        if (standing) return Walk::unreachable;  // the goal is on no mesh
+        if (standing) {
+            goal_on_mesh_ = false;
+            return Walk::unreachable;
+        }
         // Off the mesh (a jump, a fall, a ledge): head straight for the goal for a while.
         if (off_mesh_since_ < 0) off_mesh_since_ = now;
         if (now - off_mesh_since_ > off_mesh_for) return Walk::off_mesh;
@@ -124,6 +127,7 @@ Walk Walker::follow(Vec3 at, const WalkOrder& order, double now, Steer& steer) {
         return Walk::walking;
     }
     off_mesh_since_ = -1;
+    goal_on_mesh_ = true;
     if (status_ == NavPathStatus::partial) return Walk::unreachable;
     const auto& corners = path_.corners();
     if (corners.empty()) return Walk::unreachable;

@@ -58,6 +58,9 @@ class Walker {
     void reset();
     // The length of the way planned last (infinity before the first).
     float way_left() const { return way_left_; }
+    // After Walk::unreachable: whether the goal lies on the mesh at all (on a part the
+    // character cannot get to), or on none.
+    bool goal_on_mesh() const { return goal_on_mesh_; }
 
     // The length of the way between two points over the mesh: infinity when there is none.
     float distance(Vec3 from, Vec3 to);
@@ -77,6 +80,7 @@ class Walker {
     NavMeshPath measure_;  // for distance()
     Vec3 planned_goal_{0, 0, 0};
     bool planned_ = false;
+    bool goal_on_mesh_ = true;
     NavPathStatus status_ = NavPathStatus::invalid;
     double planned_at_ = 0;
     float way_left_ = infinity;
