@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -305,12 +306,12 @@ TEST_F(AutopilotTest, LevelOverItsBoundIsLeftAndTheNextOneIsPlayed) {
     EXPECT_EQ(lines[2], "autopilot: 2 levels played, 1 completed");
 }
 
-TEST_F(AutopilotTest, HuntsQuestAfterQuestUntilNoAnimalIsLeft) {
+TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
     quest_flow();
     Settings settings;
     settings.quests = 3;
     Autopilot pilot(engine_, settings, report_);
-    EXPECT_EQ(pilot.play_quests(), 2);
+    EXPECT_EQ(pilot.play_quests(), 3);
     const auto lines = lines_of(out_.str());
     ASSERT_EQ(lines.size(), 4u) << out_.str();
     // A fresh install: the tutorial is read through, then the cycle starts at template 1.
@@ -318,28 +319,29 @@ TEST_F(AutopilotTest, HuntsQuestAfterQuestUntilNoAnimalIsLeft) {
     EXPECT_THAT(lines[0], HasSubstr(", gold badge (1 in all)"));
     EXPECT_THAT(lines[1], StartsWith("quest 2 (Quest_FoxAndWolves): completed in "));
     EXPECT_THAT(lines[1], HasSubstr(", gold badge (2 in all)"));
-    EXPECT_EQ(lines[2],
-              "quest 3 (Quest_BearHunt): not finished: no live animal of the kinds the quest "
-              "counts (Wolf, Bear) is in the scene");
-    EXPECT_EQ(lines[3], "autopilot: 2 quests completed");
+    // Five wolves for seven wanted: the scene is started again, and its animals with it.
+    EXPECT_THAT(lines[2], StartsWith("quest 3 (Quest_BearHunt): completed in "));
+    EXPECT_THAT(lines[2], HasSubstr(", gold badge (3 in all), restarted from the pause menu: no "
+                                    "live Wolf, Bear was left"));
+    EXPECT_EQ(lines[3], "autopilot: 3 quests completed");
     EXPECT_EQ(engine_.store().get_int("FirstAttempt"), 1);
     EXPECT_EQ(err_.str(), "");
 }
 
 // ---- The command's outcome ----------------------------------------------------------------
 
-// A content folder of the real content with the level flow's gameplay replaced by `gameplay`.
+// A content folder of the real content whose flows open the given gameplay scenes.
 class ContentFolder {
   public:
-    explicit ContentFolder(const std::string& gameplay_text) {
+    ContentFolder(const std::string& level_text, const std::string& quest_text) {
         const fs::path real = engine::default_content_root();
         for (const char* d : {"assets", "templates"})
             fs::create_directory_symlink(real / d, dir_.path() / d);
         fs::create_directories(dir_.path() / "scenes");
-        fs::create_directory_symlink(real / "scenes" / "level", dir_.path() / "scenes" / "level");
-        fs::create_directory_symlink(real / "scenes" / "fixtures",
-                                     dir_.path() / "scenes" / "fixtures");
-        dir_.write("scenes/play/level.json", gameplay_text);
+        for (const char* d : {"level", "quest", "fixtures"})
+            fs::create_directory_symlink(real / "scenes" / d, dir_.path() / "scenes" / d);
+        dir_.write("scenes/play/level.json", level_text);
+        dir_.write("scenes/play/quest.json", quest_text);
         dir_.write("flows/level.json", R"({"scenes": [
             {"name": "Splash", "file": "scenes/level/splash.json"},
             {"name": "MainMenu", "file": "scenes/level/main_menu.json"},
@@ -348,6 +350,11 @@ class ContentFolder {
             {"name": "Gameplay", "file": "scenes/play/level.json"},
             {"name": "EndlessMode", "file": "scenes/level/endless_mode.json"},
             {"name": "Parrot_City", "file": "scenes/fixtures/autopilot/city.json"}]})");
+        dir_.write("flows/quest.json", R"({"scenes": [
+            {"name": "QuestMenu", "file": "scenes/quest/menu.json"},
+            {"name": "QuestGameplay", "file": "scenes/play/quest.json"},
+            {"name": "NightEnvironment", "file": "scenes/quest/night.json"},
+            {"name": "DayEnvironment", "file": "scenes/quest/day.json"}]})");
     }
     std::string path() const { return dir_.path().string(); }
 
@@ -355,43 +362,65 @@ class ContentFolder {
     TempDir dir_;
 };
 
-std::string fixture_text() {
-    return pt::testing::read_file(engine::default_content_root() + "/" + kLevels);
+std::string fixture_text(const char* file) {
+    return pt::testing::read_file(engine::default_content_root() + "/" + file);
 }
 
-TEST_F(AutopilotTest, RunFailsOnAnErrorLineAndSaysWhereItCame) {
+// The hunt without a single wolf.
+std::string hunt_without_wolves() {
+    nlohmann::json scene = nlohmann::json::parse(fixture_text(kHunt));
+    for (auto& object : scene["objects"])
+        if (object["name"] == "Animals") {
+            nlohmann::json kept = nlohmann::json::array();
+            for (const auto& animal : object["children"])
+                if (!animal["name"].get<std::string>().starts_with("Wolf")) kept.push_back(animal);
+            object["children"] = kept;
+        }
+    return scene.dump();
+}
+
+TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame) {
     struct Case {
-        std::string from, to;  // a change to the fixture
+        const char* name;
+        std::string level, quest;  // the gameplay scenes
+        bool level_flow;
         int status;
-        std::string error;  // the start of what standard error says, or nothing
+        std::string out;  // the start of the first line on standard output
+        std::string err;  // the start of standard error, or nothing
     };
+    std::string no_clip = fixture_text(kLevels);
+    const std::string clip = "\"clip\": \"DropDing\", ";
+    ASSERT_NE(no_clip.find(clip), std::string::npos);
+    no_clip.erase(no_clip.find(clip), clip.size());
     const Case cases[] = {
-        {"", "", 0, ""},
+        {"clean", fixture_text(kLevels), fixture_text(kHunt), true, 0, "level 1: completed in ",
+         ""},
         // The drop point's sound has no clip: playing it is an error line of the game.
-        {"\"clip\": \"DropDing\", ", "", 1,
+        {"error line", no_clip, fixture_text(kHunt), true, 1, "level 1: completed in ",
          "autopilot: error line in level 1, task 2 \"Bring the bones to the kennel\": "},
+        // No wolf before the restart nor after it.
+        {"no wolves", fixture_text(kLevels), hunt_without_wolves(), false, 1,
+         "quest 1 (Quest_WolfPack): not finished: no live animal of the kinds the quest counts "
+         "(Wolf) is in the scene",
+         ""},
     };
     for (const Case& c : cases) {
-        std::string text = fixture_text();
-        if (!c.from.empty()) {
-            ASSERT_NE(text.find(c.from), std::string::npos);
-            text.replace(text.find(c.from), c.from.size(), c.to);
-        }
-        ContentFolder content(text);
+        ContentFolder content(c.level, c.quest);
+        StoreScope store(engine_);
         RunOptions run;
-        run.quest_flow = false;
+        run.level_flow = c.level_flow;
+        run.quest_flow = !c.level_flow;
         run.settings.levels = 1;
+        run.settings.quests = 1;
         run.content_root = content.path();
-        run.store = &store_.store();
+        run.store = &store.store();
         std::ostringstream out, err;
-        EXPECT_EQ(autopilot::run(run, out, err), c.status);
-        EXPECT_THAT(out.str(), StartsWith("level 1: completed in "));
-        if (c.error.empty())
-            EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(autopilot::run(run, out, err), c.status) << c.name;
+        EXPECT_THAT(out.str(), StartsWith(c.out)) << c.name;
+        if (c.err.empty())
+            EXPECT_EQ(err.str(), "") << c.name;
         else
-            EXPECT_THAT(err.str(), StartsWith(c.error));
-        store_.store().delete_key("SelectedLevel");
-        store_.store().delete_key("TotalLevelsUnlocked");
+            EXPECT_THAT(err.str(), StartsWith(c.err)) << c.name;
     }
     errors_.lines.clear();  // the provoked error lines have been read back above
 }

@@ -106,6 +106,7 @@ class Autopilot {
     void quest_frame();
     void hunt(const QuestView& view);
     void bite(const QuestView& view, const Goal& goal);
+    void restart(const QuestView& view);
     void quest_done(int completed);
     std::string quest_name() const;
 
@@ -164,6 +165,9 @@ class Autopilot {
     double quest_since_game_ = 0;  // game time: since the quest in hand started
     bool quest_started_ = false;
     std::string quest_template_;  // the template of the quest in hand
+    bool restarting_ = false;     // on the way through the pause menu to its restart
+    int restarts_ = 0;            // of the quest in hand
+    std::string restart_why_;
     int completed_seen_ = 0;
     int gold_seen_ = 0;
 };

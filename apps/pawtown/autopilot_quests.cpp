@@ -25,6 +25,9 @@ bool shown(const Ref<GameObject>& object) {
 constexpr float turn_push = 0.15f;
 const float facing_cos = std::cos(glm::radians(25.0f));
 
+// Seconds with no animal to hunt before the scene is restarted.
+constexpr double restart_after = 3;
+
 std::string kinds_of(const Quest& quest) {
     std::string kinds;
     for (const auto& [kind, left] : quest.targets)
@@ -79,6 +82,10 @@ void Autopilot::quest_frame() {
         idle("the quest gameplay is not open");
         return;
     }
+    if (restarting_) {
+        restart(v);
+        return;
+    }
     if (shown(v.hud->Paused_Panel)) {
         if (Button* resume = screen_.button_calling("GamePlayUIHandler", "Resume"))
             screen_.press(*resume);
@@ -113,8 +120,14 @@ void Autopilot::hunt(const QuestView& v) {
     const Goal* goal = choose(goals_, v.dog->transform().position());
     if (!goal) {
         let_go();
-        idle("no live animal of the kinds the quest counts (" + kinds_of(*v.quest) +
-             ") is in the scene");
+        const std::string kinds = kinds_of(*v.quest);
+        idle("no live animal of the kinds the quest counts (" + kinds + ") is in the scene");
+        // Animals that were hunted stay dead until the scene starts again: a player who has
+        // none left restarts it from the pause menu, once.
+        if (restarts_ == 0 && now() - idle_since_ > restart_after) {
+            restarting_ = true;
+            restart_why_ = "no live " + kinds + " was left";
+        }
         return;
     }
     if (goal->object != goal_object_ || goal->kind != goal_kind_) {
@@ -152,6 +165,22 @@ void Autopilot::hunt(const QuestView& v) {
         case Walk::stuck:
             give_up(at + " is stuck hunting " + goal->what);
             break;
+    }
+}
+
+// Pause, then the pause dialogue's restart, which opens the quest gameplay again.
+void Autopilot::restart(const QuestView& v) {
+    let_go();
+    idle("the pause menu does not restart the scene");
+    if (Button* again = screen_.button_calling("GamePlayUIHandler", "Restart")) {
+        if (screen_.press(*again)) {
+            restarting_ = false;
+            ++restarts_;
+            forget_task();
+        }
+    } else if (!shown(v.hud->Paused_Panel)) {
+        if (Button* pause = screen_.button_calling("GamePlayUIHandler", "Pause"))
+            screen_.press(*pause);
     }
 }
 
@@ -194,6 +223,7 @@ void Autopilot::quest_done(int completed) {
         gold > gold_seen_ ? "gold badge (" + std::to_string(gold) + " in all)" : "silver badge";
     if (deaths_ > 0)
         badge += ", the dog died " + std::to_string(deaths_) + (deaths_ == 1 ? " time" : " times");
+    if (restarts_ > 0) badge += ", restarted from the pause menu: " + restart_why_;
     report_.result("quest " + std::to_string(completed) +
                        (quest_template_.empty() ? "" : " (" + quest_template_ + ")") +
                        ": completed in " + seconds_text(engine_.time().time - quest_since_game_) +
@@ -206,6 +236,7 @@ void Autopilot::quest_done(int completed) {
     quest_since_ = now();
     quest_started_ = false;
     quest_template_.clear();
+    restarts_ = 0;
     forget_task();
 }
 
