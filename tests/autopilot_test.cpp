@@ -91,9 +91,9 @@ class AutopilotTest : public ::testing::Test {
         LevelView view;
         EXPECT_TRUE(read_level(view));
         std::vector<Goal> goals;
-        level_goals(view, goals);
+        GoalReader().level(view, goals);
         std::vector<std::string> said;
-        for (const Goal& g : goals) said.push_back(g.what);
+        for (const Goal& g : goals) said.push_back(describe(g));
         return said;
     }
     void TearDown() override {

@@ -37,8 +37,10 @@ void Autopilot::let_go() {
 
 std::string Autopilot::no_way(const Goal& goal, const std::string& at) const {
     if (!walker_.goal_on_mesh())
-        return goal.what + " lies on no walkable ground: the navigation mesh comes nowhere near it";
-    return goal.what + " cannot be reached from " + at + ": the navigation mesh has no way there";
+        return describe(goal) +
+               " lies on no walkable ground: the navigation mesh comes nowhere near it";
+    return describe(goal) + " cannot be reached from " + at +
+           ": the navigation mesh has no way there";
 }
 
 void Autopilot::new_goal() {

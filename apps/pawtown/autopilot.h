@@ -22,6 +22,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autopilot_goals.h"
@@ -96,9 +97,9 @@ class Autopilot {
     void on_arrival(const LevelView& view, const Goal& goal);
     // A new task (or level, or quest): nothing visited, nothing waited for yet.
     void forget_task();
-    void idle(const std::string& why);
+    void idle(std::string_view why);
     void leave_level();
-    void give_up(const std::string& why);
+    void give_up(std::string_view why);
     std::string level_place(const LevelView& view) const;
     std::string task_place(const LevelView& view) const;
 
@@ -129,8 +130,11 @@ class Autopilot {
     Report& report_;
     Screen screen_;
     Walker walker_;
+    GoalReader reader_;
     std::vector<Goal> goals_;
     std::string where_ = "start-up";  // for error lines: the level and task, or the quest
+    int where_level_ = -2, where_task_ = -2, where_quest_ = -1;  // what where_ says
+    std::string where_template_;
 
     // The goal pursued and how it goes.
     Ref<GameObject> goal_object_;

@@ -64,85 +64,28 @@ T* live(GameObject& object) {
     return c && c->enabled() ? c : nullptr;
 }
 
-// A volume that takes items of some tags.
-struct Receiver {
-    GameObject* object;
-    Collider* volume;
-    std::vector<std::string> tags;
-    std::string what;
-};
+using Receiver = GoalReader::Receiver;
 
-bool takes(const Receiver& r, const std::string& tag) {
-    return std::find(r.tags.begin(), r.tags.end(), tag) != r.tags.end();
+// An enumerator's name, kept for the program's life (enum_name makes a copy).
+template <class E>
+std::string_view name_of(E value) {
+    const auto& names = pt_enum_names(E{});
+    const auto i = static_cast<std::size_t>(value);
+    return i < names.size() ? std::string_view(names[i]) : std::string_view("?");
 }
 
-Goal volume_goal(GoalKind kind, GameObject& object, const Collider& volume, std::string what) {
+bool takes(const Receiver& r, const std::string& tag) {
+    return (!r.tags[0].empty() && r.tags[0] == tag) || (!r.tags[1].empty() && r.tags[1] == tag);
+}
+
+Goal volume_goal(GoalKind kind, GameObject& object, const Collider& volume, std::string_view noun) {
     Goal g;
     g.kind = kind;
     g.object = object;
     g.point = volume_centre(volume);
     g.reach = volume_reach(volume);
-    g.what = std::move(what);
+    g.noun = noun;
     return g;
-}
-
-// Arrival volumes for the actor and the volumes that take items, in play.
-void read_volumes(const LevelView& v, std::vector<Goal>& out, std::vector<Receiver>& receivers) {
-    const std::string& actor_tag = v.actor->tag();
-    each_in_play(v, [&](GameObject& o) {
-        Collider* volume = enabled_collider(o);
-        if (!volume) return;
-        const std::string path = o.path();
-        if (Targets* t = live<Targets>(o)) {
-            const std::string tag = enum_name(t->targetTag);
-            if (tag == actor_tag)
-                out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the arrival " + path));
-            else
-                receivers.push_back({&o, volume, {tag}, "the arrival " + path});
-        }
-        if (TriggerEntreExit* t = live<TriggerEntreExit>(o); t && t->isEntrework &&
-                                                             !t->onTriggerEntre.calls().empty() &&
-                                                             enum_name(t->targetTag) == actor_tag) {
-            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the volume " + path));
-            out.back().once = true;
-        }
-        if (live<ringCollectable>(o) && actor_tag == "Player")
-            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the ring " + path));
-        if (live<CageTrigger>(o) && actor_tag == "Player") {
-            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the cage " + path));
-            out.back().once = true;
-        }
-        if (live<lockKey>(o)) receivers.push_back({&o, volume, {"Correct"}, "the lock " + path});
-        if (Cookiestrigger* c = live<Cookiestrigger>(o)) {
-            Receiver r{&o, volume, {"Keys"}, "the drop point " + path};
-            if (!c->tagg.empty() && c->tagg != "Keys") r.tags.push_back(c->tagg);
-            receivers.push_back(std::move(r));
-        }
-    });
-}
-
-// Items a receiver takes that lie about, first under the level's root, else anywhere.
-void read_items(const LevelView& v, const std::vector<Receiver>& receivers,
-                std::vector<Goal>& out) {
-    const GameObject* held = v.pickup ? v.pickup->held() : nullptr;
-    auto look = [&](GameObject& o) {
-        if (&o == held || !o.get_component<Pickable>()) return;
-        for (const Receiver& r : receivers) {
-            if (!takes(r, o.tag())) continue;
-            Goal g;
-            g.kind = GoalKind::fetch;
-            g.object = o;
-            const Collider* c = enabled_collider(o);
-            g.point = c ? volume_centre(*c) : o.transform().position();
-            g.reach = std::min(0.8f, v.pickup->reach * 0.5f);
-            g.what = o.path() + " (tagged " + o.tag() + ") for " + r.what;
-            out.push_back(std::move(g));
-            return;
-        }
-    };
-    const std::size_t before = out.size();
-    each_in_play(v, look);
-    if (out.size() == before) each_loaded(look);
 }
 
 void read_ravens(const LevelView& v, std::vector<Goal>& out) {
@@ -155,16 +98,22 @@ void read_ravens(const LevelView& v, std::vector<Goal>& out) {
         g.object = o;
         g.point = o.transform().position();
         g.reach = 1.0f;
-        g.what = "the raven " + o.path();
-        out.push_back(std::move(g));
+        g.noun = "the raven";
+        out.push_back(g);
     });
+}
+
+std::string path_of(const Ref<GameObject>& object) {
+    const GameObject* o = object.get();
+    return o ? o->path() : "(an object no longer there)";
 }
 
 }  // namespace
 
 Collider* enabled_collider(const GameObject& object) {
-    for (Collider* c : object.get_components<Collider>())
-        if (c->enabled()) return c;
+    for (const auto& c : object.components())
+        if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->enabled())
+            return collider;
     return nullptr;
 }
 
@@ -190,12 +139,85 @@ float volume_reach(const Collider& collider) {
     return std::max(0.25f, across * 0.8f);
 }
 
+std::string describe(const Goal& g) {
+    switch (g.kind) {
+        case GoalKind::fetch: {
+            const GameObject* item = g.object.get();
+            return path_of(g.object) + " (tagged " + (item ? item->tag() : "?") + ") for " +
+                   std::string(g.receiver_noun) + " " + path_of(g.receiver);
+        }
+        case GoalKind::deliver:
+            return path_of(g.object) + " to " + std::string(g.receiver_noun) + " " +
+                   path_of(g.receiver);
+        case GoalKind::hunt:
+            return "the " + std::string(g.noun) + " " + path_of(g.object);
+        default:
+            return std::string(g.noun) + " " + path_of(g.object);
+    }
+}
+
+// Arrival volumes for the actor and the volumes that take items, in play.
+void GoalReader::read_volumes(const LevelView& v, std::vector<Goal>& out) {
+    const std::string& actor_tag = v.actor->tag();
+    each_in_play(v, [&](GameObject& o) {
+        Collider* volume = enabled_collider(o);
+        if (!volume) return;
+        if (Targets* t = live<Targets>(o)) {
+            const std::string_view tag = name_of(t->targetTag);
+            if (tag == actor_tag)
+                out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the arrival"));
+            else
+                receivers_.push_back({&o, volume, {tag, {}}, "the arrival"});
+        }
+        if (TriggerEntreExit* t = live<TriggerEntreExit>(o); t && t->isEntrework &&
+                                                             !t->onTriggerEntre.calls().empty() &&
+                                                             name_of(t->targetTag) == actor_tag) {
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the volume"));
+            out.back().once = true;
+        }
+        if (live<ringCollectable>(o) && actor_tag == "Player")
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the ring"));
+        if (live<CageTrigger>(o) && actor_tag == "Player") {
+            out.push_back(volume_goal(GoalKind::walk_into, o, *volume, "the cage"));
+            out.back().once = true;
+        }
+        if (live<lockKey>(o)) receivers_.push_back({&o, volume, {"Correct", {}}, "the lock"});
+        if (Cookiestrigger* c = live<Cookiestrigger>(o)) {
+            const std::string_view other = c->tagg == "Keys" ? std::string_view() : c->tagg;
+            receivers_.push_back({&o, volume, {"Keys", other}, "the drop point"});
+        }
+    });
+}
+
+// Items a receiver takes that lie about, first where the level is played, else anywhere.
+void GoalReader::read_items(const LevelView& v, std::vector<Goal>& out) {
+    const GameObject* held = v.pickup->held();
+    auto look = [&](GameObject& o) {
+        if (&o == held || !o.get_component<Pickable>()) return;
+        for (const Receiver& r : receivers_) {
+            if (!takes(r, o.tag())) continue;
+            Goal g;
+            g.kind = GoalKind::fetch;
+            g.object = o;
+            const Collider* c = enabled_collider(o);
+            g.point = c ? volume_centre(*c) : o.transform().position();
+            g.reach = std::min(0.8f, v.pickup->reach * 0.5f);
+            g.receiver = *r.object;
+            g.receiver_noun = r.noun;
+            out.push_back(g);
+            return;
+        }
+    };
+    const std::size_t before = out.size();
+    each_in_play(v, look);
+    if (out.size() == before) each_loaded(look);
+}
+
 bool is_alive(const GameObject& animal) {
     if (!animal.active_in_hierarchy()) return false;
     if (const AnimalStats* s = animal.get_component<AnimalStats>(); s && s->is_dead()) return false;
     // A dying enemy switches its own collider off at once; one without any is still huntable.
-    const auto colliders = animal.get_components<Collider>();
-    return colliders.empty() || enabled_collider(animal) != nullptr;
+    return !animal.get_component<Collider>() || enabled_collider(animal) != nullptr;
 }
 
 bool read_level(LevelView& v) {
@@ -223,20 +245,23 @@ bool read_level(LevelView& v) {
     return true;
 }
 
-void level_goals(const LevelView& v, std::vector<Goal>& out) {
+void GoalReader::level(const LevelView& v, std::vector<Goal>& out) {
     out.clear();
+    receivers_.clear();
     if (!v.playing() || !v.task_root || !v.actor) return;
-    std::vector<Receiver> receivers;
-    read_volumes(v, out, receivers);
-    const GameObject* held = v.pickup ? v.pickup->held() : nullptr;
+    read_volumes(v, out);
+    GameObject* held = v.pickup ? v.pickup->held() : nullptr;
     if (held) {
-        for (const Receiver& r : receivers)
+        for (const Receiver& r : receivers_)
             if (takes(r, held->tag())) {
-                out.push_back(volume_goal(GoalKind::deliver, *r.object, *r.volume,
-                                          held->path() + " to " + r.what));
+                Goal g = volume_goal(GoalKind::deliver, *r.object, *r.volume, r.noun);
+                g.object = *held;
+                g.receiver = *r.object;
+                g.receiver_noun = r.noun;
+                out.push_back(g);
             }
-    } else if (v.pickup && !receivers.empty()) {
-        read_items(v, receivers, out);
+    } else if (v.pickup && !receivers_.empty()) {
+        read_items(v, out);
     }
     read_ravens(v, out);
 }
@@ -256,7 +281,7 @@ bool read_quest(QuestView& v) {
     return true;
 }
 
-void quest_goals(const QuestView& v, std::vector<Goal>& out) {
+void GoalReader::quest(const QuestView& v, std::vector<Goal>& out) {
     out.clear();
     if (!v.quest || !v.dog) return;
     each_loaded([&](GameObject& o) {
@@ -269,8 +294,8 @@ void quest_goals(const QuestView& v, std::vector<Goal>& out) {
         const Collider* body = enabled_collider(o);
         // Near enough that the bite, a little ahead of the dog, lands on the animal.
         g.reach = (body ? volume_reach(*body) / 0.8f : 0.5f) + 0.9f;
-        g.what = "the " + enum_name(type->Animtype) + " " + o.path();
-        out.push_back(std::move(g));
+        g.noun = name_of(type->Animtype);
+        out.push_back(g);
     });
 }
 

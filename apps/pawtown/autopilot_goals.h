@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/handle.h"
@@ -52,8 +53,15 @@ struct Goal {
     // A volume that stays armed after the actor came (TriggerEntreExit, a cage): once visited
     // it is done for the task.
     bool once = false;
-    std::string what;  // "the ring Level1/Rings/Ring0", for reports
+    // For reports: what the object is ("the ring"; an animal's kind), and for an item the
+    // volume that takes it.
+    std::string_view noun;
+    Ref<GameObject> receiver;
+    std::string_view receiver_noun;
 };
+
+// "the ring Level1/Rings/Ring0", "Dog/Mouth/BoneA to the drop point Level0/Fetch/Kennel".
+std::string describe(const Goal& goal);
 
 // The level being played, as it stands this frame. Pointers are valid until the next frame.
 struct LevelView {
@@ -73,10 +81,6 @@ struct LevelView {
 
 // Reads the live level controller and what belongs to it; false when there is none.
 bool read_level(LevelView& view);
-// Everything the actor could do in the current task now, in scene order: what is active under
-// the level's root (the current task's root and what serves the whole level). Fills `out`
-// (cleared first).
-void level_goals(const LevelView& view, std::vector<Goal>& out);
 
 // The quest flow's gameplay, as it stands this frame.
 struct QuestView {
@@ -88,8 +92,32 @@ struct QuestView {
 };
 
 bool read_quest(QuestView& view);
-// The live animals of the kinds the quest counts. Fills `out` (cleared first).
-void quest_goals(const QuestView& view, std::vector<Goal>& out);
+
+// Reads the goals of the moment; keeps what it needs between calls, so that reading every
+// frame allocates nothing once it has grown.
+class GoalReader {
+  public:
+    // Everything the actor could do in the current task now, in scene order: what is active
+    // under the level's root (the current task's root and what serves the whole level).
+    // Fills `out` (cleared first).
+    void level(const LevelView& view, std::vector<Goal>& out);
+    // The live animals of the kinds the quest counts. Fills `out` (cleared first).
+    void quest(const QuestView& view, std::vector<Goal>& out);
+
+    // A volume that takes items of one or two tags.
+    struct Receiver {
+        GameObject* object = nullptr;
+        Collider* volume = nullptr;
+        std::string_view tags[2];
+        std::string_view noun;
+    };
+
+  private:
+    void read_volumes(const LevelView& view, std::vector<Goal>& out);
+    void read_items(const LevelView& view, std::vector<Goal>& out);
+
+    std::vector<Receiver> receivers_;
+};
 
 // The first enabled collider on an object, or nullptr.
 Collider* enabled_collider(const GameObject& object);

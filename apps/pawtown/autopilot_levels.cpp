@@ -74,6 +74,7 @@ int Autopilot::play_levels() {
 
 Autopilot::Outcome Autopilot::play_level(int level) {
     where_ = "level " + std::to_string(level + 1);
+    where_level_ = where_task_ = -2;
     task_level_ = task_no_ = -1;
     forget_task();
     fault_.clear();
@@ -120,7 +121,11 @@ std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
         return std::nullopt;
     }
     levels_in_game_ = v.controller->Levels.size();
-    where_ = level_place(v);
+    if (v.level != where_level_ || v.task != where_task_) {
+        where_level_ = v.level;
+        where_task_ = v.task;
+        where_ = level_place(v);
+    }
     const GameplayScript_Handler& c = *v.controller;
     const std::string name = "level " + std::to_string(level + 1);
     if (shown(c.completeScreen)) return finish_completed(v, name);
@@ -221,7 +226,7 @@ void Autopilot::play_task(const LevelView& v) {
         idle("no actor is in control: the level manager names no player");
         return;
     }
-    level_goals(v, goals_);
+    reader_.level(v, goals_);
     std::erase_if(goals_, [&](const Goal& g) {
         return (g.once && contains(visited_, g.object.id())) ||
                contains(unreachable_, g.object.id());
@@ -304,7 +309,7 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
     Walk result = Walk::walking;
     std::string why;
     if (!walk(*v.actor, goal, on_mesh, result, why)) {
-        idle(why + ", on the way to " + goal.what);
+        idle(why + ", on the way to " + describe(goal));
         return;
     }
     const std::string at = v.actor->path() + " at " + place_text(v.actor->transform().position());
@@ -317,11 +322,11 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
             on_arrival(v, goal);
             break;
         case Walk::no_mesh:
-            give_up("there is no navigation mesh to walk " + goal.what +
+            give_up("there is no navigation mesh to walk " + describe(goal) +
                     " by: the level needs a NavMeshSurface over its walkable ground");
             break;
         case Walk::off_mesh:
-            give_up(at + " stands on no navigation mesh, on the way to " + goal.what);
+            give_up(at + " stands on no navigation mesh, on the way to " + describe(goal));
             break;
         case Walk::unreachable:
             unreachable_.push_back(goal.object.id());
@@ -329,7 +334,7 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
             idle(no_way(goal, at));
             break;
         case Walk::stuck:
-            give_up(at + " is stuck on the way to " + goal.what);
+            give_up(at + " is stuck on the way to " + describe(goal));
             break;
     }
 }
@@ -344,7 +349,7 @@ void Autopilot::on_arrival(const LevelView& v, const Goal& goal) {
         return;
     }
     if (stood <= settings_.stand_bound) return;
-    std::string what = v.actor->path() + " reached " + goal.what + " and for " +
+    std::string what = v.actor->path() + " reached " + describe(goal) + " and for " +
                        seconds_text(settings_.stand_bound) + " nothing happened";
     if (goal.kind == GoalKind::fetch) what += ": the pick button never showed it can be taken";
     if (goal.kind == GoalKind::raven) what += ": the attack button never showed";
@@ -360,14 +365,14 @@ void Autopilot::forget_task() {
     arrived_since_ = -1;
 }
 
-void Autopilot::idle(const std::string& why) {
+void Autopilot::idle(std::string_view why) {
     if (idle_since_ < 0) idle_since_ = now();
-    idle_why_ = why;
-    if (now() - idle_since_ > settings_.idle_bound) give_up(why);
+    if (idle_why_ != why) idle_why_.assign(why);
+    if (now() - idle_since_ > settings_.idle_bound) give_up(idle_why_);
 }
 
-void Autopilot::give_up(const std::string& why) {
-    if (fault_.empty()) fault_ = why;
+void Autopilot::give_up(std::string_view why) {
+    if (fault_.empty()) fault_.assign(why);
 }
 
 // Out of a level that cannot go on, by its own controls: the back key opens the pause

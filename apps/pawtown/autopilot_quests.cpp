@@ -70,7 +70,11 @@ void Autopilot::quest_frame() {
     screen_.look();
     const int completed = engine_.store().get_int(Keys::QuestCompleted, Keys::DefaultInt);
     if (completed > completed_seen_) quest_done(completed);
-    where_ = quest_name();
+    if (where_quest_ != completed_seen_ || where_template_ != quest_template_) {
+        where_quest_ = completed_seen_;
+        where_template_ = quest_template_;
+        where_ = quest_name();
+    }
     if (now() - quest_since_ > settings_.quest_bound) {
         give_up("not finished within " + seconds_text(settings_.quest_bound) + " of play" +
                 (idle_why_.empty() ? "" : ": " + idle_why_));
@@ -116,7 +120,7 @@ void Autopilot::quest_frame() {
 }
 
 void Autopilot::hunt(const QuestView& v) {
-    quest_goals(v, goals_);
+    reader_.quest(v, goals_);
     const Goal* goal = choose(goals_, v.dog->transform().position());
     if (!goal) {
         let_go();
@@ -138,7 +142,7 @@ void Autopilot::hunt(const QuestView& v) {
     Walk result = Walk::walking;
     std::string why;
     if (!walk(*v.dog, *goal, true, result, why)) {
-        idle(why + ", on the way to " + goal->what);
+        idle(why + ", on the way to " + describe(*goal));
         return;
     }
     const std::string at = v.dog->path() + " at " + place_text(v.dog->transform().position());
@@ -151,11 +155,11 @@ void Autopilot::hunt(const QuestView& v) {
             bite(v, *goal);
             break;
         case Walk::no_mesh:
-            give_up("there is no navigation mesh to hunt " + goal->what +
+            give_up("there is no navigation mesh to hunt " + describe(*goal) +
                     " on: the scene needs a NavMeshSurface over its walkable ground");
             break;
         case Walk::off_mesh:
-            give_up(at + " stands on no navigation mesh, hunting " + goal->what);
+            give_up(at + " stands on no navigation mesh, hunting " + describe(*goal));
             break;
         case Walk::unreachable:
             // Animals wander: one out of reach now may come back; the others are tried.
@@ -163,7 +167,7 @@ void Autopilot::hunt(const QuestView& v) {
             idle(no_way(*goal, at));
             break;
         case Walk::stuck:
-            give_up(at + " is stuck hunting " + goal->what);
+            give_up(at + " is stuck hunting " + describe(*goal));
             break;
     }
 }
@@ -189,7 +193,7 @@ void Autopilot::bite(const QuestView& v, const Goal& goal) {
     idle_since_ = -1;
     if (arrived_since_ < 0) arrived_since_ = now();
     if (now() - arrived_since_ > settings_.stand_bound) {
-        give_up("the dog bit " + goal.what + " for " + seconds_text(settings_.stand_bound) +
+        give_up("the dog bit " + describe(goal) + " for " + seconds_text(settings_.stand_bound) +
                 " and it did not die");
         return;
     }
@@ -210,7 +214,7 @@ void Autopilot::bite(const QuestView& v, const Goal& goal) {
     Button* attack =
         screen_.button_calling("AnimalController", "attack", v.dog, last_attack_.get());
     if (!attack) {
-        idle("no attack button is on screen to bite " + goal.what);
+        idle("no attack button is on screen to bite " + describe(goal));
         return;
     }
     last_attack_ = attack;
