@@ -284,7 +284,7 @@ TEST_F(AutopilotTest, PlaysEveryLevelToItsResultAndSaysWhyOneCouldNotBeFinished)
     EXPECT_THAT(lines[5],
                 StartsWith("level 6: not finished: task 1 \"Get into the pen\": Dog at "));
     EXPECT_THAT(lines[5], HasSubstr("is stuck on the way to the arrival Level5/Pen/Goal"));
-    EXPECT_EQ(lines[6], "autopilot: 6 levels played, 4 completed");
+    EXPECT_THAT(lines[6], StartsWith("autopilot: 6 levels played, 4 completed, "));
     EXPECT_EQ(err_.str(), "");
     EXPECT_TRUE(report_.failed());
     // Each completion opened the next level, as the result panel's Next does.
@@ -303,7 +303,7 @@ TEST_F(AutopilotTest, LevelOverItsBoundIsLeftAndTheNextOneIsPlayed) {
     EXPECT_THAT(lines[0], StartsWith("level 1: not finished: task "));
     EXPECT_THAT(lines[0], HasSubstr("not finished within 8.0 s of play"));
     EXPECT_THAT(lines[1], StartsWith("level 2: completed in "));
-    EXPECT_EQ(lines[2], "autopilot: 2 levels played, 1 completed");
+    EXPECT_THAT(lines[2], StartsWith("autopilot: 2 levels played, 1 completed, "));
 }
 
 TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
@@ -323,7 +323,7 @@ TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
     EXPECT_THAT(lines[2], StartsWith("quest 3 (Quest_BearHunt): completed in "));
     EXPECT_THAT(lines[2], HasSubstr(", gold badge (3 in all), restarted from the pause menu: no "
                                     "live Wolf, Bear was left"));
-    EXPECT_EQ(lines[3], "autopilot: 3 quests completed");
+    EXPECT_THAT(lines[3], StartsWith("autopilot: 3 quests completed, "));
     EXPECT_EQ(engine_.store().get_int("FirstAttempt"), 1);
     EXPECT_EQ(err_.str(), "");
 }
