@@ -95,6 +95,9 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
         {{"prefs"}, "pawtown prefs: list, get, set or delete?"},
         {{"prefs", "fetch", "Coins"}, "pawtown prefs: unknown action \"fetch\""},
         {{"prefs", "get"}, "pawtown prefs: wrong number of arguments for get"},
+        {{"autopilot", "--flow", "menu"}, "pawtown autopilot: --flow is level or quest, not \"menu\""},
+        {{"autopilot", "--levels", "some"},
+         "--levels takes all or a whole number from 0 to 10000, not \"some\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -195,7 +198,9 @@ TEST_F(CommandLineTest, AStoreThatIsNotOneStopsTheCommandAndIsLeftAsItWas) {
         SCOPED_TRACE(path);
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"run", "--seconds", "1", "--store", path},
-              std::vector<std::string>{"scenario", "--store", path, script}}) {
+              std::vector<std::string>{"scenario", "--store", path, script},
+              std::vector<std::string>{"autopilot", "--levels", "0", "--quests", "0", "--store",
+                                       path}}) {
             const Outcome run = pawtown(args);
             EXPECT_EQ(run.code, 1) << args[0];
             EXPECT_THAT(run.err, HasSubstr(path + " is ")) << args[0];
