@@ -149,6 +149,7 @@ class Autopilot {
     int task_level_ = -1, task_no_ = -1;
     std::vector<Id> visited_;
     std::vector<Id> unreachable_;
+    double unreachable_since_ = 0;
     double idle_since_ = -1;
     std::string idle_why_;
     std::string fault_;  // set when the level or quest cannot go on: why

@@ -67,8 +67,8 @@ int Autopilot::play_levels() {
         if (levels_in_game_ < 0) break;  // the level gameplay never opened
     }
     report_.summary("autopilot: " + std::to_string(played) + " levels played, " +
-                    std::to_string(completed) + " completed, " +
-                    seconds_text(engine_.time().time) + " of game time");
+                    std::to_string(completed) + " completed, " + seconds_text(engine_.time().time) +
+                    " of game time");
     where_ = "the level flow";
     return completed;
 }

@@ -1,6 +1,7 @@
 // The quest flow: the quest gameplay opened as the quest menu opens it, the tutorial read to
 // its end, and quest after quest hunted: the animals of the kinds the quest counts are chased
 // over the navigation mesh and bitten with the attack buttons until they die.
+#include <algorithm>
 #include <cmath>
 
 #include "autopilot.h"
@@ -25,8 +26,14 @@ bool shown(const Ref<GameObject>& object) {
 constexpr float turn_push = 0.15f;
 const float facing_cos = std::cos(glm::radians(25.0f));
 
-// Seconds with no animal to hunt before the scene is restarted.
+// Seconds with no animal to hunt before the scene is restarted, and before animals out of reach
+// are tried again.
 constexpr double restart_after = 3;
+constexpr double retry_after = 5;
+
+bool contains(const std::vector<pt::Id>& ids, pt::Id id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 std::string kinds_of(const Quest& quest) {
     std::string kinds;
@@ -122,7 +129,16 @@ void Autopilot::quest_frame() {
 
 void Autopilot::hunt(const QuestView& v) {
     reader_.quest(v, goals_);
+    const bool any = !goals_.empty();
+    // Animals wander: one out of reach is left alone for a while, then tried again.
+    if (now() - unreachable_since_ > retry_after) unreachable_.clear();
+    std::erase_if(goals_, [&](const Goal& g) { return contains(unreachable_, g.object.id()); });
     const Goal* goal = choose(goals_, v.dog->transform().position());
+    if (!goal && any) {
+        let_go();
+        idle(idle_why_);  // what the walker said of the last one tried
+        return;
+    }
     if (!goal) {
         let_go();
         const std::string kinds = kinds_of(*v.quest);
@@ -163,7 +179,8 @@ void Autopilot::hunt(const QuestView& v) {
             give_up(at + " stands on no navigation mesh, hunting " + describe(*goal));
             break;
         case Walk::unreachable:
-            // Animals wander: one out of reach now may come back; the others are tried.
+            if (unreachable_.empty()) unreachable_since_ = now();
+            unreachable_.push_back(goal->object.id());
             goal_object_.reset();
             idle(no_way(*goal, at));
             break;
