@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "autopilot.h"
@@ -81,7 +82,7 @@ int autopilot_command(const Args& args) {
         .whole("--quests", "N", "plays N quests; 20 by default", 0, 100000, quests)
         .seed("--seed", "seeds the random source; 1 by default", run.seed)
         .text("--store", "PATH",
-              "plays on the settings store at PATH; a fresh one in a temporary folder by default",
+              "plays on the settings store at PATH; by default a fresh one, removed afterwards",
               store_path)
         .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
                 run.content_root);
@@ -99,8 +100,8 @@ int autopilot_command(const Args& args) {
     }
 
     pt::log::set_echo(false);  // the log is read for its error lines, which are told with context
-    FreshStore fresh;
     pt::engine::SettingsStore chosen;
+    std::optional<FreshStore> fresh;
     if (!store_path.empty()) {
         pt::log::set_echo(true);  // why the store cannot be used goes to standard error
         const bool opened = chosen.open(store_path);
@@ -108,11 +109,12 @@ int autopilot_command(const Args& args) {
         if (!opened) return 1;
         run.store = &chosen;
     } else {
-        if (!fresh.store().is_open()) {
+        fresh.emplace();
+        if (!fresh->store().is_open()) {
             std::cerr << "pawtown autopilot: cannot make a temporary settings store\n";
             return 1;
         }
-        run.store = &fresh.store();
+        run.store = &fresh->store();
     }
     return pt::autopilot::run(run, std::cout, std::cerr);
 }
