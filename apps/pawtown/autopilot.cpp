@@ -117,8 +117,8 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.level_flow) read = play_flow(options, "level", report) && read;
     if (options.quest_flow) read = play_flow(options, "quest", report) && read;
     if (report.error_lines() > 0)
-        report.summary("autopilot: " + std::to_string(report.error_lines()) +
-                       (report.error_lines() == 1 ? " error line" : " error lines"));
+        report.summary("autopilot: " +
+                       count_text(report.error_lines(), "error line", "error lines"));
     return read && !report.failed() ? 0 : 1;
 }
 

@@ -66,7 +66,7 @@ int Autopilot::play_levels() {
         if (outcome == Outcome::completed) ++completed;
         if (levels_in_game_ < 0) break;  // the level gameplay never opened
     }
-    report_.summary("autopilot: " + std::to_string(played) + " levels played, " +
+    report_.summary("autopilot: " + count_text(played, "level", "levels") + " played, " +
                     std::to_string(completed) + " completed, " + seconds_text(engine_.time().time) +
                     " of game time");
     where_ = "the level flow";

@@ -69,7 +69,7 @@ int Autopilot::play_quests() {
         frame();
     }
     if (!fault_.empty()) report_.result(quest_name() + ": not finished: " + fault_, false);
-    report_.summary("autopilot: " + std::to_string(quests_done_) + " quests completed, " +
+    report_.summary("autopilot: " + count_text(quests_done_, "quest", "quests") + " completed, " +
                     seconds_text(engine_.time().time) + " of game time");
     return quests_done_;
 }

@@ -41,4 +41,8 @@ std::string place_text(Vec3 p) {
     return text;
 }
 
+std::string count_text(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace pt::autopilot

@@ -39,5 +39,7 @@ class Report {
 // Text for reports: "41.3 s", "(12.0, 0.0, -6.5)".
 std::string seconds_text(double seconds);
 std::string place_text(Vec3 p);
+// "1 level", "3 levels".
+std::string count_text(int n, const char* one, const char* many);
 
 }  // namespace pt::autopilot
