@@ -88,6 +88,7 @@ class Autopilot {
     Outcome play_level(int level);
     bool open_level(int level);
     std::optional<Outcome> level_frame(int level);
+    void play_level_frame(const LevelView& view);
     std::optional<Outcome> finish_completed(const LevelView& view, const std::string& name);
     std::optional<Outcome> finish_failed(const LevelView& view, const std::string& name);
     void play_task(const LevelView& view);

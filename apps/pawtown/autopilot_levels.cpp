@@ -115,22 +115,32 @@ bool Autopilot::open_level(int level) {
 
 std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
     screen_.look();
-    LevelView v;
-    if (!read_level(v)) {
-        idle("the level controller is gone");
-        if (!fault_.empty()) return Outcome::not_finished;
-        return std::nullopt;
-    }
-    levels_in_game_ = v.controller->Levels.size();
-    if (v.level != where_level_ || v.task != where_task_) {
-        where_level_ = v.level;
-        where_task_ = v.task;
-        where_ = level_place(v);
-    }
-    const GameplayScript_Handler& c = *v.controller;
     const std::string name = "level " + std::to_string(level + 1);
-    if (shown(c.completeScreen)) return finish_completed(v, name);
-    if (shown(c.failedScreen)) return finish_failed(v, name);
+    LevelView v;
+    if (read_level(v)) {
+        levels_in_game_ = v.controller->Levels.size();
+        if (v.level != where_level_ || v.task != where_task_) {
+            where_level_ = v.level;
+            where_task_ = v.task;
+            where_ = level_place(v);
+        }
+        const GameplayScript_Handler& c = *v.controller;
+        if (shown(c.completeScreen)) return finish_completed(v, name);
+        if (shown(c.failedScreen)) return finish_failed(v, name);
+        play_level_frame(v);
+    } else {
+        let_go();
+        idle("the level controller is gone");
+    }
+    if (fault_.empty()) return std::nullopt;
+    report_.result(name + ": not finished: " + task_place(v) + ": " + fault_, false);
+    leave_level();
+    return Outcome::not_finished;
+}
+
+// A frame of the level in play: its bound, the pause screen, the objective, the task.
+void Autopilot::play_level_frame(const LevelView& v) {
+    const GameplayScript_Handler& c = *v.controller;
     if (shown(c.rewardedAd)) offer_seen_ = true;  // the time-extension offer is declined
     if (now() - level_opened_ > settings_.level_bound) {
         give_up("not finished within " + seconds_text(settings_.level_bound) + " of play" +
@@ -153,12 +163,6 @@ std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
         let_go();
         idle("play has not begun: no objective to confirm, and the task list is not enabled");
     }
-    if (!fault_.empty()) {
-        report_.result(name + ": not finished: " + task_place(v) + ": " + fault_, false);
-        leave_level();
-        return Outcome::not_finished;
-    }
-    return std::nullopt;
 }
 
 std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v,
