@@ -4,7 +4,7 @@
 // result panels and says, line by line, how each went and why one could not be finished.
 //
 // Fixtures: content/scenes/fixtures/autopilot/level.json (six small levels: an arrival and a
-// delivery, a cage, a lock with a wrong key lying nearer, rings behind a wall, an arrival on an
+// delivery, a cage, a lock with a wrong key lying beside the right one, rings behind a wall, an arrival on an
 // island and one in a pen of walls the mesh does not know of) and hunt.json (the quest
 // gameplay with wolves, a fox and a bear in a row, on a navigation mesh).
 #include "autopilot.h"
@@ -118,7 +118,7 @@ TEST_F(AutopilotTest, TaskGoalsComeFromTheTasksOwnComponents) {
     const Case cases[] = {
         {0, {"the arrival Level0/Gate"}},
         {1, {"the cage Level1/Cages/Cage0"}},
-        // The lock takes the key tagged "Correct"; the rusty one nearer the dog is no goal.
+        // The lock takes the key tagged "Correct"; the rusty one beside it is no goal.
         {2, {"Level2/Gate/GoldenKey (tagged Correct) for the lock Level2/Gate/Lock"}},
         {3,
          {"the ring Level3/Rings/Ring0", "the ring Level3/Rings/Ring1",
@@ -149,7 +149,7 @@ TEST_F(AutopilotTest, ItemInTheMouthIsCarriedWhereItIsTaken) {
 
     // The wrong key is taken by nothing: no goal, so the autopilot puts it down.
     begin_level(2);
-    object_at("Dog").transform().set_position({-2, 0, 3});
+    object_at("Dog").transform().set_position({8.4f, 0, -3.4f});
     engine_.run_frames(2);
     object_at("Dog").get_component<PickUp>()->pick_up();
     ASSERT_EQ(object_at("Dog").get_component<PickUp>()->held()->name(), "RustyKey");

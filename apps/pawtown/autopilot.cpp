@@ -45,6 +45,7 @@ std::string Autopilot::no_way(const Goal& goal, const std::string& at) const {
 
 void Autopilot::new_goal() {
     walker_.reset();
+    closing_in_ = false;
     arrived_since_ = -1;
     goal_since_ = now();
 }

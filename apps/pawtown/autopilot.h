@@ -142,7 +142,8 @@ class Autopilot {
     GoalKind goal_kind_ = GoalKind::walk_into;
     double goal_since_ = 0;
     double arrived_since_ = -1;
-    Ref<Joystick> stick_;  // the joystick last pushed
+    bool closing_in_ = false;  // walking right up to an item, past another one in reach
+    Ref<Joystick> stick_;      // the joystick last pushed
     Ref<Button> last_attack_;
 
     // The task in hand: volumes visited, goals that cannot be reached, time with nothing to

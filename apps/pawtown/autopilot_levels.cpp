@@ -311,13 +311,22 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
     }
     // The dog walks over the mesh; another actor (the parrot) flies straight at its goal.
     const bool on_mesh = v.manager && v.actor == v.manager->player.get();
+    // Another item lies nearer in reach, so the pick button would take that one: right up to
+    // this one.
+    if (goal.kind == GoalKind::fetch && arrived_since_ >= 0 &&
+        v.pickup->nearest_in_reach() != goal.object.get())
+        closing_in_ = true;
+    Goal order = goal;
+    if (closing_in_) order.reach = 0.15f;
     Walk result = Walk::walking;
     std::string why;
-    if (!walk(*v.actor, goal, on_mesh, result, why)) {
+    if (!walk(*v.actor, order, on_mesh, result, why)) {
         idle(why + ", on the way to " + describe(goal));
         return;
     }
-    const std::string at = v.actor->path() + " at " + place_text(v.actor->transform().position());
+    auto at = [&] {
+        return v.actor->path() + " at " + place_text(v.actor->transform().position());
+    };
     switch (result) {
         case Walk::walking:
             idle_since_ = -1;
@@ -331,15 +340,15 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
                     " by: the level needs a NavMeshSurface over its walkable ground");
             break;
         case Walk::off_mesh:
-            give_up(at + " stands on no navigation mesh, on the way to " + describe(goal));
+            give_up(at() + " stands on no navigation mesh, on the way to " + describe(goal));
             break;
         case Walk::unreachable:
             unreachable_.push_back(goal.object.id());
             goal_object_.reset();
-            idle(no_way(goal, at));
+            idle(no_way(goal, at()));
             break;
         case Walk::stuck:
-            give_up(at + " is stuck on the way to " + describe(goal));
+            give_up(at() + " is stuck on the way to " + describe(goal));
             break;
     }
 }

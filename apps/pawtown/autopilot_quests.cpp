@@ -162,7 +162,7 @@ void Autopilot::hunt(const QuestView& v) {
         idle(why + ", on the way to " + describe(*goal));
         return;
     }
-    const std::string at = v.dog->path() + " at " + place_text(v.dog->transform().position());
+    auto at = [&] { return v.dog->path() + " at " + place_text(v.dog->transform().position()); };
     switch (result) {
         case Walk::walking:
             idle_since_ = -1;
@@ -176,16 +176,16 @@ void Autopilot::hunt(const QuestView& v) {
                     " on: the scene needs a NavMeshSurface over its walkable ground");
             break;
         case Walk::off_mesh:
-            give_up(at + " stands on no navigation mesh, hunting " + describe(*goal));
+            give_up(at() + " stands on no navigation mesh, hunting " + describe(*goal));
             break;
         case Walk::unreachable:
             if (unreachable_.empty()) unreachable_since_ = now();
             unreachable_.push_back(goal->object.id());
             goal_object_.reset();
-            idle(no_way(*goal, at));
+            idle(no_way(*goal, at()));
             break;
         case Walk::stuck:
-            give_up(at + " is stuck hunting " + describe(*goal));
+            give_up(at() + " is stuck hunting " + describe(*goal));
             break;
     }
 }
