@@ -4,9 +4,9 @@
 // result panels and says, line by line, how each went and why one could not be finished.
 //
 // Fixtures: content/scenes/fixtures/autopilot/level.json (six small levels: an arrival and a
-// delivery, a cage, a lock with a wrong key lying beside the right one, rings behind a wall, an arrival on an
-// island and one in a pen of walls the mesh does not know of) and hunt.json (the quest
-// gameplay with wolves, a fox and a bear in a row, on a navigation mesh).
+// delivery, a cage, a lock with a wrong key beside the right one, rings behind a wall, an
+// arrival on an island and one in a pen of walls the mesh does not know of) and hunt.json (the
+// quest gameplay with wolves, a fox and a bear in a row, on a navigation mesh).
 #include "autopilot.h"
 
 #include <gmock/gmock.h>
