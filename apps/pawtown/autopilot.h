@@ -11,7 +11,7 @@
 // cannot be played through its input, is left through its own panels (the fail panel's skip,
 // or pause and home) and the next one is opened.
 //
-// Every level and quest has a bound of game time; a task with nothing left to do, an actor
+// Every level and quest has a bound of time; a task with nothing left to do, an actor
 // that is stuck, a goal that cannot be reached or a panel without its button is a fault of
 // the content, told with the level, the task and the reason. Any error line of the game
 // counts against the run too.
@@ -43,13 +43,14 @@ namespace pt::autopilot {
 struct Settings {
     int levels = -1;  // how many levels to play from the first; -1: every one
     int quests = 20;
-    // Bounds in seconds of game time.
+    // Bounds in seconds of play: the frames' own time, which is game time while nothing slows
+    // the game, so that a game left paused cannot hold the autopilot up.
     double level_bound = 600;  // a level from its opening to its result panel
-    double quest_bound = 600;  // a quest from its start to its completion
+    double quest_bound = 600;  // a quest from the completion of the one before to its own
     double idle_bound = 30;    // nothing to do, or no way to do it, for this long
     double stand_bound = 20;   // at a goal for this long and nothing happens
-    double open_bound = 10;    // a scene or panel that should come, seconds of real time
-    float stuck_after = 15;    // the walker's own bound on getting nowhere
+    double open_bound = 10;    // a scene or panel that should come
+    float stuck_after = 15;    // the walker's own bound on getting nowhere, in game time
 };
 
 // What `pawtown autopilot` plays, and with what.
