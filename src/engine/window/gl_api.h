@@ -84,4 +84,8 @@ using Loader = void* (*)(const char* name);
 // Loads every function; false, naming the first that is missing, when one is.
 bool load(Loader loader, std::string& error);
 
+// Compiles and links a program from GLSL sources; 0, with the driver's words in `error`, when
+// either stage does not compile or the program does not link.
+GLuint make_program(const char* vertex, const char* fragment, std::string& error);
+
 }  // namespace pt::engine::gl

@@ -140,48 +140,6 @@ uniform sampler2D u_texture;
 out vec4 o_color;
 void main() { o_color = texture(u_texture, v_uv) * v_color; })";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    GLuint s = CreateShader(kind);
-    ShaderSource(s, 1, &source, nullptr);
-    CompileShader(s);
-    GLint ok = 0;
-    GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        GetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("a shader did not compile: ") + log;
-        DeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint program(const char* vertex, const char* fragment, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!f) {
-        DeleteShader(v);
-        return 0;
-    }
-    GLuint p = CreateProgram();
-    AttachShader(p, v);
-    AttachShader(p, f);
-    LinkProgram(p);
-    DeleteShader(v);
-    DeleteShader(f);
-    GLint ok = 0;
-    GetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        GetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("a shader program did not link: ") + log;
-        DeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 GLint at(GLuint p, const char* name) {
     return GetUniformLocation(p, name);
 }
@@ -254,10 +212,10 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::init(gl::Loader loader, const std::string& content_root, std::string& error) {
     content_root_ = content_root;
     if (!gl::load(loader, error)) return false;
-    mesh_program_ = program(kMeshVertex, kMeshFragment, error);
+    mesh_program_ = make_program(kMeshVertex, kMeshFragment, error);
     if (!mesh_program_) return false;
-    sky_program_ = program(kSkyVertex, kSkyFragment, error);
-    ui_program_ = program(kUiVertex, kUiFragment, error);
+    sky_program_ = make_program(kSkyVertex, kSkyFragment, error);
+    ui_program_ = make_program(kUiVertex, kUiFragment, error);
     if (!sky_program_ || !ui_program_) return false;
     // Uniform locations are looked up once: a driver finds them by name, which is slow.
     sky_u_.inverse = at(sky_program_, "u_inverse");

@@ -29,20 +29,6 @@ uniform sampler2D u_texture;
 out vec4 o_color;
 void main() { o_color = v_color * texture(u_texture, v_uv); })";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    const GLuint s = CreateShader(kind);
-    ShaderSource(s, 1, &source, nullptr);
-    CompileShader(s);
-    GLint ok = 0;
-    GetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok) return s;
-    char log[1024];
-    GetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("the inspector's shader did not compile: ") + log;
-    DeleteShader(s);
-    return 0;
-}
-
 // Grows a buffer to hold `bytes` (with room to spare) and fills its front.
 void upload(GLenum target, std::size_t bytes, const void* data, std::size_t& capacity) {
     if (bytes > capacity) {
@@ -64,23 +50,9 @@ InspectorGl::~InspectorGl() {
 }
 
 bool InspectorGl::init(std::string& error) {
-    const GLuint v = compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!v) return false;
-    const GLuint f = compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!f) {
-        DeleteShader(v);
-        return false;
-    }
-    program_ = CreateProgram();
-    AttachShader(program_, v);
-    AttachShader(program_, f);
-    LinkProgram(program_);
-    DeleteShader(v);
-    DeleteShader(f);
-    GLint ok = 0;
-    GetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        error = "the inspector's shader program did not link";
+    program_ = make_program(kVertex, kFragment, error);
+    if (!program_) {
+        error = "the inspector's " + error;
         return false;
     }
     projection_at_ = GetUniformLocation(program_, "u_projection");
