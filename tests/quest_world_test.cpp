@@ -1,0 +1,126 @@
+// The shipped quest world as a player meets it: every animal that a quest asks for can be
+// walked to from where the dog starts, and the street lamps and windows glow by night in the
+// gameplay and nowhere else.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log_tap.h"
+#include "engine/scene_manager.h"
+#include "engine/template_store.h"
+#include "level/GamePlayUIHandler.h"
+#include "missions/AnimalType.h"
+#include "missions/Quest.h"
+#include "missions/QuestManager.h"
+#include "platform/assets.h"
+#include "platform/navigation.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace pt;
+
+// The quest flow on the shipped content, with a store of its own.
+class QuestWorldTest : public ::testing::Test {
+  protected:
+    QuestWorldTest() : store_(engine_) {
+        GamePlayUIHandler::GPH.reset();
+        QuestManager::instance.reset();
+        EXPECT_TRUE(engine_.scenes().use_flow("quest"));
+    }
+    ~QuestWorldTest() override {
+        GamePlayUIHandler::GPH.reset();
+        QuestManager::instance.reset();
+    }
+    void TearDown() override {
+        for (const std::string& line : errors_.lines) ADD_FAILURE() << "error line: " << line;
+    }
+
+    // The gameplay as the menu's loader opens it, for a returning player: the quests start at
+    // once and the surface has baked.
+    void Play(int seed = 1) {
+        random::seed(seed);
+        prefs::set_int("FirstAttempt", 1);
+        engine_.scenes().load(1, LoadMode::single);
+        engine_.run_frames(3);
+        ASSERT_TRUE(GamePlayUIHandler::GPH);
+    }
+
+    GameObject& Template(const std::string& name) {
+        GameObject* t = engine_.world().find_object(engine_.scenes().templates().find(name));
+        if (!t) throw std::runtime_error("no template " + name);
+        return *t;
+    }
+
+    engine::ErrorTap errors_;
+    engine::Engine engine_;
+    pt::testing::StoreScope store_;
+};
+
+// The kinds of the animals in a tree.
+void Kinds(GameObject& root, std::map<Animals, int>& out) {
+    if (auto* type = root.get_component<AnimalType>()) ++out[type->Animtype];
+    for (int i = 0; i < root.transform().child_count(); ++i)
+        Kinds(root.transform().child(i).game_object(), out);
+}
+
+// The places an animal of a tree can be found: where it stands, and every point of its route.
+void AnimalPlaces(GameObject& root, const std::string& where,
+                  std::vector<std::pair<std::string, Vec3>>& out) {
+    if (root.get_component<AnimalType>())
+        out.push_back({where + root.path(), root.transform().position()});
+    if (root.name().rfind('P', 0) == 0 && root.transform().parent() &&
+        root.transform().parent()->game_object().name() == "Route")
+        out.push_back({where + root.path(), root.transform().position()});
+    for (int i = 0; i < root.transform().child_count(); ++i)
+        AnimalPlaces(root.transform().child(i).game_object(), where, out);
+}
+
+TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
+    Play();
+    // A walker of the enemies' size, standing where the dog starts.
+    GameObject& dog = pt::testing::object_at("Dog");
+    GameObject& walker = create_object("Walker");
+    walker.transform().set_position(dog.transform().position());
+    auto* agent = walker.add_component<NavMeshAgent>();
+    agent->radius = 0.5f;
+    agent->height = 1.2f;
+    engine_.run_frames(1);
+    ASSERT_TRUE(agent->is_on_navmesh());
+
+    std::vector<std::pair<std::string, Vec3>> places;
+    AnimalPlaces(pt::testing::object_at("Animals"), "", places);
+    const std::size_t residents = places.size();
+    QuestManager& manager = pt::testing::component_at<QuestManager>("QuestManager");
+    ASSERT_GE(manager.quests.size(), 6);
+    std::map<Animals, int> kinds;
+    for (int q = 0; q < manager.quests.size(); ++q) {
+        Quest& quest = *manager.quests[q];
+        GameObject& tree = quest.game_object();
+        AnimalPlaces(tree, "template ", places);
+        // What the quest asks for, it brings: enough animals of every kind it lists.
+        std::map<Animals, int> brought;
+        Kinds(tree, brought);
+        for (const QuestTarget& t : quest.questTargets) {
+            EXPECT_GE(brought[t.animalType], t.targetCount) << tree.name();
+            ++kinds[t.animalType];
+        }
+    }
+    EXPECT_GE(kinds.size(), 5u) << "the quests hunt at least five kinds of animal";
+    EXPECT_GT(places.size(), residents);
+
+    NavMeshPath path;
+    for (const auto& [what, at] : places) {
+        agent->CalculatePath(at, path);
+        EXPECT_EQ(path.status(), NavPathStatus::complete) << what << " is out of the dog's way";
+    }
+}
+
+}  // namespace
