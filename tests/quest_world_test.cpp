@@ -123,4 +123,36 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
     }
 }
 
+// The glow of the lamps and the windows, which the environments switch when they come.
+bool Glowing() {
+    const bool lamps = find_asset<Material>("LampGlow")->keyword_enabled("_EMISSION");
+    const bool windows = find_asset<Material>("WindowGlow")->keyword_enabled("_EMISSION");
+    EXPECT_EQ(lamps, windows);
+    return lamps;
+}
+
+TEST_F(QuestWorldTest, LampsAndWindowsGlowByNightInTheGameplayOnly) {
+    bool seen[2] = {false, false};
+    for (int seed = 1; seed < 12 && !(seen[0] && seen[1]); ++seed) {
+        Play(seed);
+        const int night = GamePlayUIHandler::GPH->RandomEnv;
+        SCOPED_TRACE(night ? "a night" : "a day");
+        if (seen[night]) continue;
+        seen[night] = true;
+        EXPECT_EQ(Glowing(), night == 1);
+
+        // A completed quest swaps day and night five seconds later; the glow follows.
+        QuestManager::instance->OnQuestCompleted();
+        engine_.run_frames(5 * 60 + 10);
+        ASSERT_EQ(GamePlayUIHandler::GPH->RandomEnv, 1 - night);
+        EXPECT_EQ(Glowing(), night == 0);
+
+        // The menu adds an environment too, but nothing glows behind it.
+        engine_.scenes().load(0, LoadMode::single);
+        engine_.run_frames(2);
+        EXPECT_FALSE(Glowing());
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
 }  // namespace
