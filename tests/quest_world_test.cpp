@@ -15,7 +15,9 @@
 #include "missions/AnimalType.h"
 #include "missions/Quest.h"
 #include "missions/QuestManager.h"
+#include "platform/animal_controller.h"
 #include "platform/assets.h"
+#include "platform/joystick.h"
 #include "platform/navigation.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -153,6 +155,46 @@ TEST_F(QuestWorldTest, LampsAndWindowsGlowByNightInTheGameplayOnly) {
         EXPECT_FALSE(Glowing());
     }
     EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// Where the dog stands after running north for a while from a place in the land.
+Vec3 RunNorth(engine::Engine& engine, Vec3 from, double seconds, bool jumping = false) {
+    GameObject& dog = pt::testing::object_at("Dog");
+    dog.transform().set_position(from);
+    dog.transform().set_rotation(Quat(1, 0, 0, 0));
+    auto& stick = pt::testing::component_at<Joystick>("Canvas/Controls/Joystick");
+    stick.set_input({0, 1});
+    for (int frame = 0; frame < seconds * 60; ++frame) {
+        if (jumping && dog.transform().position().y < -0.5f)  // still in the river bed
+            dog.get_component<AnimalController>()->jump();
+        engine.run_frames(1);
+    }
+    stick.release();
+    return dog.transform().position();
+}
+
+TEST_F(QuestWorldTest, TheDogRunsOverBridgesAndHillsAndJumpsOutOfTheRiver) {
+    Play();
+    engine_.run_frames(1);
+
+    // Over the footbridge and on into the meadow beyond the river, never in the water.
+    Vec3 at = RunNorth(engine_, {-20, 0, 30}, 4);
+    EXPECT_GT(at.z, 52);
+    EXPECT_NEAR(at.y, 0, 0.05);
+
+    // Up the north-west hill: the dog stands on its slope, not inside it.
+    at = RunNorth(engine_, {-50, 0, 50}, 4);
+    EXPECT_GT(at.z, 70);
+    EXPECT_GT(at.y, 4.5);
+
+    // Walking into the river from the bank drops the dog into its bed; its far bank stops it;
+    // a jump takes it out.
+    at = RunNorth(engine_, {0, 0, 38}, 2);
+    EXPECT_NEAR(at.y, -0.9, 0.05);
+    EXPECT_LT(at.z, 48);
+    at = RunNorth(engine_, at, 2, true);
+    EXPECT_GT(at.z, 48);
+    EXPECT_NEAR(at.y, 0, 0.05);
 }
 
 }  // namespace
