@@ -15,7 +15,6 @@
 #include "missions/AnimalType.h"
 #include "missions/Quest.h"
 #include "missions/QuestManager.h"
-#include "platform/animal_controller.h"
 #include "platform/assets.h"
 #include "platform/joystick.h"
 #include "platform/navigation.h"
@@ -116,6 +115,9 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
         }
     }
     EXPECT_GE(kinds.size(), 5u) << "the quests hunt at least five kinds of animal";
+    // Where a dog may fall or wander: the river is shallow and its bed no island of its own.
+    for (float x : {-60.0f, 0.0f, 25.0f, 70.0f})
+        places.push_back({"the river's bed at x " + std::to_string(x), {x, -0.6f, 44}});
     EXPECT_GT(places.size(), residents);
 
     NavMeshPath path;
@@ -158,26 +160,22 @@ TEST_F(QuestWorldTest, LampsAndWindowsGlowByNightInTheGameplayOnly) {
 }
 
 // Where the dog stands after running north for a while from a place in the land.
-Vec3 RunNorth(engine::Engine& engine, Vec3 from, double seconds, bool jumping = false) {
+Vec3 RunNorth(engine::Engine& engine, Vec3 from, double seconds) {
     GameObject& dog = pt::testing::object_at("Dog");
     dog.transform().set_position(from);
     dog.transform().set_rotation(Quat(1, 0, 0, 0));
     auto& stick = pt::testing::component_at<Joystick>("Canvas/Controls/Joystick");
     stick.set_input({0, 1});
-    for (int frame = 0; frame < seconds * 60; ++frame) {
-        if (jumping && dog.transform().position().y < -0.5f)  // still in the river bed
-            dog.get_component<AnimalController>()->jump();
-        engine.run_frames(1);
-    }
+    engine.run_frames(static_cast<int>(seconds * 60));
     stick.release();
     return dog.transform().position();
 }
 
-TEST_F(QuestWorldTest, TheDogRunsOverBridgesAndHillsAndJumpsOutOfTheRiver) {
+TEST_F(QuestWorldTest, TheDogRunsOverBridgesUpHillsAndThroughTheRiver) {
     Play();
     engine_.run_frames(1);
 
-    // Over the footbridge and on into the meadow beyond the river, never in the water.
+    // Over the footbridge and on into the meadow beyond the river.
     Vec3 at = RunNorth(engine_, {-20, 0, 30}, 4);
     EXPECT_GT(at.z, 52);
     EXPECT_NEAR(at.y, 0, 0.05);
@@ -187,13 +185,11 @@ TEST_F(QuestWorldTest, TheDogRunsOverBridgesAndHillsAndJumpsOutOfTheRiver) {
     EXPECT_GT(at.z, 70);
     EXPECT_GT(at.y, 4.5);
 
-    // Walking into the river from the bank drops the dog into its bed; its far bank stops it;
-    // a jump takes it out.
-    at = RunNorth(engine_, {0, 0, 38}, 2);
-    EXPECT_NEAR(at.y, -0.9, 0.05);
-    EXPECT_LT(at.z, 48);
-    at = RunNorth(engine_, at, 2, true);
-    EXPECT_GT(at.z, 48);
+    // Down the bank into the shallow river, along its bed and up the far bank: no trap.
+    at = RunNorth(engine_, {0, 0, 38}, 0.75);
+    EXPECT_NEAR(at.y, -0.6, 0.05) << "in the river at z " << at.z;
+    at = RunNorth(engine_, at, 1.5);
+    EXPECT_GT(at.z, 50);
     EXPECT_NEAR(at.y, 0, 0.05);
 }
 
