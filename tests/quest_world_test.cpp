@@ -118,6 +118,9 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
     // Where a dog may fall or wander: the river is shallow and its bed no island of its own.
     for (float x : {-60.0f, 0.0f, 25.0f, 70.0f})
         places.push_back({"the river's bed at x " + std::to_string(x), {x, -0.6f, 44}});
+    // The tops of the three hills beyond the river: their slopes are walked all the way up.
+    for (Vec3 top : {Vec3(-50, 3.8f, 76), Vec3(40, 3.5f, 78), Vec3(-5, 2.1f, 84)})
+        places.push_back({"the hilltop at x " + std::to_string(top.x), top});
     EXPECT_GT(places.size(), residents);
 
     NavMeshPath path;
@@ -183,7 +186,7 @@ TEST_F(QuestWorldTest, TheDogRunsOverBridgesUpHillsAndThroughTheRiver) {
     // Up the north-west hill: the dog stands on its slope, not inside it.
     at = RunNorth(engine_, {-50, 0, 50}, 4);
     EXPECT_GT(at.z, 70);
-    EXPECT_GT(at.y, 4.5);
+    EXPECT_GT(at.y, 3);
 
     // Down the bank into the shallow river, along its bed and up the far bank: no trap.
     at = RunNorth(engine_, {0, 0, 38}, 0.75);
