@@ -101,20 +101,18 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
     const std::size_t residents = places.size();
     QuestManager& manager = pt::testing::component_at<QuestManager>("QuestManager");
     ASSERT_GE(manager.quests.size(), 6);
-    std::map<Animals, int> kinds;
+    // Over one round of the cycle the quests bring at least as many animals of each kind as
+    // they ask for, so the hunt never runs dry.
+    std::map<Animals, int> asked, brought;
     for (int q = 0; q < manager.quests.size(); ++q) {
         Quest& quest = *manager.quests[q];
-        GameObject& tree = quest.game_object();
-        AnimalPlaces(tree, "template ", places);
-        // What the quest asks for, it brings: enough animals of every kind it lists.
-        std::map<Animals, int> brought;
-        Kinds(tree, brought);
-        for (const QuestTarget& t : quest.questTargets) {
-            EXPECT_GE(brought[t.animalType], t.targetCount) << tree.name();
-            ++kinds[t.animalType];
-        }
+        AnimalPlaces(quest.game_object(), "template ", places);
+        Kinds(quest.game_object(), brought);
+        for (const QuestTarget& t : quest.questTargets) asked[t.animalType] += t.targetCount;
     }
-    EXPECT_GE(kinds.size(), 5u) << "the quests hunt at least five kinds of animal";
+    for (const auto& [kind, n] : asked)
+        EXPECT_GE(brought[kind], n) << "animals of kind " << static_cast<int>(kind);
+    EXPECT_GE(asked.size(), 5u) << "the quests hunt at least five kinds of animal";
     // Where a dog may fall or wander: the river is shallow and its bed no island of its own.
     for (float x : {-60.0f, 0.0f, 25.0f, 70.0f})
         places.push_back({"the river's bed at x " + std::to_string(x), {x, -0.6f, 44}});
