@@ -352,7 +352,7 @@ class ContentFolder {
             {"name": "Parrot_City", "file": "scenes/fixtures/autopilot/city.json"}]})");
         dir_.write("flows/quest.json", R"({"scenes": [
             {"name": "QuestMenu", "file": "scenes/quest/menu.json"},
-            {"name": "QuestGameplay", "file": "scenes/play/quest.json"},
+            {"name": "Gameplay", "file": "scenes/play/quest.json"},
             {"name": "NightEnvironment", "file": "scenes/quest/night.json"},
             {"name": "DayEnvironment", "file": "scenes/quest/day.json"}]})");
     }

@@ -131,7 +131,7 @@ class CombatTest : public quest_fixture::QuestTest {
         pt::prefs::set_int("FirstAttempt", firstAttempt);
         write_content("scenes/gameplay.json", scene.dump());
         EXPECT_NE(engine_.scenes().load_file_now("scenes/gameplay.json", pt::LoadMode::single,
-                                                 "QuestGameplay", 1),
+                                                 "Gameplay", 1),
                   nullptr);
         frames(2);  // first frames: the surface bakes, everyone has started
         return *GamePlayUIHandler::GPH;

@@ -293,7 +293,7 @@ TEST_F(GameplayHudTest, HomeOpensTheMenuAndRestartThisScene) {
     GamePlayUIHandler& hud = Play();
     hud.Restart();
     frames(1);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
     EXPECT_EQ(pt::scenes::active_index(), 1);
     EXPECT_NE(GamePlayUIHandler::GPH.get(), nullptr);
     GamePlayUIHandler::GPH->Home();

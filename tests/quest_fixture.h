@@ -142,7 +142,7 @@ class QuestTest : public pt::testing::EngineTest {
         write_content("scenes/day.json", R"({"objects": [{"name": "DayEnvironment"}]})");
         write_content("flows/quest_test.json", R"({"scenes": [
             {"name": "QuestMenu", "file": "scenes/menu.json"},
-            {"name": "QuestGameplay", "file": "scenes/gameplay.json"},
+            {"name": "Gameplay", "file": "scenes/gameplay.json"},
             {"name": "NightEnvironment", "file": "scenes/night.json"},
             {"name": "DayEnvironment", "file": "scenes/day.json"}]})");
         EXPECT_TRUE(engine_.scenes().use_flow("quest_test"));
@@ -171,7 +171,7 @@ class QuestTest : public pt::testing::EngineTest {
         pt::prefs::set_int("FirstAttempt", firstAttempt);
         write_content("scenes/gameplay.json", GameplayJson("[" + list + "]"));
         EXPECT_NE(engine_.scenes().load_file_now("scenes/gameplay.json", pt::LoadMode::single,
-                                                 "QuestGameplay", 1),
+                                                 "Gameplay", 1),
                   nullptr);
         EXPECT_TRUE(GamePlayUIHandler::GPH);
         return *GamePlayUIHandler::GPH;

@@ -43,7 +43,7 @@ class QuestFlowTest : public pt::testing::EngineTest {
         write_content("scenes/day.json", R"({"objects": [{"name": "DayEnvironment"}]})");
         write_content("flows/quest_test.json", R"({"scenes": [
             {"name": "QuestMenu", "file": "scenes/menu.json"},
-            {"name": "QuestGameplay", "file": "scenes/gameplay.json"},
+            {"name": "Gameplay", "file": "scenes/gameplay.json"},
             {"name": "NightEnvironment", "file": "scenes/night.json"},
             {"name": "DayEnvironment", "file": "scenes/day.json"}]})");
         EXPECT_TRUE(engine_.scenes().use_flow("quest_test"));
@@ -112,7 +112,7 @@ TEST_F(QuestFlowTest,
     GameSeconds(2.45);
     EXPECT_EQ(pt::scenes::active_name(), "QuestMenu");
     GameSeconds(0.1);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
     EXPECT_FALSE(pt::scenes::is_loaded("NightEnvironment") ||
                  pt::scenes::is_loaded("DayEnvironment"))
         << "the gameplay replaces the menu and its environment";
@@ -127,7 +127,7 @@ TEST_F(QuestFlowTest, ADogChosenUnderTheCoverLosesItsLoadingScreenWhenTheCoverEn
     EXPECT_FALSE(Active("Canvas/Loading")) << "the cover's end hides the shared screen";
     EXPECT_EQ(pt::scenes::active_name(), "QuestMenu");
     GameSeconds(1.5);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
 }
 
 // The shipped flow: every scene, template and asset it names loads and wires up.
@@ -142,7 +142,7 @@ TEST(QuestContent, TheQuestFlowBootsAndItsGameplayRunsWithoutAnError) {
     engine.run_seconds(1);
     engine.scenes().load(1, pt::LoadMode::single);
     engine.run_seconds(2);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
     std::vector<std::string> errors;
     for (const auto& l : pt::log::lines())
         if (l.level == pt::log::Level::error) errors.push_back(l.text);

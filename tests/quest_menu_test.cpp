@@ -86,7 +86,7 @@ class QuestMenuTest : public pt::testing::AdServiceFixture {
         write_content("scenes/night.json", R"({"objects": [{"name": "Night"}]})");
         write_content("scenes/day.json", R"({"objects": [{"name": "Day"}]})");
         engine_.scenes().set_build_list({{"QuestMenu", "scenes/menu.json"},
-                                         {"QuestGameplay", "scenes/gameplay.json"},
+                                         {"Gameplay", "scenes/gameplay.json"},
                                          {"NightEnvironment", "scenes/night.json"},
                                          {"DayEnvironment", "scenes/day.json"}});
         engine_.world().remove_scene(*scene_);
@@ -248,14 +248,14 @@ TEST_F(QuestMenuTest, AnOpenLevelStartsTheGameplayAndALockedOneIsIgnored) {
     Seconds(2.45);
     EXPECT_EQ(pt::scenes::active_name(), "QuestMenu");
     Seconds(0.1);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
 }
 
 TEST_F(QuestMenuTest, LevelsAboveNineOpenWithoutALookAtTheirLock) {
     Menus_Script_Handler& menu = Boot();
     menu.PlayLevel(10);  // there are only five entries
     Seconds(2.6);
-    EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+    EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
 }
 
 TEST_F(QuestMenuTest, TheGameplayLoadsOnceHoweverOftenItIsAskedFor) {
@@ -277,7 +277,7 @@ TEST_F(QuestMenuTest, TheGameplayLoadsOnceHoweverOftenItIsAskedFor) {
         menu.Select_Mode1();
         c.press(menu);
         Seconds(3);
-        EXPECT_EQ(pt::scenes::active_name(), "QuestGameplay");
+        EXPECT_EQ(pt::scenes::active_name(), "Gameplay");
         EXPECT_THAT(events(), ElementsAre("Gameplay.create"));
     }
 }

@@ -1,0 +1,197 @@
+// The shipped quest world as a player meets it: every animal that a quest asks for can be
+// walked to from where the dog starts, and the street lamps and windows glow by night in the
+// gameplay and nowhere else.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/log_tap.h"
+#include "engine/scene_manager.h"
+#include "engine/template_store.h"
+#include "level/GamePlayUIHandler.h"
+#include "missions/AnimalType.h"
+#include "missions/Quest.h"
+#include "missions/QuestManager.h"
+#include "platform/assets.h"
+#include "platform/joystick.h"
+#include "platform/navigation.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace pt;
+
+// The quest flow on the shipped content, with a store of its own.
+class QuestWorldTest : public ::testing::Test {
+  protected:
+    QuestWorldTest() : store_(engine_) {
+        GamePlayUIHandler::GPH.reset();
+        QuestManager::instance.reset();
+        EXPECT_TRUE(engine_.scenes().use_flow("quest"));
+    }
+    ~QuestWorldTest() override {
+        GamePlayUIHandler::GPH.reset();
+        QuestManager::instance.reset();
+    }
+    void TearDown() override {
+        for (const std::string& line : errors_.lines) ADD_FAILURE() << "error line: " << line;
+    }
+
+    // The gameplay as the menu's loader opens it, for a returning player: the quests start at
+    // once and the surface has baked.
+    void Play(int seed = 1) {
+        random::seed(seed);
+        prefs::set_int("FirstAttempt", 1);
+        engine_.scenes().load(1, LoadMode::single);
+        engine_.run_frames(3);
+        ASSERT_TRUE(GamePlayUIHandler::GPH);
+    }
+
+    GameObject& Template(const std::string& name) {
+        GameObject* t = engine_.world().find_object(engine_.scenes().templates().find(name));
+        if (!t) throw std::runtime_error("no template " + name);
+        return *t;
+    }
+
+    engine::ErrorTap errors_;
+    engine::Engine engine_;
+    pt::testing::StoreScope store_;
+};
+
+// The kinds of the animals in a tree.
+void Kinds(GameObject& root, std::map<Animals, int>& out) {
+    if (auto* type = root.get_component<AnimalType>()) ++out[type->Animtype];
+    for (int i = 0; i < root.transform().child_count(); ++i)
+        Kinds(root.transform().child(i).game_object(), out);
+}
+
+// The places an animal of a tree can be found: where it stands, and every point of its route.
+void AnimalPlaces(GameObject& root, const std::string& where,
+                  std::vector<std::pair<std::string, Vec3>>& out) {
+    if (root.get_component<AnimalType>())
+        out.push_back({where + root.path(), root.transform().position()});
+    if (root.name().rfind('P', 0) == 0 && root.transform().parent() &&
+        root.transform().parent()->game_object().name() == "Route")
+        out.push_back({where + root.path(), root.transform().position()});
+    for (int i = 0; i < root.transform().child_count(); ++i)
+        AnimalPlaces(root.transform().child(i).game_object(), where, out);
+}
+
+TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
+    Play();
+    // A walker of the enemies' size, standing where the dog starts.
+    GameObject& dog = pt::testing::object_at("Dog");
+    GameObject& walker = create_object("Walker");
+    walker.transform().set_position(dog.transform().position());
+    auto* agent = walker.add_component<NavMeshAgent>();
+    agent->radius = 0.5f;
+    agent->height = 1.2f;
+    engine_.run_frames(1);
+    ASSERT_TRUE(agent->is_on_navmesh());
+
+    std::vector<std::pair<std::string, Vec3>> places;
+    AnimalPlaces(pt::testing::object_at("Animals"), "", places);
+    const std::size_t residents = places.size();
+    QuestManager& manager = pt::testing::component_at<QuestManager>("QuestManager");
+    ASSERT_GE(manager.quests.size(), 6);
+    // Over one round of the cycle the quests bring at least as many animals of each kind as
+    // they ask for, so the hunt never runs dry.
+    std::map<Animals, int> asked, brought;
+    for (int q = 0; q < manager.quests.size(); ++q) {
+        Quest& quest = *manager.quests[q];
+        AnimalPlaces(quest.game_object(), "template ", places);
+        Kinds(quest.game_object(), brought);
+        for (const QuestTarget& t : quest.questTargets) asked[t.animalType] += t.targetCount;
+    }
+    for (const auto& [kind, n] : asked)
+        EXPECT_GE(brought[kind], n) << "animals of kind " << static_cast<int>(kind);
+    EXPECT_GE(asked.size(), 5u) << "the quests hunt at least five kinds of animal";
+    // Where a dog may fall or wander: the river is shallow and its bed no island of its own.
+    for (float x : {-60.0f, 0.0f, 25.0f, 70.0f})
+        places.push_back({"the river's bed at x " + std::to_string(x), {x, -0.6f, 44}});
+    // The tops of the three hills beyond the river: their slopes are walked all the way up.
+    for (Vec3 top : {Vec3(-50, 3.8f, 76), Vec3(40, 3.5f, 78), Vec3(-5, 2.1f, 84)})
+        places.push_back({"the hilltop at x " + std::to_string(top.x), top});
+    EXPECT_GT(places.size(), residents);
+
+    NavMeshPath path;
+    for (const auto& [what, at] : places) {
+        agent->CalculatePath(at, path);
+        EXPECT_EQ(path.status(), NavPathStatus::complete) << what << " is out of the dog's way";
+    }
+}
+
+// The glow of the lamps and the windows, which the environments switch when they come.
+bool Glowing() {
+    const bool lamps = find_asset<Material>("LampGlow")->keyword_enabled("_EMISSION");
+    const bool windows = find_asset<Material>("WindowGlow")->keyword_enabled("_EMISSION");
+    EXPECT_EQ(lamps, windows);
+    return lamps;
+}
+
+TEST_F(QuestWorldTest, LampsAndWindowsGlowByNightInTheGameplayOnly) {
+    bool seen[2] = {false, false};
+    for (int seed = 1; seed < 12 && !(seen[0] && seen[1]); ++seed) {
+        Play(seed);
+        const int night = GamePlayUIHandler::GPH->RandomEnv;
+        SCOPED_TRACE(night ? "a night" : "a day");
+        if (seen[night]) continue;
+        seen[night] = true;
+        EXPECT_EQ(Glowing(), night == 1);
+
+        // A completed quest swaps day and night five seconds later; the glow follows.
+        QuestManager::instance->OnQuestCompleted();
+        engine_.run_frames(5 * 60 + 10);
+        ASSERT_EQ(GamePlayUIHandler::GPH->RandomEnv, 1 - night);
+        EXPECT_EQ(Glowing(), night == 0);
+
+        // The menu adds an environment too, but nothing glows behind it.
+        engine_.scenes().load(0, LoadMode::single);
+        engine_.run_frames(2);
+        EXPECT_FALSE(Glowing());
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// Where the dog stands after running north for a while from a place in the land.
+Vec3 RunNorth(engine::Engine& engine, Vec3 from, double seconds) {
+    GameObject& dog = pt::testing::object_at("Dog");
+    dog.transform().set_position(from);
+    dog.transform().set_rotation(Quat(1, 0, 0, 0));
+    auto& stick = pt::testing::component_at<Joystick>("Canvas/Controls/Joystick");
+    stick.set_input({0, 1});
+    engine.run_frames(static_cast<int>(seconds * 60));
+    stick.release();
+    return dog.transform().position();
+}
+
+TEST_F(QuestWorldTest, TheDogRunsOverBridgesUpHillsAndThroughTheRiver) {
+    Play();
+    engine_.run_frames(1);
+
+    // Over the footbridge and on into the meadow beyond the river.
+    Vec3 at = RunNorth(engine_, {-20, 0, 30}, 4);
+    EXPECT_GT(at.z, 52);
+    EXPECT_NEAR(at.y, 0, 0.05);
+
+    // Up the north-west hill: the dog stands on its slope, not inside it.
+    at = RunNorth(engine_, {-50, 0, 50}, 4);
+    EXPECT_GT(at.z, 70);
+    EXPECT_GT(at.y, 3);
+
+    // Down the bank into the shallow river, along its bed and up the far bank: no trap.
+    at = RunNorth(engine_, {0, 0, 38}, 0.75);
+    EXPECT_NEAR(at.y, -0.6, 0.05) << "in the river at z " << at.z;
+    at = RunNorth(engine_, at, 1.5);
+    EXPECT_GT(at.z, 50);
+    EXPECT_NEAR(at.y, 0, 0.05);
+}
+
+}  // namespace
