@@ -102,6 +102,36 @@ TEST(DrawScene, TheCameraDrawnIsTheHighestEnabledOne) {
     }
 }
 
+TEST(DrawScene, AMarkerShowsOverTheWorldAndUnderTheInterface) {
+    // A red marker at the centre of the view; a white dialogue over the centre hides it.
+    const std::string world = R"(
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4], "components": [{"type": "Camera"}]},
+        {"name": "Goal", "components": [{"type": "HudMarker", "fields": {"color": "#FF0000", "show_distance": false}}]},
+        {"name": "MarkerCanvas", "components": [{"type": "MarkerHud"}]})";
+    const std::string dialogue = canvas("Ui", "", R"(
+        {"name": "Dialogue", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},
+            {"type": "Image", "fields": {"color": "#FFFFFF"}}]})");
+    struct Case {
+        const char* name;
+        std::string objects;
+        bool red;
+    } cases[] = {
+        {"nothing over it", world, true},
+        {"under a dialogue", world + "," + dialogue, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFixture f(R"({"objects": [)" + c.objects + "]}");
+        const engine::Image8 image = f.draw();
+        const std::uint8_t* centre = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+        EXPECT_EQ(centre[0] > 200 && centre[1] < 60 && centre[2] < 60, c.red);
+        if (!c.red) {
+            EXPECT_GT(centre[1], 200) << "the dialogue is drawn at the centre";
+        }
+    }
+}
+
 TEST(DrawScene, TextHasInkInsideItsRectangleAndNoneOutside) {
     // A 120 x 40 rectangle in the middle of the 200 x 150 window: x 40..160, y 55..95.
     SceneFixture f(scene(canvas("Ui", "", R"(

@@ -122,8 +122,9 @@ void Window::draw(const World& world) {
     gather_scene(world, size, scene_);
     ui_.clear();
     const UiInputState input = controls_ ? controls_->state() : UiInputState{};
-    layout_ui(world, size, safe_rect(w, h), scene_.camera, input, ui_);
+    // Markers point into the world, so they sit under the interface: a dialogue covers them.
     layout_markers(world, scene_, size, ui_);
+    layout_ui(world, size, safe_rect(w, h), scene_.camera, input, ui_);
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(dw, dh);
