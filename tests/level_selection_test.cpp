@@ -75,6 +75,9 @@ TEST_F(LevelSelectionTest, OpensEveryLevelUpToTheHighestUnlockedHighlightsItAndS
         {1, "o o* L L L ", 1525, 22},
         {3, "o o o o* L ", 475, 64},
         {4, "o o o o o* ", -50, 85},
+        // Counts beyond the strip (a level without its card) and below it.
+        {12, "o o o o o* ", -50, 85},
+        {-3, "o* L L L L ", 123, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unlocked);
@@ -166,6 +169,27 @@ TEST_F(LevelSelectionTest, ARewardedVideoOpensOneMoreLevelAndScrollsAgain) {
         EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), expected);
     }
     EXPECT_EQ(Strip(4), "o o* o* o* ");
+}
+
+TEST_F(LevelSelectionTest, ACardForALevelBeyondTheStripIsAFaultAndPicksNothing) {
+    // The last card's hook names level 3 on a strip of three entries.
+    std::string broken = SelectionScene(3);
+    const std::string arg = R"("operation": "selectLevel", "arg": 2})";
+    broken.replace(broken.rfind(arg), arg.size(), R"("operation": "selectLevel", "arg": 3})");
+    pt::prefs::set_int(Keys::TotalLevelsUnlocked, 2);
+    Open("LevelSelection", 3, broken);
+    expect_error("level 3 has no entry on the level strip (3 entries)");
+    engine_.input().press_button(&Get<pt::Button>(Entry(2)));
+    frames(1);
+    EXPECT_THAT(
+        Errors(),
+        ElementsAre(::testing::HasSubstr("level 3 has no entry on the level strip (3 entries)")));
+    EXPECT_EQ(Key(Keys::SelectedLevel), -1) << "nothing was picked";
+    EXPECT_FALSE(Active("Canvas/Loading"));
+    // The other cards still work.
+    engine_.input().press_button(&Get<pt::Button>(Entry(1)));
+    frames(1);
+    EXPECT_EQ(Key(Keys::SelectedLevel), 1);
 }
 
 TEST_F(LevelSelectionTest, AnEntryWithoutItsLockIsAFaultNamingIt) {

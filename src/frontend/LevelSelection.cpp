@@ -1,5 +1,6 @@
 #include "frontend/LevelSelection.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frontend/LevelFlowInstances.h"
@@ -56,6 +57,9 @@ void LevelSelection::start() {
 }
 
 pt::GameObject& LevelSelection::Lock(int level) {
+    if (level < 0 || level >= static_cast<int>(Levels.size()))
+        pt::scene_fault("level " + std::to_string(level) + " has no entry on the level strip (" +
+                        std::to_string(Levels.size()) + " entries)");
     pt::GameObject& entry = *Levels[level];
     const pt::Transform& t = entry.transform();
     if (t.child_count() == 0 || t.child(0).child_count() == 0)
@@ -65,10 +69,16 @@ pt::GameObject& LevelSelection::Lock(int level) {
 }
 
 void LevelSelection::initLevelSelection() {
-    totalLevelsUnlocked = pt::prefs::get_int(Keys::TotalLevelsUnlocked, Keys::DefaultInt);
+    if (Levels.empty()) pt::scene_fault("the level strip has no entries");
+    // A store that counts more levels than the strip has entries (a level added to the
+    // gameplay without its card, or an older build's store) opens them all, and one that
+    // counts fewer than none opens the first.
+    totalLevelsUnlocked =
+        std::clamp(pt::prefs::get_int(Keys::TotalLevelsUnlocked, Keys::DefaultInt), 0,
+                   static_cast<int>(Levels.size()) - 1);
     for (int i = 0; i <= totalLevelsUnlocked; ++i) Lock(i).set_active(false);
 
-    const int highlighted = pt::prefs::get_int(Keys::TotalLevelsUnlocked, Keys::DefaultInt);
+    const int highlighted = totalLevelsUnlocked;
     pt::GameObject& entry = *Levels[highlighted];
     auto* highlight = entry.get_component<TransformTweener>();
     if (!highlight)
