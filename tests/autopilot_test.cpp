@@ -43,6 +43,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLevels = "scenes/fixtures/autopilot/level.json";
 constexpr const char* kCity = "scenes/fixtures/autopilot/city.json";
 constexpr const char* kHunt = "scenes/fixtures/autopilot/hunt.json";
+// Where the flows' build lists hold their gameplay scenes.
+constexpr int kLevelGameplay = 4;
+constexpr int kQuestGameplay = 1;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -69,20 +72,20 @@ class AutopilotTest : public ::testing::Test {
     void level_flow(const std::string& gameplay = kLevels) {
         ASSERT_TRUE(engine_.scenes().use_flow("level"));
         auto list = engine_.scenes().build_list();
-        list[level_gameplay_index].file = gameplay;
+        list[kLevelGameplay].file = gameplay;
         list[engine_.scenes().index_of("Parrot_City")].file = kCity;
         engine_.scenes().set_build_list(list);
     }
     void quest_flow() {
         ASSERT_TRUE(engine_.scenes().use_flow("quest"));
         auto list = engine_.scenes().build_list();
-        list[quest_gameplay_index].file = kHunt;
+        list[kQuestGameplay].file = kHunt;
         engine_.scenes().set_build_list(list);
     }
     // Level `level` of the fixture with play begun, as the objective's button begins it.
     void begin_level(int level) {
         engine_.store().set_int("SelectedLevel", level);
-        engine_.scenes().load(level_gameplay_index, LoadMode::single);
+        engine_.scenes().load(kLevelGameplay, LoadMode::single);
         engine_.run_seconds(1.2);  // the loading cover
         GameplayScript_Handler::gsh.get()->showButtons();
         engine_.run_frames(2);
