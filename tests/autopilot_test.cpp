@@ -1,19 +1,23 @@
 // The autopilot as a level designer relies on it: it reads what a task asks from the task's
 // own components, steers the dog along the navigation mesh the way the dog's controller reads
-// the joystick, gives up on a dog that gets nowhere, plays a list of levels and quests to their
-// result panels and says, line by line, how each went and why one could not be finished.
+// the joystick, gives up on a dog that gets nowhere, goes in through the menus as a player does,
+// plays a list of levels and quests to their result panels and says, line by line, how each
+// went and why one could not be finished or a screen could not be got past.
 //
 // Fixtures: content/scenes/fixtures/autopilot/level.json (six small levels: an arrival and a
 // delivery, a cage, a lock with a wrong key beside the right one, rings behind a wall, an
-// arrival on an island and one in a pen of walls the mesh does not know of) and hunt.json (the
-// quest gameplay with wolves, a fox and a bear in a row, on a navigation mesh).
+// arrival on an island and one in a pen of walls the mesh does not know of), hunt.json (the
+// quest gameplay with wolves, a fox and a bear in a row, on a navigation mesh), and splash.json
+// and menu.json (a splash of bare frames and a main menu with only its Play button).
 #include "autopilot.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/engine.h"
 #include "engine/log_tap.h"
@@ -43,6 +47,9 @@ namespace fs = std::filesystem;
 constexpr const char* kLevels = "scenes/fixtures/autopilot/level.json";
 constexpr const char* kCity = "scenes/fixtures/autopilot/city.json";
 constexpr const char* kHunt = "scenes/fixtures/autopilot/hunt.json";
+// Where the flows' build lists hold their gameplay scenes.
+constexpr int kLevelGameplay = 4;
+constexpr int kQuestGameplay = 1;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -69,20 +76,20 @@ class AutopilotTest : public ::testing::Test {
     void level_flow(const std::string& gameplay = kLevels) {
         ASSERT_TRUE(engine_.scenes().use_flow("level"));
         auto list = engine_.scenes().build_list();
-        list[level_gameplay_index].file = gameplay;
+        list[kLevelGameplay].file = gameplay;
         list[engine_.scenes().index_of("Parrot_City")].file = kCity;
         engine_.scenes().set_build_list(list);
     }
     void quest_flow() {
         ASSERT_TRUE(engine_.scenes().use_flow("quest"));
         auto list = engine_.scenes().build_list();
-        list[quest_gameplay_index].file = kHunt;
+        list[kQuestGameplay].file = kHunt;
         engine_.scenes().set_build_list(list);
     }
     // Level `level` of the fixture with play begun, as the objective's button begins it.
     void begin_level(int level) {
         engine_.store().set_int("SelectedLevel", level);
-        engine_.scenes().load(level_gameplay_index, LoadMode::single);
+        engine_.scenes().load(kLevelGameplay, LoadMode::single);
         engine_.run_seconds(1.2);  // the loading cover
         GameplayScript_Handler::gsh.get()->showButtons();
         engine_.run_frames(2);
@@ -281,29 +288,43 @@ TEST_F(AutopilotTest, PlaysEveryLevelToItsResultAndSaysWhyOneCouldNotBeFinished)
     EXPECT_THAT(lines[3], StartsWith("level 4: completed in "));
     EXPECT_THAT(lines[4], StartsWith("level 5: not finished: task 1 \"Swim to the island\": the "
                                      "arrival Level4/Island cannot be reached from Dog at "));
-    EXPECT_THAT(lines[5],
-                StartsWith("level 6: not finished: task 1 \"Get into the pen\": Dog at "));
-    EXPECT_THAT(lines[5], HasSubstr("is stuck on the way to the arrival Level5/Pen/Goal"));
-    EXPECT_THAT(lines[6], StartsWith("autopilot: 6 levels played, 4 completed, "));
+    // Left for the main menu, the way on is the next card, which stays locked.
+    EXPECT_EQ(lines[5],
+              "level 6: not played: its card Canvas/Strip/Level6 in the level selection is locked");
+    EXPECT_THAT(lines[6], StartsWith("autopilot: 5 levels played, 4 completed, "));
     EXPECT_EQ(err_.str(), "");
     EXPECT_TRUE(report_.failed());
     // Each completion opened the next level, as the result panel's Next does.
     EXPECT_EQ(engine_.store().get_int("TotalLevelsUnlocked"), 4);
 }
 
-TEST_F(AutopilotTest, LevelOverItsBoundIsLeftAndTheNextOneIsPlayed) {
-    level_flow();
-    Settings settings;
-    settings.levels = 2;
-    settings.level_bound = 8;  // the first level takes longer, the second (the cage) less
-    Autopilot pilot(engine_, settings, report_);
-    EXPECT_EQ(pilot.play_levels(), 1);
-    const auto lines = lines_of(out_.str());
-    ASSERT_EQ(lines.size(), 3u) << out_.str();
-    EXPECT_THAT(lines[0], StartsWith("level 1: not finished: task "));
-    EXPECT_THAT(lines[0], HasSubstr("not finished within 8.0 s of play"));
-    EXPECT_THAT(lines[1], StartsWith("level 2: completed in "));
-    EXPECT_THAT(lines[2], StartsWith("autopilot: 2 levels played, 1 completed, "));
+TEST_F(AutopilotTest, LevelLeftForTheMenusGoesOnOnlyToACardAlreadyOpen) {
+    struct Case {
+        int open;  // "TotalLevelsUnlocked" before the run: a returning player's progress
+        std::string second;
+    };
+    const Case cases[] = {
+        {0, "level 2: not played: its card Canvas/Strip/Level2 in the level selection is locked"},
+        {1, "level 2: completed in "},
+    };
+    for (const Case& c : cases) {
+        StoreScope store(engine_);
+        engine_.store().set_int("TotalLevelsUnlocked", c.open);
+        level_flow();
+        std::ostringstream out, err;
+        Report report(out, err);
+        Settings settings;
+        settings.levels = 2;
+        settings.level_bound = 8;  // the first level takes longer, the second (the cage) less
+        Autopilot pilot(engine_, settings, report);
+        pilot.play_levels();
+        const auto lines = lines_of(out.str());
+        ASSERT_EQ(lines.size(), 3u) << out.str();
+        EXPECT_THAT(lines[0], StartsWith("level 1: not finished: task "));
+        EXPECT_THAT(lines[0], HasSubstr("not finished within 8.0 s of play"));
+        EXPECT_THAT(lines[1], StartsWith(c.second)) << "open " << c.open;
+        EXPECT_EQ(err.str(), "");
+    }
 }
 
 TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
@@ -330,10 +351,32 @@ TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
 
 // ---- The command's outcome ----------------------------------------------------------------
 
-// A content folder of the real content whose flows open the given gameplay scenes.
+// The level flow as shipped, with the fixture's gameplay and city in place of the real ones.
+const std::vector<std::string> kLevelScenes = {"scenes/level/splash.json",
+                                               "scenes/level/main_menu.json",
+                                               "scenes/level/character_store.json",
+                                               "scenes/level/level_selection.json",
+                                               "scenes/play/level.json",
+                                               "scenes/level/endless_mode.json",
+                                               "scenes/fixtures/autopilot/city.json"};
+const char* const kLevelNames[] = {"Splash",   "MainMenu",    "CharacterStore", "LevelSelection",
+                                   "Gameplay", "EndlessMode", "Parrot_City"};
+// The fixture's own way in: a splash of bare frames and a menu with only its Play button.
+const std::vector<std::string> kFixtureWayIn = {"scenes/fixtures/autopilot/splash.json",
+                                                "scenes/fixtures/autopilot/menu.json",
+                                                kLevelScenes[2],
+                                                kLevelScenes[3],
+                                                kLevelScenes[4],
+                                                kLevelScenes[5],
+                                                kLevelScenes[6]};
+
+// A content folder of the real content whose flows open the given gameplay scenes (and, for the
+// level flow, the given scene files in build order).
 class ContentFolder {
   public:
-    ContentFolder(const std::string& level_text, const std::string& quest_text) {
+    ContentFolder(const std::string& level_text, const std::string& quest_text,
+                  const std::vector<std::string>& level_scenes = kLevelScenes,
+                  const std::string& quest_gameplay = "scenes/play/quest.json") {
         const fs::path real = engine::default_content_root();
         for (const char* d : {"assets", "templates"})
             fs::create_directory_symlink(real / d, dir_.path() / d);
@@ -342,17 +385,15 @@ class ContentFolder {
             fs::create_directory_symlink(real / "scenes" / d, dir_.path() / "scenes" / d);
         dir_.write("scenes/play/level.json", level_text);
         dir_.write("scenes/play/quest.json", quest_text);
-        dir_.write("flows/level.json", R"({"scenes": [
-            {"name": "Splash", "file": "scenes/level/splash.json"},
-            {"name": "MainMenu", "file": "scenes/level/main_menu.json"},
-            {"name": "CharacterStore", "file": "scenes/level/character_store.json"},
-            {"name": "LevelSelection", "file": "scenes/level/level_selection.json"},
-            {"name": "Gameplay", "file": "scenes/play/level.json"},
-            {"name": "EndlessMode", "file": "scenes/level/endless_mode.json"},
-            {"name": "Parrot_City", "file": "scenes/fixtures/autopilot/city.json"}]})");
+        dir_.write("scenes/play/empty.json", R"({"objects": []})");
+        nlohmann::json level_list = nlohmann::json::array();
+        for (std::size_t i = 0; i < level_scenes.size(); ++i)
+            level_list.push_back({{"name", kLevelNames[i]}, {"file", level_scenes[i]}});
+        dir_.write("flows/level.json", nlohmann::json{{"scenes", level_list}}.dump());
         dir_.write("flows/quest.json", R"({"scenes": [
             {"name": "QuestMenu", "file": "scenes/quest/menu.json"},
-            {"name": "Gameplay", "file": "scenes/play/quest.json"},
+            {"name": "Gameplay", "file": ")" +
+                                           quest_gameplay + R"("},
             {"name": "NightEnvironment", "file": "scenes/quest/night.json"},
             {"name": "DayEnvironment", "file": "scenes/quest/day.json"}]})");
     }
@@ -379,44 +420,132 @@ std::string hunt_without_wolves() {
     return scene.dump();
 }
 
+// The fixture's levels with the pen first, or with the first level on a clock of 3 s.
+std::string levels_with(const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json scene = nlohmann::json::parse(fixture_text(kLevels));
+    change(scene);
+    return scene.dump();
+}
+
+nlohmann::json& object_named(nlohmann::json& scene, const std::string& name) {
+    for (auto& object : scene["objects"])
+        if (object["name"] == name) return object;
+    throw std::runtime_error("no object " + name);
+}
+
 TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame) {
     struct Case {
         const char* name;
         std::string level, quest;  // the gameplay scenes
         bool level_flow;
         int status;
-        std::string out;  // the start of the first line on standard output
-        std::string err;  // the start of standard error, or nothing
+        std::vector<std::string> out;  // the starts of the lines on standard output
+        std::string err;               // the start of standard error, or nothing
+        std::vector<std::string> level_scenes = kLevelScenes;
+        std::string quest_gameplay = "scenes/play/quest.json";
     };
     std::string no_clip = fixture_text(kLevels);
     const std::string clip = "\"clip\": \"DropDing\", ";
     ASSERT_NE(no_clip.find(clip), std::string::npos);
     no_clip.erase(no_clip.find(clip), clip.size());
+    const std::string pen_first = levels_with([](nlohmann::json& scene) {
+        auto& levels = object_named(scene, "Controller")["components"][0]["fields"]["Levels"];
+        std::swap(levels[0], levels[5]);
+    });
+    const std::string on_the_clock = levels_with([](nlohmann::json& scene) {
+        auto& fields = object_named(scene, "Level0")["components"][0]["fields"];
+        fields["isTimeOn"] = true;
+        fields["timeAloted"] = 3;
+    });
+    std::vector<std::string> nowhere = kFixtureWayIn;
+    nowhere[2] = nowhere[1];  // the character store's place holds the menu again
+    const std::string locked =
+        "level 2: not played: its card Canvas/Strip/Level2 in the level selection is locked";
     const Case cases[] = {
-        {"clean", fixture_text(kLevels), fixture_text(kHunt), true, 0, "level 1: completed in ",
+        {"clean",
+         fixture_text(kLevels),
+         fixture_text(kHunt),
+         true,
+         0,
+         {"level 1: completed in "},
          ""},
+        {"the fixture's way in",
+         fixture_text(kLevels),
+         fixture_text(kHunt),
+         true,
+         0,
+         {"level 1: completed in "},
+         "",
+         kFixtureWayIn},
         // The drop point's sound has no clip: playing it is an error line of the game.
-        {"error line", no_clip, fixture_text(kHunt), true, 1, "level 1: completed in ",
+        {"error line",
+         no_clip,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: completed in "},
          "autopilot: error line in level 1, task 2 \"Bring the bones to the kennel\": "},
-        // No wolf before the restart nor after it.
-        {"no wolves", fixture_text(kLevels), hunt_without_wolves(), false, 1,
-         "quest 1 (Quest_WolfPack): not finished: no live animal of the kinds the quest counts "
-         "(Wolf) is in the scene",
+        {"stuck",
+         pen_first,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: not finished: task 1 \"Get into the pen\": Dog at ", locked},
          ""},
+        // The time offer is declined; the fail panel's Home leads back to the menus.
+        {"time ran out",
+         on_the_clock,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: failed after ", locked},
+         ""},
+        {"Play leads nowhere",
+         fixture_text(kLevels),
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: not played: the main menu: its Play button Canvas/PlayButton led nowhere: "
+          "the character store did not come within 10.0 s",
+          "autopilot: 0 levels played, 0 completed, "},
+         "",
+         nowhere},
+        // No wolf before the restart nor after it.
+        {"no wolves",
+         fixture_text(kLevels),
+         hunt_without_wolves(),
+         false,
+         1,
+         {"quest 1 (Quest_WolfPack): not finished: no live animal of the kinds the quest counts "
+          "(Wolf) is in the scene"},
+         ""},
+        {"no quest gameplay",
+         fixture_text(kLevels),
+         fixture_text(kHunt),
+         false,
+         1,
+         {"quest 1: not played: the dog panel: its Select button Canvas/DogSelection/Select led "
+          "nowhere: the quest gameplay did not come within 10.0 s"},
+         "",
+         kLevelScenes,
+         "scenes/play/empty.json"},
     };
     for (const Case& c : cases) {
-        ContentFolder content(c.level, c.quest);
+        ContentFolder content(c.level, c.quest, c.level_scenes, c.quest_gameplay);
         StoreScope store(engine_);
         RunOptions run;
         run.level_flow = c.level_flow;
         run.quest_flow = !c.level_flow;
-        run.settings.levels = 1;
+        run.settings.levels = 2;
         run.settings.quests = 1;
         run.content_root = content.path();
         run.store = &store.store();
         std::ostringstream out, err;
         EXPECT_EQ(autopilot::run(run, out, err), c.status) << c.name;
-        EXPECT_THAT(out.str(), StartsWith(c.out)) << c.name;
+        const auto lines = lines_of(out.str());
+        ASSERT_GE(lines.size(), c.out.size()) << c.name << ": " << out.str();
+        for (std::size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_THAT(lines[i], StartsWith(c.out[i])) << c.name;
         if (c.err.empty())
             EXPECT_EQ(err.str(), "") << c.name;
         else

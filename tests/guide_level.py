@@ -52,10 +52,14 @@ def add_level(root: dict):
         # Step 2: the level list; step 3: the reward.
         handler = component(find(objects, "Controller"), "GameplayScript_Handler")
         handler["fields"]["Levels"].append(root["name"])
-        wallet = component(find(objects, "Wallet"), "StoreScriptHandler")
-        wallet["fields"]["rewardPerLevels"].append(GUIDE_REWARD)
+        add_reward(scene)
 
     return change
+
+
+def add_reward(scene: dict) -> None:
+    wallet = component(find(scene["objects"], "Wallet"), "StoreScriptHandler")
+    wallet["fields"]["rewardPerLevels"].append(GUIDE_REWARD)
 
 
 def add_card(card: dict):
@@ -82,6 +86,9 @@ def main() -> int:
         shutil.copytree(source / "content", content)
         edit(content / "scenes/level/gameplay.json", add_level(root))
         edit(content / "scenes/level/level_selection.json", add_card(card))
+        # Step 3 for the other scenes with a wallet.
+        for menu in ("main_menu", "character_store", "level_selection", "endless_mode"):
+            edit(content / f"scenes/level/{menu}.json", add_reward)
         if run([pawtown, "lint", "--content", str(content)]).returncode != 0:
             print("guide_level: the guide's level does not lint clean")
             return 1

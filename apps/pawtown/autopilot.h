@@ -2,19 +2,20 @@
 // player would, through the input the window gives the game (buttons pressed and the joystick
 // dragged through the engine's input queue, the back key), and says how each one went.
 //
-// It stands in for the selection screens: it stores the level under "SelectedLevel" and opens
-// the level gameplay, or opens the quest gameplay, and from there plays only by what the
-// screen and the scene show: the objective dialog and the tutorial are confirmed, the task or
-// quest in hand is read from the scene (autopilot_goals.h), the dog is walked there over the
-// navigation mesh (autopilot_walker.h), items are picked up and delivered, ravens and animals
-// bitten, and the result panel's Next goes on to the next level. A level that fails, or that
-// cannot be played through its input, is left through its own panels (the fail panel's skip,
-// or pause and home) and the next one is opened.
+// It starts the game at scene 0 of the build list and goes in through the front end
+// (autopilot_menus.cpp): the main menu, the character store and the level selection's card of
+// the level, or the quest menu and its dog panel. From there it plays only by what the screen
+// and the scene show: the objective dialog and the tutorial are confirmed, the task or quest in
+// hand is read from the scene (autopilot_goals.h), the dog is walked there over the navigation
+// mesh (autopilot_walker.h), items are picked up and delivered, ravens and animals bitten, and
+// the result panel's Next goes on to the next level. A level that fails, or that cannot be
+// played through its input, is left for the main menu through its own panels (the fail panel's
+// Home, or pause and Home), and the next level is looked for in the level selection again.
 //
 // Every level and quest has a bound of time; a task with nothing left to do, an actor
-// that is stuck, a goal that cannot be reached or a panel without its button is a fault of
-// the content, told with the level, the task and the reason. Any error line of the game
-// counts against the run too.
+// that is stuck, a goal that cannot be reached, a screen that cannot be got past or a panel
+// without its button is a fault of the content, told with the level, the task or the screen
+// and the reason. Any error line of the game counts against the run too.
 #pragma once
 
 #include <cstdint>
@@ -67,27 +68,50 @@ struct RunOptions {
 // Returns 0 when every level and quest was finished without an error line, else 1.
 int run(const RunOptions& options, std::ostream& out, std::ostream& err);
 
-// The build indices the selection screens open.
-inline constexpr int level_gameplay_index = 4;
-inline constexpr int quest_gameplay_index = 1;
-
 class Autopilot {
   public:
     Autopilot(engine::Engine& engine, const Settings& settings, Report& report);
 
     // Plays the levels of the level flow (the engine's build list must be that flow's) from
-    // the first: the number the settings say, or all. Returns how many were completed.
+    // the first, entering through the menus from scene 0: the number the settings say, or
+    // all. Returns how many were completed.
     int play_levels();
-    // Plays quests of the quest flow until the settings' number is completed or one cannot be.
-    // Returns how many were completed.
+    // Plays quests of the quest flow, entering through its menu from scene 0, until the
+    // settings' number is completed or one cannot be. Returns how many were completed.
     int play_quests();
 
   private:
     enum class Outcome { completed, failed, not_finished };
 
+    // --- the way in, through the front end (autopilot_menus.cpp)
+    // What the level selection shows of a level's card.
+    enum class Card { waiting, ready, missing, locked };
+    // Starts the game as it starts: scene 0 of the build list.
+    void boot();
+    // From the splash, the main menu or a load on the way to it, through the character store
+    // and the level selection into level `level`. False, saying why, when a screen cannot be
+    // got past.
+    bool enter_level(int level, std::string& why);
+    Card read_card(int level, Button*& button, std::string& why);
+    bool press_card(int level, std::string& why);
+    // From the quest menu's start through its dog panel into the quest gameplay.
+    bool enter_quests(std::string& why);
+    // Waits for the button `find` finds (one a tap would reach), presses it, and waits for what
+    // it leads to; false, naming the screen and the button, when either does not come.
+    bool press_through(std::string_view screen, std::string_view button,
+                       const std::function<Button*()>& find, std::string_view next,
+                       const std::function<bool()>& arrived, std::string& why);
+    bool wait_for_screen(std::string_view screen, const std::function<bool()>& up,
+                         std::string& why);
+    // The button on `object` when a tap would reach it.
+    Button* pressable(const Ref<GameObject>& object) const;
+
     // --- levels (autopilot_levels.cpp)
     Outcome play_level(int level);
-    bool open_level(int level);
+    // Into the level: after Next the game opens it itself, otherwise through the menus.
+    bool open_level(int level, std::string& why);
+    // Back to the main menu from a result panel, by its Home button.
+    void go_home(std::string_view panel);
     std::optional<Outcome> level_frame(int level);
     void play_level_frame(const LevelView& view);
     std::optional<Outcome> finish_completed(const LevelView& view, const std::string& name);
@@ -164,6 +188,9 @@ class Autopilot {
     double level_opened_ = 0, level_opened_game_ = 0;
     bool offer_seen_ = false;  // the time-extension offer came up
     bool objective_confirmed_ = false;
+    // The level strip as last seen, and for how many frames it has stood there.
+    Vec3 strip_at_{0, 0, 0};
+    int strip_still_ = 0;
 
     // Quests.
     int quests_done_ = 0;

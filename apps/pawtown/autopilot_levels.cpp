@@ -1,5 +1,6 @@
-// The level flow: each level opened as the level selection opens it, played task by task to
-// its result panel, and left by that panel's Next.
+// The level flow: each level entered through the menus (or opened by the complete panel's
+// Next), played task by task to its result panel, and left by that panel's Next, or by Home for
+// the main menu when the level did not end well.
 #include <cmath>
 #include <optional>
 
@@ -57,14 +58,22 @@ std::string counters_under(GameObject& root) {
 }  // namespace
 
 int Autopilot::play_levels() {
+    boot();
     int completed = 0, played = 0;
     for (int level = 0;; ++level) {
         if (settings_.levels >= 0 && level >= settings_.levels) break;
         if (levels_in_game_ >= 0 && level >= levels_in_game_) break;
+        where_ = "level " + std::to_string(level + 1) + ", on the way in";
+        where_level_ = where_task_ = -2;
+        std::string why;
+        if (!open_level(level, why)) {
+            // A player cannot get any further either: later levels open only in order.
+            report_.result("level " + std::to_string(level + 1) + ": not played: " + why, false);
+            break;
+        }
         const Outcome outcome = play_level(level);
         ++played;
         if (outcome == Outcome::completed) ++completed;
-        if (levels_in_game_ < 0) break;  // the level gameplay never opened
     }
     report_.summary("autopilot: " + count_text(played, "level", "levels") + " played, " +
                     std::to_string(completed) + " completed, " + seconds_text(engine_.time().time) +
@@ -74,20 +83,11 @@ int Autopilot::play_levels() {
 }
 
 Autopilot::Outcome Autopilot::play_level(int level) {
-    where_ = "level " + std::to_string(level + 1);
-    where_level_ = where_task_ = -2;
     task_level_ = task_no_ = -1;
     forget_task();
     fault_.clear();
     offer_seen_ = false;
     objective_confirmed_ = false;
-    if (!open_level(level)) {
-        report_.result("level " + std::to_string(level + 1) +
-                           ": not finished: the level gameplay (build index " +
-                           std::to_string(level_gameplay_index) + ") did not open",
-                       false);
-        return Outcome::not_finished;
-    }
     coins_at_open_ = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
     level_opened_game_ = engine_.time().time;
     level_opened_ = now();
@@ -97,20 +97,25 @@ Autopilot::Outcome Autopilot::play_level(int level) {
     }
 }
 
-bool Autopilot::open_level(int level) {
+bool Autopilot::open_level(int level, std::string& why) {
     auto fresh = [&] {
         const GameplayScript_Handler* c = GameplayScript_Handler::gsh.get();
         return c && c->id() != finished_controller_;
     };
     // After Next the game opens the next level itself: give it the frames it takes.
-    if (wait_for(fresh, 0.5) &&
-        engine_.store().get_int(Keys::SelectedLevel, Keys::DefaultInt) == level)
-        return true;
-    // As the level selection does: the level is stored, then the level gameplay opens.
-    engine_.store().set_int(Keys::SelectedLevel, level);
-    engine_.scenes().load(level_gameplay_index, LoadMode::single);
-    frame();
-    return wait_for(fresh, settings_.open_bound);
+    const bool by_next = level > 0 && wait_for(fresh, 0.5);
+    if (!by_next && !enter_level(level, why)) return false;
+    frame();  // the level's first frame, in which its controller reads which level it is
+    LevelView v;
+    if (!read_level(v)) {
+        why = "the level gameplay closed as soon as it opened";
+        return false;
+    }
+    levels_in_game_ = v.controller->Levels.size();
+    if (v.level == level) return true;
+    why = std::string(by_next ? "the complete panel's Next" : "the level selection's card") +
+          " opened level " + std::to_string(v.level + 1);
+    return false;
 }
 
 std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
@@ -188,6 +193,7 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
         frame();
     } else {
         report_.result(name + ": the complete panel shows no Next button", false);
+        go_home("the complete panel");
     }
     return Outcome::completed;
 }
@@ -203,22 +209,27 @@ std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
             (offer_seen_ ? ": the time ran out" : ""),
         false);
     finished_controller_ = v.controller->id();
-    // The way on that a player who failed takes: skip the level (a video), else home.
-    Button* out = nullptr;
+    // Home, for the main menu: the way on, through the menus, is the next level's card, which
+    // a failed level leaves locked unless it was open before.
+    go_home("the fail panel");
+    return Outcome::failed;
+}
+
+void Autopilot::go_home(std::string_view panel) {
+    Button* home = nullptr;
     wait_for(
         [&] {
             screen_.look();
-            out = screen_.button_calling("GameplayScript_Handler", "WatchVideoToSkipLevel");
-            if (!out) out = screen_.button_calling("GameplayScript_Handler", "home");
-            return out != nullptr;
+            home = screen_.button_calling("GameplayScript_Handler", "home");
+            return home != nullptr;
         },
         settings_.open_bound);
-    if (out) {
-        screen_.press(*out);
-        wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; },
-                 settings_.open_bound);
+    if (!home) {
+        report_.result(where_ + ": " + std::string(panel) + " shows no Home button", false);
+        return;
     }
-    return Outcome::failed;
+    screen_.press(*home);
+    wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; }, settings_.open_bound);
 }
 
 void Autopilot::play_task(const LevelView& v) {
@@ -390,24 +401,13 @@ void Autopilot::give_up(std::string_view why) {
 }
 
 // Out of a level that cannot go on, by its own controls: the back key opens the pause
-// screen, whose home button leaves for the main menu.
+// screen, whose Home button leaves for the main menu.
 void Autopilot::leave_level() {
     let_go();
     finished_controller_ =
         GameplayScript_Handler::gsh ? GameplayScript_Handler::gsh.get()->id() : Id{};
     screen_.press_key(input::Key::escape);
-    Button* home = nullptr;
-    wait_for(
-        [&] {
-            screen_.look();
-            home = screen_.button_calling("GameplayScript_Handler", "home");
-            return home != nullptr;
-        },
-        settings_.open_bound);
-    if (home) screen_.press(*home);
-    // A level without a way home is opened over as it stands: the next level's controller
-    // puts the time scale back when it is created.
-    wait_for([&] { return GameplayScript_Handler::gsh.get() == nullptr; }, settings_.open_bound);
+    go_home("the pause screen");
 }
 
 std::string Autopilot::level_place(const LevelView& v) const {

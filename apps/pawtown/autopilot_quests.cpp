@@ -1,6 +1,6 @@
-// The quest flow: the quest gameplay opened as the quest menu opens it, the tutorial read to
-// its end, and quest after quest hunted: the animals of the kinds the quest counts are chased
-// over the navigation mesh and bitten with the attack buttons until they die.
+// The quest flow: the quest gameplay entered through the quest menu and its dog panel, the
+// tutorial read to its end, and quest after quest hunted: the animals of the kinds the quest counts
+// are chased over the navigation mesh and bitten with the attack buttons until they die.
 #include <algorithm>
 #include <cmath>
 
@@ -45,19 +45,16 @@ std::string kinds_of(const Quest& quest) {
 }  // namespace
 
 int Autopilot::play_quests() {
-    where_ = "the quest flow";
     forget_task();
     fault_.clear();
     quests_done_ = 0;
     completed_seen_ = engine_.store().get_int(Keys::QuestCompleted, Keys::DefaultInt);
     gold_seen_ = engine_.store().get_int(Keys::GoldCollected, Keys::DefaultInt);
-    engine_.scenes().load(quest_gameplay_index, LoadMode::single);
-    frame();
-    QuestView view;
-    if (!wait_for([&] { return read_quest(view); }, settings_.open_bound)) {
-        report_.result("quest " + std::to_string(completed_seen_ + 1) +
-                           ": not finished: the quest gameplay (build index " +
-                           std::to_string(quest_gameplay_index) + ") did not open",
+    where_ = "the quest menu";
+    boot();
+    std::string why;
+    if (!enter_quests(why)) {
+        report_.result("quest " + std::to_string(completed_seen_ + 1) + ": not played: " + why,
                        false);
         return 0;
     }

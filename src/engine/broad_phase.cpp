@@ -108,6 +108,9 @@ std::uint32_t BroadPhase::new_block() {
     } else {
         b = static_cast<std::uint32_t>(blocks_.size());
         blocks_.emplace_back();
+        // Every block may come back to the free list: it grows with the blocks, so that
+        // freeing one as boxes move never allocates.
+        free_blocks_.reserve(blocks_.capacity());
     }
     blocks_[b].count = 0;
     blocks_[b].next = none;

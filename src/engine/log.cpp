@@ -8,7 +8,12 @@
 namespace pt::log {
 namespace {
 
+// Room for the lines of a long stretch of play, made at start-up: a game that logs as it plays
+// (a trigger's line each time something enters it) then does not grow the log frame by frame.
+constexpr std::size_t reserved_lines = 4096;
+
 struct State {
+    State() { lines.reserve(reserved_lines); }
     std::vector<Line> lines;
     bool echo = false;
     std::vector<engine::ErrorTap*> taps;

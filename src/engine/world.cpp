@@ -366,7 +366,10 @@ void World::destroy(GameObject& object, double due_time) {
 
 void World::process_destroys(double now) {
     if (destroys_.empty() || destroys_.top().due > now) return;
-    std::vector<Id> doomed;
+    // The list of the last pass is reused, so that a frame's destruction allocates nothing once
+    // it has grown; taken out while in use, so a call inside it that gets here gets its own.
+    std::vector<Id> doomed = std::move(spare_doomed_);
+    doomed.clear();
     // A destruction call may destroy more: those due now are carried out in this same frame.
     while (!destroys_.empty() && destroys_.top().due <= now) {
         const Id id = destroys_.top().object;
@@ -374,6 +377,7 @@ void World::process_destroys(double now) {
         if (GameObject* o = find_object(id); o && !o->destroy_pending_) destroy_subtree(*o, doomed);
     }
     finish_removal(doomed, nullptr);
+    spare_doomed_ = std::move(doomed);
 }
 
 void World::destroy_now(GameObject& object) {

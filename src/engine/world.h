@@ -163,6 +163,7 @@ class World {
 
     std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
     std::uint64_t destroy_seq_ = 0;
+    std::vector<Id> spare_doomed_;  // process_destroys' list, kept for the next frame
     std::size_t live_objects_ = 0;
 };
 
