@@ -125,6 +125,8 @@ int play_command(const Args& args) {
         return 1;
     }
     pt::log::set_echo(true);
+    // Every line is on the terminal: the log need not hold them all for the whole session.
+    pt::log::keep_recent(4096);
     pt::engine::SettingsStore store;
     const std::string store_path = o.store.empty() ? pt::prefs::default_path() : o.store;
     // As for `pawtown run`: a store the user named must be one, the player's own may fall back.

@@ -85,6 +85,8 @@ int run_command(const Args& args) {
     }
 
     pt::log::set_echo(true);
+    // Every line is on the terminal: the log need not hold them all for the whole session.
+    pt::log::keep_recent(4096);
     pt::engine::SettingsStore store;
     // A store the user named and that cannot be used would silently keep nothing: stop. The
     // player's own store falls back to memory, with an error line, and the game goes on.

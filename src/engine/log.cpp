@@ -16,6 +16,7 @@ struct State {
     State() { lines.reserve(reserved_lines); }
     std::vector<Line> lines;
     bool echo = false;
+    std::size_t most = 0;  // 0: every line
     std::vector<engine::ErrorTap*> taps;
 };
 
@@ -26,6 +27,9 @@ State& state() {
 
 void write(Level level, std::string_view text) {
     State& s = state();
+    if (s.most && s.lines.size() >= s.most)
+        s.lines.erase(s.lines.begin(),
+                      s.lines.begin() + static_cast<std::ptrdiff_t>(s.lines.size() - s.most / 2));
     s.lines.push_back(Line{level, std::string(text)});
     if (level == Level::error)
         for (engine::ErrorTap* tap : s.taps) tap->lines.emplace_back(text);
@@ -57,6 +61,9 @@ void clear() {
 }
 void set_echo(bool on) {
     state().echo = on;
+}
+void keep_recent(std::size_t most) {
+    state().most = most;
 }
 
 }  // namespace pt::log

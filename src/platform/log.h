@@ -25,5 +25,8 @@ const std::vector<Line>& lines();
 std::size_t count(std::string_view text);
 void clear();
 void set_echo(bool on);
+// Keeps at most `most` lines (0, the default, keeps all): once full, the older half is let go,
+// so a long session played with echo on does not hold every line it ever wrote.
+void keep_recent(std::size_t most);
 
 }  // namespace pt::log
