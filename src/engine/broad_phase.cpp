@@ -239,19 +239,24 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& sc
     }
 }
 
-// By level, then along a Morton curve through the cells.
+// By level, then along a Morton curve through the cells; 0 for an item that is not in.
+std::uint64_t BroadPhase::place_key(std::uint32_t item) const {
+    if (!contains(item)) return 0;
+    const Item& it = items_[item];
+    // Five bits of level, then nine of each coordinate.
+    return static_cast<std::uint64_t>(std::min(it.level, 31)) << 27 |
+           spread(static_cast<std::uint32_t>(it.cell[0])) |
+           spread(static_cast<std::uint32_t>(it.cell[1])) << 1 |
+           spread(static_cast<std::uint32_t>(it.cell[2])) << 2;
+}
+
 void BroadPhase::sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
-                               std::vector<std::uint64_t>& scratch) const {
+                               std::vector<std::uint64_t>& scratch,
+                               const BroadPhase* beside) const {
     keys.clear();
     for (std::uint32_t item : items) {
-        std::uint64_t key = 0;  // five bits of level, then nine of each coordinate
-        if (contains(item)) {
-            const Item& it = items_[item];
-            key = static_cast<std::uint64_t>(std::min(it.level, 31)) << 27 |
-                  spread(static_cast<std::uint32_t>(it.cell[0])) |
-                  spread(static_cast<std::uint32_t>(it.cell[1])) << 1 |
-                  spread(static_cast<std::uint32_t>(it.cell[2])) << 2;
-        }
+        const std::uint64_t key =
+            beside && !contains(item) ? beside->place_key(item) : place_key(item);
         keys.push_back(key << 32 | item);
     }
     radix_sort(keys, scratch, 32, 64);

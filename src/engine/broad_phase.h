@@ -56,8 +56,11 @@ class BroadPhase {
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
+    // Items of `beside` (a broad phase kept alongside, of other items) are placed among them
+    // as they lie; items in neither come first.
     void sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
-                       std::vector<std::uint64_t>& scratch) const;
+                       std::vector<std::uint64_t>& scratch,
+                       const BroadPhase* beside = nullptr) const;
 
   private:
     static constexpr int levels = 32;         // cells from a quarter metre to 5e8 m
@@ -113,6 +116,7 @@ class BroadPhase {
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();
+    std::uint64_t place_key(std::uint32_t item) const;
     void link(std::uint32_t item);
     void unlink(std::uint32_t item);
     std::uint32_t new_block();

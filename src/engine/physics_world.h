@@ -77,11 +77,15 @@ class PhysicsWorld {
     struct Entry;
     struct Hot;
     struct Pair;
+    struct Queries;
 
     bool refresh(std::uint32_t slot, bool force);
     void sync_fields();
     void sync_for_query();
     void flush_queries();
+    void tidy(Queries& queries, std::size_t updates);
+    void place_in_grid(std::uint32_t slot);
+    void leave_grids(std::uint32_t slot);
     void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
     void retest(std::uint32_t slot);
     void find_overlaps();
