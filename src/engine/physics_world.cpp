@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "engine/broad_phase.h"
@@ -41,6 +42,9 @@ constexpr float skin = 0.01f;
 // field (size, centre, trigger flag) in this many last steps: a collider is often set up just
 // after it joins. Moves need no such care: transforms tell of them.
 constexpr std::uint64_t awake_steps = 50;
+// How much farther than its radius a query must pass by a sphere or a capsule (in metres, and
+// per metre of radius) to be sure of missing it without asking Bullet.
+constexpr float pass_slack = 1e-3f;
 // Slides per move: enough to follow a wall into a corner.
 constexpr int slide_iterations = 4;
 // A sweep hit whose surface does not face the motion (the character moves along or away
@@ -306,6 +310,18 @@ struct PhysicsWorld::State {
             return false;
         int layer = e->collider->game_object().layer();
         return ((mask >> layer) & 1u) != 0;
+    }
+    // Whether what lies within `widen` of the segment from a to b can touch an accepted
+    // proxy's volume: false only for a sphere or a capsule it clearly passes by, which spares
+    // Bullet's exact but costly test (the land's hills are spheres far larger than the animals
+    // on them, and their boxes reach far beyond their curves).
+    bool may_touch(const btBroadphaseProxy* proxy, Vec3 a, Vec3 b, float widen) const {
+        const int slot =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+        const Round& r = hot[static_cast<std::size_t>(slot)].round;
+        if (!r.valid) return true;
+        const float reach = r.radius + widen + pass_slack * (1 + r.radius + widen);
+        return segment_distance2(a, b, r.a, r.b) <= reach * reach;
     }
 };
 
@@ -803,7 +819,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
             physics::Triggers t)
             : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return state.accepts(proxy, mask, triggers);
+            return state.accepts(proxy, mask, triggers) &&
+                   state.may_touch(proxy, to_vec(m_rayFromWorld), to_vec(m_rayToWorld), 0);
         }
         const State& state;
         std::uint32_t mask;
@@ -894,10 +911,17 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
 
     struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
         Sweep(const btVector3& from, const btVector3& to, const State& s, std::uint32_t m,
-              const Transform& c, Vec3 d)
-            : ClosestConvexResultCallback(from, to), state(s), mask(m), character(c), dir(d) {}
+              const Transform& c, Vec3 d, float w)
+            : ClosestConvexResultCallback(from, to),
+              state(s),
+              mask(m),
+              character(c),
+              dir(d),
+              widen(w) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!state.accepts(proxy, mask, physics::Triggers::ignore)) return false;
+            if (!state.may_touch(proxy, to_vec(m_convexFromWorld), to_vec(m_convexToWorld), widen))
+                return false;
             const Entry* e =
                 state.entry_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             for (const Transform* t = &e->collider->transform(); t; t = t->parent())
@@ -917,11 +941,17 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         std::uint32_t mask;
         const Transform& character;
         Vec3 dir;
+        float widen;  // how far the moving volume reaches from its centre's path
     };
 
     const btTransform start = body->object->getWorldTransform();
     const btConvexShape* volume = body->volume.get();
     const Vec3 origin = to_vec(start.getOrigin());
+    // A round volume lies within its radius and half its length of its centre, which is the
+    // origin of its transform; a box is not looked at so closely.
+    const Round& round = s_->hot[body->collider->slot_].round;
+    const float widen = round.valid ? round.radius + 0.5f * glm::length(round.b - round.a)
+                                    : std::numeric_limits<float>::infinity();
     Vec3 pos = origin;
     Vec3 remaining = delta;
     for (int i = 0; i < slide_iterations; ++i) {
@@ -931,7 +961,7 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         btTransform from = start, to = start;
         from.setOrigin(to_bt(pos));
         to.setOrigin(to_bt(pos + remaining));
-        Sweep sweep(from.getOrigin(), to.getOrigin(), *s_, mask, transform, dir);
+        Sweep sweep(from.getOrigin(), to.getOrigin(), *s_, mask, transform, dir, widen);
         s_->solids.world.convexSweepTest(volume, from, to, sweep);  // triggers never block
         if (!sweep.hasHit()) {
             pos += remaining;
@@ -963,7 +993,8 @@ std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segmen
             physics::Triggers t)
             : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return state.accepts(proxy, mask, triggers);
+            return state.accepts(proxy, mask, triggers) &&
+                   state.may_touch(proxy, to_vec(m_rayFromWorld), to_vec(m_rayToWorld), 0);
         }
         const State& state;
         std::uint32_t mask;
