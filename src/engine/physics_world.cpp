@@ -225,6 +225,7 @@ struct PhysicsWorld::Queries {
     btDbvtBroadphase broadphase{&no_pairs};
     btCollisionWorld world;
     std::size_t joined_since_rebuild = 0;  // colliders its tree took in since it was rebuilt
+    std::size_t updated_since_tidy = 0;    // boxes it moved since it was last tidied
 };
 
 struct PhysicsWorld::Entry {
@@ -588,25 +589,37 @@ void PhysicsWorld::flush_queries() {
         ++home.joined_since_rebuild;
     }
     s_->stale.clear();
-    tidy(s_->solids, updates[0]);
-    tidy(s_->triggers, updates[1]);
+    rebuild_if_new(s_->solids, updates[0]);
+    rebuild_if_new(s_->triggers, updates[1]);
 }
 
 // Bullet's tree is only as quick as it is balanced: rebuilt whole after many joined (a scene
-// loaded), else tidied a little with every batch of updates. A deep tree would also make each
-// query allocate.
-void PhysicsWorld::tidy(Queries& q, std::size_t updates) {
-    if (updates == 0) return;
+// loaded), else tidied a little in every step. A deep tree would also make each query
+// allocate.
+void PhysicsWorld::rebuild_if_new(Queries& q, std::size_t updates) {
     btDbvt& tree = q.broadphase.m_sets[0];
     if (q.joined_since_rebuild > 64 && 2 * q.joined_since_rebuild > std::size_t(tree.m_leaves)) {
         tree.optimizeTopDown();
         q.joined_since_rebuild = 0;
+        q.updated_since_tidy = 0;
     } else {
-        tree.optimizeIncremental(1 + static_cast<int>(updates / 16));
+        q.updated_since_tidy += updates;
+        // Queries without steps between them (a paused game) still see a tidy tree.
+        if (q.updated_since_tidy > 64 + std::size_t(tree.m_leaves)) tidy(q);
     }
 }
 
+// ... and the moves of a whole step are tidied at once: tidying after every query that
+// follows a move would cost more than the queries.
+void PhysicsWorld::tidy(Queries& q) {
+    if (q.updated_since_tidy == 0) return;
+    q.broadphase.m_sets[0].optimizeIncremental(1 + static_cast<int>(q.updated_since_tidy / 16));
+    q.updated_since_tidy = 0;
+}
+
 void PhysicsWorld::step() {
+    tidy(s_->solids);
+    tidy(s_->triggers);
     sync_fields();
     find_overlaps();
     deliver();

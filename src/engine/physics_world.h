@@ -83,7 +83,8 @@ class PhysicsWorld {
     void sync_fields();
     void sync_for_query();
     void flush_queries();
-    void tidy(Queries& queries, std::size_t updates);
+    void rebuild_if_new(Queries& queries, std::size_t updates);
+    void tidy(Queries& queries);
     void place_in_grid(std::uint32_t slot);
     void leave_grids(std::uint32_t slot);
     void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
