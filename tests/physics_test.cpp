@@ -401,6 +401,26 @@ TEST_F(PhysicsTest, SolidsMakePairsOnlyWhenOneOfThemTakesCollisionReports) {
     EXPECT_THAT(step_reports(), ElementsAre("Floor.enter(Rock)", "Rock.exit(Floor)"));
 }
 
+// A collider at rest that comes to listen, or becomes a trigger, is met by a quiet solid that
+// moves into it afterwards, though the quiet solid looks only among what can report.
+TEST_F(PhysicsTest, RestingColliderThatStartsReportingIsMetByQuietMovers) {
+    BoxCollider& post = box("Post", Vec3(0), Vec3(1));
+    BoxCollider& gate = box("Gate", Vec3(10, 0, 0), Vec3(1));
+    gate.game_object().add_component<PhysicsTriggerLog>();
+    BoxCollider& cart = box("Cart", Vec3(0, 0, 5));
+    for (int i = 0; i < 3; ++i) EXPECT_THAT(step_reports(), IsEmpty());
+
+    post.game_object().add_component<PhysicsCollisionLog>();
+    EXPECT_THAT(step_reports(), IsEmpty());
+    cart.transform().set_position(Vec3(0, 0, 0.9f));
+    EXPECT_THAT(step_reports(), ElementsAre("Post.enter(Cart)"));
+
+    gate.is_trigger = true;
+    EXPECT_THAT(step_reports(), ElementsAre("Post.stay(Cart)"));
+    cart.transform().set_position(Vec3(10, 0, 0.9f));
+    EXPECT_THAT(step_reports(), ElementsAre("Post.exit(Cart)", "Gate.enter(Cart)"));
+}
+
 TEST_F(PhysicsTest, ContactEndsSilentlyWhenAColliderStopsTakingPart) {
     struct Case {
         const char* name;
