@@ -401,6 +401,26 @@ TEST_F(PhysicsTest, SolidsMakePairsOnlyWhenOneOfThemTakesCollisionReports) {
     EXPECT_THAT(step_reports(), ElementsAre("Floor.enter(Rock)", "Rock.exit(Floor)"));
 }
 
+// A collider at rest that comes to listen, or becomes a trigger, is met by a quiet solid that
+// moves into it afterwards, though the quiet solid looks only among what can report.
+TEST_F(PhysicsTest, RestingColliderThatStartsReportingIsMetByQuietMovers) {
+    BoxCollider& post = box("Post", Vec3(0), Vec3(1));
+    BoxCollider& gate = box("Gate", Vec3(10, 0, 0), Vec3(1));
+    gate.game_object().add_component<PhysicsTriggerLog>();
+    BoxCollider& cart = box("Cart", Vec3(0, 0, 5));
+    for (int i = 0; i < 3; ++i) EXPECT_THAT(step_reports(), IsEmpty());
+
+    post.game_object().add_component<PhysicsCollisionLog>();
+    EXPECT_THAT(step_reports(), IsEmpty());
+    cart.transform().set_position(Vec3(0, 0, 0.9f));
+    EXPECT_THAT(step_reports(), ElementsAre("Post.enter(Cart)"));
+
+    gate.is_trigger = true;
+    EXPECT_THAT(step_reports(), ElementsAre("Post.stay(Cart)"));
+    cart.transform().set_position(Vec3(10, 0, 0.9f));
+    EXPECT_THAT(step_reports(), ElementsAre("Post.exit(Cart)", "Gate.enter(Cart)"));
+}
+
 TEST_F(PhysicsTest, ContactEndsSilentlyWhenAColliderStopsTakingPart) {
     struct Case {
         const char* name;
@@ -550,6 +570,61 @@ TEST_F(PhysicsTest, RaycastTable) {
         EXPECT_NEAR(glm::distance(hit.point, expected_point), 0.0f, 1e-3f);
         EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-3f);
     }
+}
+
+// Rays and moving characters pass by spheres and capsules they clearly miss without an exact
+// test: what they do touch, right at the edge, must still be met.
+TEST_F(PhysicsTest, RaysAndCharactersMeetRoundVolumesRightAtTheirEdges) {
+    sphere("Hill", Vec3(0, -79, -200), 80);  // a sunk hill whose top is at y = 1
+    sphere("Boulder", Vec3(0, 0, 20)).game_object().transform().set_local_scale(Vec3(3));
+    auto& log = with<CapsuleCollider>("Log", Vec3(0, 0, 40));
+    log.direction = CapsuleCollider::Direction::x;  // x from -2 to 2
+    log.height = 4;
+    SphereCollider& ball = sphere("Ball", Vec3(100, 0, 100));
+
+    struct Case {
+        const char* name;
+        Vec3 origin;
+        const char* hits;  // nullptr: no hit
+        float distance;
+    };
+    const Case cases[] = {
+        {"on the hill's slope", Vec3(12, 5, -200), "Hill", 5 - (std::sqrt(6400.0f - 144) - 79)},
+        {"by the hill's widest edge", Vec3(79.9f, 5, -200), "Hill",
+         5 + 79 - std::sqrt(6400.0f - 6384.01f)},
+        {"past the hill", Vec3(80.2f, 5, -200), nullptr, 0},
+        {"inside a scaled sphere's edge", Vec3(1.4f, 5, 20), "Boulder",
+         5 - std::sqrt(2.25f - 1.96f)},
+        {"on a lying capsule's cap", Vec3(1.8f, 5, 40), "Log", 4.6f},
+        {"past a lying capsule's cap", Vec3(2.1f, 5, 40), nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physics::RaycastHit hit;
+        const bool got = physics::raycast(c.origin, Vec3(0, -1, 0), 200, hit);
+        ASSERT_EQ(got, c.hits != nullptr);
+        if (!got) continue;
+        EXPECT_EQ(hit.collider->game_object().name(), c.hits);
+        EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+    }
+
+    ball.transform().set_position(Vec3(0, 0, 60));
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::raycast(Vec3(0, 5, 60), Vec3(0, -1, 0), 10, hit)) << "moved, no step";
+    EXPECT_EQ(hit.collider, &ball);
+
+    // A standing capsule (straight part from y -0.5 to 0.5) meets the ball with its top only:
+    // the ball's centre is farther from the capsule's centre than the two radii.
+    GameObject& dog = object("Dog");
+    auto* body = dog.add_component<CapsuleCollider>();
+    body->radius = 0.5f;
+    body->height = 2.0f;
+    dog.transform().set_position(Vec3(-5, -1.2f, 60));
+    const physics::MoveResult r = physics::move_character(dog, Vec3(10, 0, 0));
+    EXPECT_TRUE(r.blocked);
+    const Vec3 p = dog.transform().position();
+    const Vec3 nearest(p.x, std::clamp(0.0f, p.y - 0.5f, p.y + 0.5f), p.z);
+    EXPECT_GE(glm::distance(nearest, Vec3(0, 0, 60)), 0.99f) << "it slid past, never into it";
 }
 
 TEST_F(PhysicsTest, QueriesFollowMovingCollidersAndSeeOnlyThoseThatTakePart) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace pt::engine {
 namespace {
@@ -13,6 +14,15 @@ namespace {
 constexpr float coordinate_limit = 1 << 30;
 
 }  // namespace
+
+BroadPhase::BroadPhase() {
+    for (int level = 0; level < levels; ++level) clear_span(level);
+}
+
+void BroadPhase::clear_span(int level) {
+    span_lo_[level] = std::numeric_limits<int>::max();
+    span_hi_[level] = std::numeric_limits<int>::min();
+}
 
 float BroadPhase::cell_size(int level) {
     static const auto sizes = [] {
@@ -155,7 +165,10 @@ void BroadPhase::unlink(std::uint32_t item) {
     members.pop_back();
     if (members.empty()) {
         levels_used_ &= ~(1ull << it.level);
-        if (it.level != oversized) reach_[it.level] = 0;
+        if (it.level != oversized) {
+            reach_[it.level] = 0;
+            clear_span(it.level);
+        }
     }
     if (it.level == oversized) return;
     // The cell's last box takes its place, so the blocks stay full but the last.
@@ -190,6 +203,8 @@ void BroadPhase::place(std::uint32_t item, const Aabb& box) {
         for (int a = 0; a < 3; ++a) cell[a] = coordinate((box.min[a] + box.max[a]) * 0.5f, size);
         const Vec3 half = (box.max - box.min) * 0.5f;
         reach_[level] = std::max({reach_[level], half.x, half.y, half.z});
+        span_lo_[level] = std::min(span_lo_[level], cell[1]);
+        span_hi_[level] = std::max(span_hi_[level], cell[1]);
     }
     if (it.level == level && std::equal(cell, cell + 3, it.cell)) {  // the same cell
         if (it.block != none) blocks_[it.block].set(it.place, box);
@@ -239,19 +254,24 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& sc
     }
 }
 
-// By level, then along a Morton curve through the cells.
+// By level, then along a Morton curve through the cells; 0 for an item that is not in.
+std::uint64_t BroadPhase::place_key(std::uint32_t item) const {
+    if (!contains(item)) return 0;
+    const Item& it = items_[item];
+    // Five bits of level, then nine of each coordinate.
+    return static_cast<std::uint64_t>(std::min(it.level, 31)) << 27 |
+           spread(static_cast<std::uint32_t>(it.cell[0])) |
+           spread(static_cast<std::uint32_t>(it.cell[1])) << 1 |
+           spread(static_cast<std::uint32_t>(it.cell[2])) << 2;
+}
+
 void BroadPhase::sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
-                               std::vector<std::uint64_t>& scratch) const {
+                               std::vector<std::uint64_t>& scratch,
+                               const BroadPhase* beside) const {
     keys.clear();
     for (std::uint32_t item : items) {
-        std::uint64_t key = 0;  // five bits of level, then nine of each coordinate
-        if (contains(item)) {
-            const Item& it = items_[item];
-            key = static_cast<std::uint64_t>(std::min(it.level, 31)) << 27 |
-                  spread(static_cast<std::uint32_t>(it.cell[0])) |
-                  spread(static_cast<std::uint32_t>(it.cell[1])) << 1 |
-                  spread(static_cast<std::uint32_t>(it.cell[2])) << 2;
-        }
+        const std::uint64_t key =
+            beside && !contains(item) ? beside->place_key(item) : place_key(item);
         keys.push_back(key << 32 | item);
     }
     radix_sort(keys, scratch, 32, 64);

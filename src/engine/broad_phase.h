@@ -2,14 +2,16 @@
 // overlap a given box. Boxes sit in a hierarchy of hashed grids: a box goes to the level whose
 // cells are at least as large as it is, into the cell that holds its centre, so it is in one
 // cell only, and a cell keeps its boxes side by side in blocks of a few. A search visits, at
-// each level in use, the cells whose boxes could reach it, or that level's boxes one by one
-// when they are fewer than the cells.
+// each level in use, the cells whose boxes could reach it within the span of cells that level
+// uses, or that level's boxes one by one when testing them costs less than looking the cells
+// up.
 //
 // Moving a box costs a few cells whatever the number of boxes, a search costs in proportion
 // to what is near, and nothing is allocated once the table has grown to the world's size.
 // Items are small numbers (the physics world's slots); the broad phase keeps their boxes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +42,7 @@ inline bool overlaps(const Aabb& a, const Aabb& b) {
 
 class BroadPhase {
   public:
+    BroadPhase();
     // Puts an item in with its box, or moves it there. The box must be finite.
     void place(std::uint32_t item, const Aabb& box);
     void remove(std::uint32_t item);
@@ -56,8 +59,11 @@ class BroadPhase {
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
+    // Items of `beside` (a broad phase kept alongside, of other items) are placed among them
+    // as they lie; items in neither come first.
     void sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
-                       std::vector<std::uint64_t>& scratch) const;
+                       std::vector<std::uint64_t>& scratch,
+                       const BroadPhase* beside = nullptr) const;
 
   private:
     static constexpr int levels = 32;         // cells from a quarter metre to 5e8 m
@@ -66,6 +72,9 @@ class BroadPhase {
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
     static constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
     static constexpr float base_cell = 0.25f;
+    // What looking up one cell costs, in boxes tested one by one: a lookup is a hash and a
+    // probe of a table, testing a box reads a few numbers kept together.
+    static constexpr double cell_cost = 2;
 
     struct Item {
         Aabb box;
@@ -113,6 +122,7 @@ class BroadPhase {
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();
+    std::uint64_t place_key(std::uint32_t item) const;
     void link(std::uint32_t item);
     void unlink(std::uint32_t item);
     std::uint32_t new_block();
@@ -127,6 +137,11 @@ class BroadPhase {
     // The largest half extent of a box of each level since the level was last empty: at most
     // half its cells, often less.
     float reach_[levels] = {};
+    // The heights (cell rows upward) each level has used since it was last empty, so that a
+    // search looks up no cell above or below them: in a land laid out flat most levels use a
+    // row or two.
+    int span_lo_[levels], span_hi_[levels];
+    void clear_span(int level);
     std::size_t count_ = 0;
 };
 
@@ -164,9 +179,12 @@ void BroadPhase::search(const Aabb& box, Visit&& visit) const {
             for (int a = 0; a < 3; ++a) {
                 lo[a] = coordinate(box.min[a] - reach, size);
                 hi[a] = coordinate(box.max[a] + reach, size);
-                cells *= static_cast<double>(hi[a]) - lo[a] + 1;
             }
-            one_by_one = cells > static_cast<double>(members.size());
+            lo[1] = std::max(lo[1], span_lo_[level]);
+            hi[1] = std::min(hi[1], span_hi_[level]);
+            if (lo[1] > hi[1]) continue;  // nothing at that height
+            for (int a = 0; a < 3; ++a) cells *= static_cast<double>(hi[a]) - lo[a] + 1;
+            one_by_one = cells * cell_cost > static_cast<double>(members.size());
         }
         if (one_by_one) {
             for (std::uint32_t item : members)

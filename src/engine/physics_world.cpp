@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "engine/broad_phase.h"
@@ -41,6 +42,9 @@ constexpr float skin = 0.01f;
 // field (size, centre, trigger flag) in this many last steps: a collider is often set up just
 // after it joins. Moves need no such care: transforms tell of them.
 constexpr std::uint64_t awake_steps = 50;
+// How much farther than its radius a query must pass by a sphere or a capsule (in metres, and
+// per metre of radius) to be sure of missing it without asking Bullet.
+constexpr float pass_slack = 1e-3f;
 // Slides per move: enough to follow a wall into a corner.
 constexpr int slide_iterations = 4;
 // A sweep hit whose surface does not face the motion (the character moves along or away
@@ -210,6 +214,20 @@ struct PhysicsWorld::Hot {
     bool searched = false;
 };
 
+// One of Bullet's collision worlds, serving queries only: its broad phase finds no pairs.
+// Declared in this order so that the collision world goes first.
+struct PhysicsWorld::Queries {
+    Queries(btCollisionDispatcher& dispatcher, btCollisionConfiguration& config)
+        : world(&dispatcher, &broadphase, &config) {
+        broadphase.m_deferedcollide = true;
+    }
+    btNullPairCache no_pairs;
+    btDbvtBroadphase broadphase{&no_pairs};
+    btCollisionWorld world;
+    std::size_t joined_since_rebuild = 0;  // colliders its tree took in since it was rebuilt
+    std::size_t updated_since_tidy = 0;    // boxes it moved since it was last tidied
+};
+
 struct PhysicsWorld::Entry {
     Collider* collider = nullptr;
     std::uint32_t next_on_transform = none;  // the next collider its transform carries
@@ -223,7 +241,7 @@ struct PhysicsWorld::Entry {
     Aabb box;
     bool usable = false;  // its numbers are sane: it takes part
     bool reported_unusable = false;
-    bool in_bullet = false;  // in Bullet's world, which serves the queries
+    Queries* bullet = nullptr;  // the Bullet world serving its queries, once it is in one
     // Work waiting for it: its transform changed since it was read; Bullet's copy is behind.
     bool moved = false;
     bool stale = false;
@@ -249,21 +267,22 @@ struct PhysicsWorld::Pair {
 };
 
 struct PhysicsWorld::State {
-    // Bullet's world serves the queries only: its broad phase finds no pairs. Declared in this
-    // order so that the collision world goes first.
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btNullPairCache no_pairs;
-    btDbvtBroadphase broadphase{&no_pairs};
-    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    // Solids and triggers in worlds of their own: most queries pass triggers by, and need not
+    // wade through them.
+    Queries solids{dispatcher, config};
+    Queries triggers{dispatcher, config};
 
-    BroadPhase grid;
+    // The broad phase in two: the colliders that can make a pair on their own (triggers and
+    // listening solids), and the quiet solids (most of the scenery), which pair only with the
+    // first kind and so never need to look among themselves.
+    BroadPhase reporting, quiet;
     std::vector<Entry> entries;
     std::vector<Hot> hot;  // by slot, like entries
     std::vector<std::uint32_t> free_slots;
     std::uint64_t registrations = 0;
     std::uint64_t steps = 0;
-    std::size_t joined_since_rebuild = 0;  // colliders Bullet's tree took in since it was rebuilt
     // Slots with work waiting (see Entry); a slot may appear twice after it was reused.
     std::vector<std::uint32_t> moved, stale, retest, awake;
     // Overlapping pairs, sorted: those of the last step; those carried over from it and those
@@ -277,8 +296,6 @@ struct PhysicsWorld::State {
     std::vector<std::uint32_t> scratch;
     std::vector<std::uint64_t> keys, scratch_keys;
     std::vector<Pair> sorted;
-
-    State() { broadphase.m_deferedcollide = true; }
 
     // The entry of a collision object in the world; nullptr for a query's own probe.
     const Entry* entry_of(const btCollisionObject* object) const {
@@ -295,6 +312,18 @@ struct PhysicsWorld::State {
         int layer = e->collider->game_object().layer();
         return ((mask >> layer) & 1u) != 0;
     }
+    // Whether what lies within `widen` of the segment from a to b can touch an accepted
+    // proxy's volume: false only for a sphere or a capsule it clearly passes by, which spares
+    // Bullet's exact but costly test (the land's hills are spheres far larger than the animals
+    // on them, and their boxes reach far beyond their curves).
+    bool may_touch(const btBroadphaseProxy* proxy, Vec3 a, Vec3 b, float widen) const {
+        const int slot =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+        const Round& r = hot[static_cast<std::size_t>(slot)].round;
+        if (!r.valid) return true;
+        const float reach = r.radius + widen + pass_slack * (1 + r.radius + widen);
+        return segment_distance2(a, b, r.a, r.b) <= reach * reach;
+    }
 };
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world), s_(std::make_unique<State>()) {}
@@ -304,7 +333,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot) {
         Entry& e = s_->entries[slot];
         if (!e.collider) continue;
-        if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
+        if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
         e.collider->transform().physics_ = nullptr;
         e.collider->physics_ = nullptr;
     }
@@ -348,8 +377,8 @@ void PhysicsWorld::remove(Collider& collider) {
     if (collider.physics_ != this) return;
     const std::uint32_t slot = collider.slot_;
     Entry& e = s_->entries[slot];
-    if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
-    s_->grid.remove(slot);
+    if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
+    leave_grids(slot);
     unwatch(slot);
     // Its pairs end here, without exit reports: the next step no longer finds its registration,
     // and reports already planned for this step are dropped for the same reason.
@@ -385,6 +414,19 @@ void PhysicsWorld::transform_moved(const Transform& transform) {
         mark(slot, &Entry::moved, s_->moved);
 }
 
+// A collider that takes part goes to the grid of its kind, and leaves the other one.
+void PhysicsWorld::place_in_grid(std::uint32_t slot) {
+    const Hot& h = s_->hot[slot];
+    const bool reports = h.trigger || h.listening;
+    (reports ? s_->quiet : s_->reporting).remove(slot);
+    (reports ? s_->reporting : s_->quiet).place(slot, s_->entries[slot].box);
+}
+
+void PhysicsWorld::leave_grids(std::uint32_t slot) {
+    s_->reporting.remove(slot);
+    s_->quiet.remove(slot);
+}
+
 void PhysicsWorld::mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list) {
     Entry& e = s_->entries[slot];
     if (e.*flag) return;
@@ -408,6 +450,7 @@ void PhysicsWorld::listeners_changed(GameObject& object) {
         h.hears = now;
         if (h.listening || !(now & moment::collision)) continue;
         h.listening = true;  // its solid pairs are looked for from the next step
+        if (s_->quiet.contains(c->slot_)) place_in_grid(c->slot_);
         retest(c->slot_);
     }
 }
@@ -462,10 +505,10 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     if (!finite(origin) || !finite(rotation) || !finite(dims) || !finite(e.box.min) ||
         !finite(e.box.max)) {
         // Left out until its numbers are sane again; its pairs end in the next step.
-        if (e.in_bullet) s_->world.removeCollisionObject(e.object.get());
-        e.in_bullet = false;
+        if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
+        e.bullet = nullptr;
         e.usable = false;
-        s_->grid.remove(slot);
+        leave_grids(slot);
         if (!e.reported_unusable)
             log::error("Physics: the collider of \"" + c.game_object().path() +
                        "\" has a position, rotation or size that is not a number; it is left "
@@ -483,7 +526,7 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     }
     e.object->setWorldTransform(
         btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), to_bt(origin)));
-    s_->grid.place(slot, e.box);
+    place_in_grid(slot);
     mark(slot, &Entry::stale, s_->stale);
     return true;
 }
@@ -526,36 +569,57 @@ void PhysicsWorld::sync_for_query() {
 
 void PhysicsWorld::flush_queries() {
     if (s_->stale.empty()) return;
-    std::size_t updates = 0;
+    std::size_t updates[2] = {0, 0};
     for (std::uint32_t slot : s_->stale) {
         Entry& e = s_->entries[slot];
         if (!e.stale) continue;
         e.stale = false;
         if (!e.collider || !e.usable) continue;
-        ++updates;
-        if (e.in_bullet) {
-            s_->world.updateSingleAabb(e.object.get());
-        } else {
-            s_->world.addCollisionObject(e.object.get());
-            e.in_bullet = true;
-            ++s_->joined_since_rebuild;
+        const bool trigger = s_->hot[slot].trigger;
+        Queries& home = trigger ? s_->triggers : s_->solids;
+        ++updates[trigger];
+        if (e.bullet == &home) {
+            home.world.updateSingleAabb(e.object.get());
+            continue;
         }
+        // Joins, or moves over after its trigger flag flipped.
+        if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
+        home.world.addCollisionObject(e.object.get());
+        e.bullet = &home;
+        ++home.joined_since_rebuild;
     }
     s_->stale.clear();
-    // Bullet's tree is only as quick as it is balanced: rebuilt whole after many joined (a
-    // scene loaded), else tidied a little with every batch of updates. A deep tree would also
-    // make each query allocate.
-    btDbvt& tree = s_->broadphase.m_sets[0];
-    if (s_->joined_since_rebuild > 64 &&
-        2 * s_->joined_since_rebuild > std::size_t(tree.m_leaves)) {
+    rebuild_if_new(s_->solids, updates[0]);
+    rebuild_if_new(s_->triggers, updates[1]);
+}
+
+// Bullet's tree is only as quick as it is balanced: rebuilt whole after many joined (a scene
+// loaded), else tidied a little in every step. A deep tree would also make each query
+// allocate.
+void PhysicsWorld::rebuild_if_new(Queries& q, std::size_t updates) {
+    btDbvt& tree = q.broadphase.m_sets[0];
+    if (q.joined_since_rebuild > 64 && 2 * q.joined_since_rebuild > std::size_t(tree.m_leaves)) {
         tree.optimizeTopDown();
-        s_->joined_since_rebuild = 0;
+        q.joined_since_rebuild = 0;
+        q.updated_since_tidy = 0;
     } else {
-        tree.optimizeIncremental(1 + static_cast<int>(updates / 16));
+        q.updated_since_tidy += updates;
+        // Queries without steps between them (a paused game) still see a tidy tree.
+        if (q.updated_since_tidy > 64 + std::size_t(tree.m_leaves)) tidy(q);
     }
 }
 
+// ... and the moves of a whole step are tidied at once: tidying after every query that
+// follows a move would cost more than the queries.
+void PhysicsWorld::tidy(Queries& q) {
+    if (q.updated_since_tidy == 0) return;
+    q.broadphase.m_sets[0].optimizeIncremental(1 + static_cast<int>(q.updated_since_tidy / 16));
+    q.updated_since_tidy = 0;
+}
+
 void PhysicsWorld::step() {
+    tidy(s_->solids);
+    tidy(s_->triggers);
     sync_fields();
     find_overlaps();
     deliver();
@@ -585,7 +649,7 @@ void PhysicsWorld::test_pair(std::uint32_t changed, std::uint32_t other) {
     const Entry& eb = s_->entries[b];
     if (solid) {
         ContactTest test(ea.object.get());
-        s_->world.contactPairTest(ea.object.get(), eb.object.get(), test);
+        s_->solids.world.contactPairTest(ea.object.get(), eb.object.get(), test);
         if (!test.touching) return;
         pair.point = test.point;
         pair.normal = test.normal;
@@ -630,20 +694,28 @@ void PhysicsWorld::find_overlaps() {
         s_->carried.push_back(p);
     }
     // Many at once: near ones one after another, so each search finds its cells still cached.
-    if (s_->retest.size() > 256) s_->grid.sort_by_place(s_->retest, s_->keys, s_->scratch_keys);
+    if (s_->retest.size() > 256)
+        s_->reporting.sort_by_place(s_->retest, s_->keys, s_->scratch_keys, &s_->quiet);
     // Those of the colliders that changed are looked for again, each pair once.
     s_->fresh.clear();
     for (std::uint32_t slot : s_->retest) {
         Hot& h = s_->hot[slot];
         // Only colliders that take part are in the broad phase.
-        if (!h.retest || h.searched || !s_->grid.contains(slot)) continue;
+        if (!h.retest || h.searched) continue;
+        const bool reports = s_->reporting.contains(slot);
+        if (!reports && !s_->quiet.contains(slot)) continue;
         h.searched = true;
         ++stats_.retested;
-        s_->grid.search(s_->grid.box(slot), [&](std::uint32_t other) {
+        auto pair_with = [&](std::uint32_t other) {
             if (other == slot) return;
             if (s_->hot[other].retest && other < slot) return;  // its own search finds this pair
             test_pair(slot, other);
-        });
+        };
+        // Both searches of a pair of changed colliders find each other, whichever grids they
+        // are in, so the rule above tests every pair once.
+        const Aabb& box = reports ? s_->reporting.box(slot) : s_->quiet.box(slot);
+        s_->reporting.search(box, pair_with);
+        if (reports) s_->quiet.search(box, pair_with);
     }
     for (std::uint32_t slot : s_->retest) s_->hot[slot].retest = s_->hot[slot].searched = false;
     s_->retest.clear();
@@ -760,7 +832,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
             physics::Triggers t)
             : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return state.accepts(proxy, mask, triggers);
+            return state.accepts(proxy, mask, triggers) &&
+                   state.may_touch(proxy, to_vec(m_rayFromWorld), to_vec(m_rayToWorld), 0);
         }
         const State& state;
         std::uint32_t mask;
@@ -768,7 +841,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
     };
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * reach);
     Ray ray(from, to, *s_, mask, triggers);
-    s_->world.rayTest(from, to, ray);
+    // The same result carried through both worlds keeps the nearest hit of either.
+    s_->solids.world.rayTest(from, to, ray);
+    if (triggers == physics::Triggers::hit) s_->triggers.world.rayTest(from, to, ray);
     if (!ray.hasHit()) return false;
     const Entry* e = s_->entry_of(ray.m_collisionObject);
     if (!e) return false;
@@ -814,7 +889,8 @@ std::size_t PhysicsWorld::overlap_sphere(Vec3 centre, float radius, std::vector<
     };
     s_->scratch.clear();
     Overlaps overlaps(*s_, probe, mask, triggers, s_->scratch);
-    s_->world.contactTest(&probe, overlaps);
+    s_->solids.world.contactTest(&probe, overlaps);
+    if (triggers == physics::Triggers::hit) s_->triggers.world.contactTest(&probe, overlaps);
 
     auto serial = [this](std::uint32_t slot) { return s_->entries[slot].collider->serial_; };
     std::sort(s_->scratch.begin(), s_->scratch.end(),
@@ -834,7 +910,7 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         auto* c = dynamic_cast<Collider*>(component.get());
         if (!c || c->physics_ != this || c->is_trigger) continue;
         const Entry& e = s_->entries[c->slot_];
-        if (e.in_bullet) {
+        if (e.bullet) {
             body = &e;
             break;
         }
@@ -848,10 +924,17 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
 
     struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
         Sweep(const btVector3& from, const btVector3& to, const State& s, std::uint32_t m,
-              const Transform& c, Vec3 d)
-            : ClosestConvexResultCallback(from, to), state(s), mask(m), character(c), dir(d) {}
+              const Transform& c, Vec3 d, float w)
+            : ClosestConvexResultCallback(from, to),
+              state(s),
+              mask(m),
+              character(c),
+              dir(d),
+              widen(w) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (!state.accepts(proxy, mask, physics::Triggers::ignore)) return false;
+            if (!state.may_touch(proxy, to_vec(m_convexFromWorld), to_vec(m_convexToWorld), widen))
+                return false;
             const Entry* e =
                 state.entry_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
             for (const Transform* t = &e->collider->transform(); t; t = t->parent())
@@ -871,11 +954,17 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         std::uint32_t mask;
         const Transform& character;
         Vec3 dir;
+        float widen;  // how far the moving volume reaches from its centre's path
     };
 
     const btTransform start = body->object->getWorldTransform();
     const btConvexShape* volume = body->volume.get();
     const Vec3 origin = to_vec(start.getOrigin());
+    // A round volume lies within its radius and half its length of its centre, which is the
+    // origin of its transform; a box is not looked at so closely.
+    const Round& round = s_->hot[body->collider->slot_].round;
+    const float widen = round.valid ? round.radius + 0.5f * glm::length(round.b - round.a)
+                                    : std::numeric_limits<float>::infinity();
     Vec3 pos = origin;
     Vec3 remaining = delta;
     for (int i = 0; i < slide_iterations; ++i) {
@@ -885,8 +974,8 @@ physics::MoveResult PhysicsWorld::move_character(GameObject& character, Vec3 del
         btTransform from = start, to = start;
         from.setOrigin(to_bt(pos));
         to.setOrigin(to_bt(pos + remaining));
-        Sweep sweep(from.getOrigin(), to.getOrigin(), *s_, mask, transform, dir);
-        s_->world.convexSweepTest(volume, from, to, sweep);
+        Sweep sweep(from.getOrigin(), to.getOrigin(), *s_, mask, transform, dir, widen);
+        s_->solids.world.convexSweepTest(volume, from, to, sweep);  // triggers never block
         if (!sweep.hasHit()) {
             pos += remaining;
             break;
@@ -917,7 +1006,8 @@ std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segmen
             physics::Triggers t)
             : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return state.accepts(proxy, mask, triggers);
+            return state.accepts(proxy, mask, triggers) &&
+                   state.may_touch(proxy, to_vec(m_rayFromWorld), to_vec(m_rayToWorld), 0);
         }
         const State& state;
         std::uint32_t mask;
@@ -932,7 +1022,8 @@ std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segmen
         if (!(length > 0) || !(length <= max_reach) || !finite(from) || !finite(to)) continue;
         const btVector3 a = to_bt(from), b = to_bt(to);
         Ray ray(a, b, *s_, mask, triggers);
-        s_->world.rayTest(a, b, ray);
+        s_->solids.world.rayTest(a, b, ray);
+        if (triggers == physics::Triggers::hit) s_->triggers.world.rayTest(a, b, ray);
         if (!ray.hasHit()) continue;
         const Entry* e = s_->entry_of(ray.m_collisionObject);
         if (!e) continue;

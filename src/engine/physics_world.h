@@ -6,13 +6,17 @@
 // joined, or gained a listener): a pair of two colliders at rest keeps what it was. A pair is
 // considered when at least one side is a trigger, or when both are solids and at least one is
 // "listening" (its object has a behaviour that takes collision reports), so walls touching
-// floors cost nothing. A step therefore costs in proportion to the colliders that changed and
-// to what is near them, not to the number of colliders.
+// floors cost nothing: quiet solids sit in a grid of their own, which a changed quiet solid
+// never searches. A step therefore costs in proportion to the colliders that changed and to
+// what is near them, not to the number of colliders.
 //
 // Queries (ray casts, overlaps, the sweeps of moving characters) run on Bullet's collision
-// world, which the physics world brings up to date before each query with only what changed
-// since the last one. Transforms tell the physics world of every move at once (the collider's
-// object and every parent count), so a query after one move costs one collider's update.
+// worlds, one for solids and one for triggers (looked at only by queries that ask for
+// triggers), which the physics world brings up to date before each query with only what
+// changed since the last one. Transforms tell the physics world of every move at once (the
+// collider's object and every parent count), so a query after one move costs one collider's
+// update. Rays and sweeps that clearly pass a sphere or a capsule by skip Bullet's exact test
+// of it.
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
@@ -77,11 +81,16 @@ class PhysicsWorld {
     struct Entry;
     struct Hot;
     struct Pair;
+    struct Queries;
 
     bool refresh(std::uint32_t slot, bool force);
     void sync_fields();
     void sync_for_query();
     void flush_queries();
+    void rebuild_if_new(Queries& queries, std::size_t updates);
+    void tidy(Queries& queries);
+    void place_in_grid(std::uint32_t slot);
+    void leave_grids(std::uint32_t slot);
     void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
     void retest(std::uint32_t slot);
     void find_overlaps();
