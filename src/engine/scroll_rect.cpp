@@ -10,9 +10,12 @@
 namespace pt {
 namespace {
 
-// Within the range whichever way round the scene wrote its ends.
-float clamped(float v, float a, float b) {
-    return std::max(std::min(a, b), std::min(std::max(a, b), v));
+// Within the range whichever way round the scene wrote its ends. Content that code has placed
+// outside it (the level strip's opening scroll to a card beyond the range) comes back toward it
+// with the drag rather than jumping in, and is not dragged further out.
+float clamped(float v, float from, float a, float b) {
+    const float lo = std::min({a, b, from}), hi = std::max({a, b, from});
+    return std::max(lo, std::min(hi, v));
 }
 
 }  // namespace
@@ -26,8 +29,8 @@ void ScrollRect::drag_by(Vec2 delta) {
                     "\" has no RectTransform for the drag to move");
     const Vec2 from = rect->anchored_position;
     Vec2 to = from;
-    if (horizontal) to.x = clamped(from.x + delta.x, min_position.x, max_position.x);
-    if (vertical) to.y = clamped(from.y + delta.y, min_position.y, max_position.y);
+    if (horizontal) to.x = clamped(from.x + delta.x, from.x, min_position.x, max_position.x);
+    if (vertical) to.y = clamped(from.y + delta.y, from.y, min_position.y, max_position.y);
     if (to == from) return;
     rect->anchored_position = to;
     const Vec3 local = moved.transform().local_position();
