@@ -306,6 +306,8 @@ TEST_F(AutopilotTest, LevelLeftForTheMenusGoesOnOnlyToACardAlreadyOpen) {
     const Case cases[] = {
         {0, "level 2: not played: its card Canvas/Strip/Level2 in the level selection is locked"},
         {1, "level 2: completed in "},
+        // All open: the strip rests at level 10, and both cards are dragged into view.
+        {9, "level 2: completed in "},
     };
     for (const Case& c : cases) {
         StoreScope store(engine_);

@@ -7,6 +7,8 @@
 #include "engine/window/controls.h"
 #include "engine/window/ui_layout.h"
 #include "platform/joystick.h"
+#include "platform/log.h"
+#include "platform/scroll_rect.h"
 #include "platform/ui.h"
 
 namespace pt::testing {
@@ -290,6 +292,155 @@ TEST(DrawInput, TheSafeAreaIsWhatCanvasesLayOutIn) {
     ASSERT_EQ(ui.items.size(), 1u);
     EXPECT_NEAR(ui.items[0].rect.x, 30, 0.01);
     EXPECT_NEAR(ui.items[0].rect.y, 40, 0.01);
+}
+
+// A canvas of 640 x 360 units in the 1280 x 720 window, so one unit is two pixels. The viewport
+// View spans x 40..1240, y 160..560 in pixels; its content Strip (a sibling drawn after it, as
+// the level selection's strip is) holds a Card button of 200 x 200 pixels at the centre whose
+// click changes the status text. The strip's x may go from -200 to 100.
+std::string strip(const std::string& view_extra = "",
+                  const std::string& strip_components = R"({"type": "RectTransform"})") {
+    return R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas",
+        "fields": {"reference_resolution": [640, 360]}}], "children": [
+        {"name": "Status", "components": [{"type": "RectTransform", "fields": {"anchored_position": [0, 150]}},
+                                          {"type": "Text", "fields": {"text": "Ready"}}]},
+        {"name": "View", )" +
+           view_extra +
+           R"("components": [{"type": "RectTransform", "fields": {"size_delta": [600, 200]}},
+            {"type": "ScrollRect", "fields": {"content": "Canvas/Strip", "min_position": [-200, -50],
+                                               "max_position": [100, 50]}}]},
+        {"name": "Strip", "components": [)" +
+           strip_components + R"(], "children": [
+            {"name": "Card", "components": [
+                {"type": "RectTransform", "fields": {"size_delta": [100, 100]}}, {"type": "Image"},
+                {"type": "Button", "fields": {"on_click": [
+                    {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Started"}]}}]}]}]}]})";
+}
+
+Vec2 strip_at() {
+    return component_at<RectTransform>("Canvas/Strip").anchored_position;
+}
+
+TEST(DrawInput, APressThatMovesFarOverAViewportDragsItsContentInsteadOfPressing) {
+    struct Case {
+        const char* name;
+        Vec2 down, move, up;
+        bool pressed;
+        float strip_x;  // canvas units: the pointer's pixels halved
+    } cases[] = {
+        {"a tap that trembles under the threshold", {640, 360}, {650, 366}, {650, 366}, true, 0},
+        {"a drag that starts on the card", {640, 360}, {700, 360}, {740, 380}, false, 50},
+        {"a drag from the empty viewport", {200, 360}, {180, 360}, {100, 300}, false, -50},
+        {"a drag that ends outside the viewport", {640, 360}, {600, 360}, {560, 700}, false, -40},
+        {"a drag that ends back where it began", {640, 360}, {700, 360}, {640, 360}, false, 0},
+        {"a press outside the viewport", {640, 650}, {760, 650}, {760, 650}, false, 0},
+    };
+    for (const Case& c : cases) {
+        Input in(strip());
+        in.controls().pointer_down(c.down, in.ui());
+        in.controls().pointer_move(c.move, in.ui());
+        in.frame();
+        in.controls().pointer_up(c.up, in.ui());
+        in.frame();
+        EXPECT_EQ(in.status(), c.pressed ? "Started" : "Ready") << c.name;
+        EXPECT_NEAR(strip_at().x, c.strip_x, 1e-3) << c.name;
+        EXPECT_EQ(strip_at().y, 0) << c.name << ": the strip scrolls only across";
+        EXPECT_NEAR(find_object("Canvas/Strip")->transform().local_position().x, c.strip_x, 1e-3)
+            << c.name << ": the transform follows the anchored position";
+    }
+}
+
+TEST(DrawInput, AScrollRectKeepsItsContentWithinItsLimits) {
+    Input in(strip());
+    RectTransform& rect = component_at<RectTransform>("Canvas/Strip");
+    Transform& t = find_object("Canvas/Strip")->transform();
+    t.set_local_position({0, 0, 7});
+    in.controls().pointer_down({640, 360}, in.ui());
+    for (float x = 660; x <= 1240; x += 20) {  // 600 px right: 300 units, past the limit of 100
+        in.controls().pointer_move({x, 360}, in.ui());
+        in.frame();
+    }
+    EXPECT_NEAR(rect.anchored_position.x, 100, 1e-3);
+    // Coming back, the strip follows at once from where the limit held it.
+    in.controls().pointer_move({1140, 360}, in.ui());
+    in.frame();
+    EXPECT_NEAR(rect.anchored_position.x, 50, 1e-3);
+    EXPECT_EQ(t.local_position(), Vec3(50, 0, 7)) << "z is left alone";
+    in.controls().pointer_up({1140, 360}, in.ui());
+    in.frame();
+
+    // Both axes, the limits given either way round; steps no finger makes are ignored.
+    ScrollRect& scroll = component_at<ScrollRect>("Canvas/View");
+    scroll.vertical = true;
+    std::swap(scroll.min_position, scroll.max_position);
+    struct Step {
+        Vec2 delta, expected;
+    } steps[] = {{{-1000, 80}, {-200, 50}},
+                 {{30, -60}, {-170, -10}},
+                 {{NAN, 5}, {-170, -10}},
+                 {{0, -500}, {-170, -50}}};
+    for (const Step& s : steps) {
+        in.engine().input().drag_scroll(Ref<ScrollRect>(scroll), s.delta);
+        in.frame();
+        EXPECT_EQ(rect.anchored_position, s.expected);
+    }
+    EXPECT_EQ(t.local_position(), Vec3(-170, -50, 7));
+}
+
+TEST(DrawInput, ADisabledOrHiddenScrollRectTakesNoDrag) {
+    struct Case {
+        const char* name;
+        std::string view_extra;
+        bool disable;
+    } cases[] = {
+        {"disabled", "", true},
+        {"inactive", R"("active": false, )", false},
+    };
+    for (const Case& c : cases) {
+        Input in(strip(c.view_extra));
+        ScrollRect& scroll = component_at<ScrollRect>("Canvas/View");
+        if (c.disable) scroll.set_enabled(false);
+        // A press on the card that moves 30 pixels and comes up on it is a plain click again.
+        in.controls().pointer_down({640, 360}, in.ui());
+        in.controls().pointer_move({670, 360}, in.ui());
+        in.frame();
+        in.controls().pointer_up({670, 360}, in.ui());
+        in.frame();
+        EXPECT_EQ(in.status(), "Started") << c.name;
+        // Nor does a drag queued by a script.
+        in.engine().input().drag_scroll(Ref<ScrollRect>(scroll), {40, 0});
+        in.frame();
+        EXPECT_EQ(strip_at(), Vec2(0, 0)) << c.name;
+    }
+
+    // Disabled in the middle of a drag: the strip stops, and the lift still presses nothing.
+    Input in(strip());
+    in.controls().pointer_down({640, 360}, in.ui());
+    in.controls().pointer_move({680, 360}, in.ui());
+    in.frame();
+    component_at<ScrollRect>("Canvas/View").set_enabled(false);
+    in.controls().pointer_move({720, 360}, in.ui());
+    in.frame();
+    in.controls().pointer_up({640, 360}, in.ui());
+    in.frame();
+    EXPECT_NEAR(strip_at().x, 20, 1e-3);
+    EXPECT_EQ(in.status(), "Ready");
+}
+
+TEST(DrawInput, AScrollRectWhoseContentCannotMoveSaysWhichAndTheGameGoesOn) {
+    Input in(strip("", R"({"type": "Image", "fields": {"color": [0, 0, 0, 0]}})"));
+    log::clear();
+    in.engine().input().drag_scroll(Ref<ScrollRect>(component_at<ScrollRect>("Canvas/View")),
+                                    {40, 0});
+    in.frame();
+    bool told = false;
+    for (const auto& line : log::lines())
+        told =
+            told || (line.level == log::Level::error &&
+                     line.text.find("Canvas/View") != std::string::npos &&
+                     line.text.find("\"Canvas/Strip\" has no RectTransform") != std::string::npos);
+    EXPECT_TRUE(told);
+    in.frame();  // the frame goes on
 }
 
 }  // namespace

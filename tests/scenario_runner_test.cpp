@@ -367,7 +367,7 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
                   file +
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
                   "seconds, press, back, move, call, set, activate, deactivate, time-scale, "
-                  "log, joystick, release, set-memory, low-memory, set-today, expect)\n");
+                  "log, joystick, release, drag, set-memory, low-memory, set-today, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 

@@ -159,7 +159,7 @@ Autopilot::Card Autopilot::read_card(int level, Button*& button, std::string& wh
         return Card::locked;
     }
     // The strip scrolls to the highest open level first: the card is tapped where it comes
-    // to rest.
+    // to rest, or where a drag of the strip brings it.
     const GameObject* strip = selection->levelbar.get();
     const Vec3 at = strip ? strip->transform().local_position() : Vec3(0);
     strip_still_ = at == strip_at_ ? strip_still_ + 1 : 0;
@@ -170,6 +170,9 @@ Autopilot::Card Autopilot::read_card(int level, Button*& button, std::string& wh
     if (strip_still_ < strip_still_frames) return Card::waiting;
     button = card->get_component<Button>();
     if (!button || !screen_.can_press(*button)) {
+        // Off screen: the strip is dragged toward it, and the card is looked at again once the
+        // strip rests.
+        if (button && screen_.drag_toward(*button)) strip_still_ = 0;
         button = nullptr;
         return Card::waiting;
     }

@@ -13,6 +13,9 @@ Vec2 centre(const engine::Rect& r) {
     return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
 }
 
+// The farthest one drag moves the content, in window pixels: about a finger's swipe.
+constexpr float swipe_px = 600;
+
 bool under(const GameObject& object, const GameObject& root) {
     for (const Transform* t = &object.transform(); t; t = t->parent())
         if (&t->game_object() == &root) return true;
@@ -34,6 +37,7 @@ bool hook_calls(const Button& button, std::string_view component, std::string_vi
 void Screen::look() {
     const engine::ScreenState& s = engine_.screen();
     const Vec2 window(static_cast<float>(s.native_width), static_cast<float>(s.native_height));
+    window_ = window;
     const engine::Rect safe{static_cast<float>(s.safe_area.x), static_cast<float>(s.safe_area.y),
                             static_cast<float>(s.safe_area.width),
                             static_cast<float>(s.safe_area.height)};
@@ -51,8 +55,24 @@ const engine::UiTarget* Screen::target_of(Id object) const {
 bool Screen::can_press(const Button& button) const {
     const engine::UiTarget* own = target_of(button.game_object().id());
     if (!own) return false;
-    const engine::UiTarget* hit = ui_.hit(centre(own->rect));
+    const Vec2 at = centre(own->rect);
+    // A tap lands inside the window only.
+    if (at.x < 0 || at.y < 0 || at.x >= window_.x || at.y >= window_.y) return false;
+    const engine::UiTarget* hit = ui_.hit(at);
     return hit && hit->interactable && hit->button.id() == button.id();
+}
+
+bool Screen::drag_toward(const Button& button) {
+    const engine::UiTarget* own = target_of(button.game_object().id());
+    if (!own || own->scroll.id().empty()) return false;
+    const engine::UiScroll* s = ui_.find_scroll(own->scroll);
+    if (!s) return false;
+    Vec2 px = centre(s->viewport) - centre(own->rect);
+    if (glm::length(px) > swipe_px) px *= swipe_px / glm::length(px);
+    const float k = s->scale > 0 ? s->scale : 1;
+    // Window y grows downward, the canvas's upward.
+    engine_.input().drag_scroll(s->scroll, Vec2(px.x, -px.y) / k);
+    return true;
 }
 
 bool Screen::can_steer(const Joystick& joystick) const {

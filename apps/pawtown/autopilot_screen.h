@@ -4,8 +4,9 @@
 // engine's input queue, keys, all taking effect at the next frame's input step.
 //
 // A button can be pressed when a tap at its centre lands on it: drawn (active, not scaled
-// away, not transparent), interactable and not covered by anything drawn above it. The
-// joystick likewise, by its pad's centre.
+// away, not transparent) inside the window, interactable and not covered by anything drawn
+// above it. The joystick likewise, by its pad's centre. A button on a scroll rect's content
+// that lies off screen is brought into view by dragging the scroll rect, as a finger would.
 #pragma once
 
 #include <string_view>
@@ -48,6 +49,9 @@ class Screen {
     bool press(Button& button);
     void press_key(input::Key key);
     void steer(Joystick& joystick, Vec2 value);
+    // Drags the scroll rect that holds the button so that the button moves toward the
+    // viewport's centre, by at most a finger's swipe. False when no drawn scroll rect holds it.
+    bool drag_toward(const Button& button);
     void release(Joystick& joystick);
     // Counts frames for the press gap; call once a frame.
     void next_frame() { ++frame_; }
@@ -59,6 +63,7 @@ class Screen {
 
     engine::Engine& engine_;
     engine::UiFrame ui_;
+    Vec2 window_{0, 0};
     long long frame_ = 0;
     Ref<Button> last_pressed_;
     long long last_press_frame_ = -press_gap;

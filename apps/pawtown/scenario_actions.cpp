@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/joystick.h"
 #include "platform/log.h"
+#include "platform/scroll_rect.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "scenario_commands.h"
@@ -262,6 +263,18 @@ void run_release(Context&, const Words& a) {
     component_at<Joystick>(a[0]).release();
 }
 
+void check_drag(const Words& a) {
+    float_arg(a[1], "dx");
+    float_arg(a[2], "dy");
+}
+// As a finger's drag on the viewport: queued for the next frame's input step.
+void run_drag(Context& c, const Words& a) {
+    auto& scroll = component_at<ScrollRect>(a[0]);
+    c.engine.input().drag_scroll(Ref<ScrollRect>(scroll),
+                                 Vec2(float_arg(a[1], "dx"), float_arg(a[2], "dy")));
+    c.input_queued = true;
+}
+
 const Command actions[] = {
     {"flow", "flow NAME", 1, 1, nullptr, run_flow},
     {"load", "load FILE", 1, 1, nullptr, run_load},
@@ -280,6 +293,7 @@ const Command actions[] = {
     {"log", "log TEXT", 1, 1, nullptr, run_log},
     {"joystick", "joystick PATH X Y", 3, 3, check_joystick, run_joystick},
     {"release", "release PATH", 1, 1, nullptr, run_release},
+    {"drag", "drag PATH DX DY", 3, 3, check_drag, run_drag},
     {"set-memory", "set-memory MB", 1, 1, check_set_memory, run_set_memory},
     {"low-memory", "low-memory", 0, 0, nullptr, run_low_memory},
     {"set-today", "set-today N", 1, 1, check_set_today, run_set_today},

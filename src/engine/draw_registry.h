@@ -20,6 +20,7 @@ class Canvas;
 class ParticleSystem;
 class HudMarker;
 class FocusPause;
+class ScrollRect;
 }  // namespace pt
 
 namespace pt::engine {
@@ -75,6 +76,7 @@ struct DrawRegistry {
     LiveList<ParticleSystem> particles;
     LiveList<HudMarker> markers;
     LiveList<FocusPause> focus_pauses;
+    LiveList<ScrollRect> scroll_rects;
 };
 
 // The running engine's lists.

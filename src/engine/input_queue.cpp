@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "platform/joystick.h"
+#include "platform/scroll_rect.h"
 #include "platform/ui.h"
 
 namespace pt::engine {
@@ -19,6 +20,13 @@ void InputQueue::deliver() {
         }
     }
     queued_sticks_.clear();
+    // A scroll rect that is hidden or disabled by now takes no drag.
+    for (const Drag& d : queued_drags_) {
+        ScrollRect* s = d.scroll.get();
+        if (!s || !s->is_active_and_enabled()) continue;
+        current_world().guarded(s, "scroll drag", [&] { s->drag_by(d.delta); });
+    }
+    queued_drags_.clear();
     delivering_.clear();
     delivering_.swap(queued_buttons_);
     for (const Ref<Button>& b : delivering_)

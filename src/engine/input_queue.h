@@ -12,6 +12,7 @@
 namespace pt {
 class Button;
 class Joystick;
+class ScrollRect;
 }  // namespace pt
 
 namespace pt::engine {
@@ -27,8 +28,12 @@ class InputQueue {
     void release_joystick(Ref<Joystick> joystick) {
         queued_sticks_.push_back({joystick, Vec2(0), false});
     }
-    // Step 4: this frame's keys go down, joysticks take their drags in order, then queued
-    // button presses run their click hooks.
+    // A drag of a scroll rect's content by this many canvas units (clamped by the scroll rect).
+    void drag_scroll(Ref<ScrollRect> scroll, Vec2 delta) {
+        queued_drags_.push_back({scroll, delta});
+    }
+    // Step 4: this frame's keys go down, joysticks take their drags in order, scroll rects
+    // theirs, then queued button presses run their click hooks.
     void deliver();
     bool key_down(input::Key key) const { return down_[static_cast<std::size_t>(key)]; }
 
@@ -42,6 +47,11 @@ class InputQueue {
     std::vector<Ref<Button>> queued_buttons_;
     std::vector<Ref<Button>> delivering_;
     std::vector<Stick> queued_sticks_;
+    struct Drag {
+        Ref<ScrollRect> scroll;
+        Vec2 delta;
+    };
+    std::vector<Drag> queued_drags_;
     std::array<bool, 3> down_{};
 };
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
+#include "engine/window/controls.h"
 #include "engine/window/gl_renderer.h"
 #include "engine/window/gl_stub.h"
 #include "platform/joystick.h"
@@ -251,6 +253,40 @@ TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(renderer.stats().meshes_drawn, 2);
+}
+
+// A finger dragging a scroll rect back and forth, frame after frame, allocates nothing: the
+// drags ride the input queue's list, the viewports the frame's.
+TEST_F(SteadyFrameTest, DraggingAScrollRectAllocatesNothing) {
+    write_content(
+        "scenes/strip.json",
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "View", "components": [{"type": "RectTransform", "fields": {"size_delta": [600, 200]}},
+            {"type": "ScrollRect", "fields": {"content": "Canvas/Strip", "min_position": [-300, 0], "max_position": [300, 0]}}]},
+        {"name": "Strip", "components": [{"type": "RectTransform"}], "children": [
+            {"name": "Card", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "Button"}]}]}]}]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/strip.json", LoadMode::single), nullptr);
+    pt::engine::Controls controls(engine_.input());
+    pt::engine::UiFrame ui;
+    int frame = 0;
+    auto drag = [&] {
+        ui.clear();
+        pt::engine::layout_ui(engine_.world(), {640, 360}, {0, 0, 640, 360}, nullptr,
+                              controls.state(), ui);
+        const float x = 320 + 100 * std::sin(frame++ * 0.1f);
+        if (frame % 60 == 1) controls.pointer_down({320, 180}, ui);
+        controls.pointer_move({x, 180}, ui);
+        if (frame % 60 == 0) controls.pointer_up({x, 180}, ui);
+        engine_.step();
+    };
+    for (int i = 0; i < 120; ++i) drag();
+    counting = true;
+    allocations = 0;
+    for (int i = 0; i < 300; ++i) drag();
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(pt::testing::component_at<pt::RectTransform>("Canvas/Strip").anchored_position.x, 0)
+        << "the strip was dragged";
 }
 
 }  // namespace

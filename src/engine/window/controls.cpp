@@ -39,13 +39,36 @@ void Controls::drag_to(Vec2 at, const UiFrame& ui) {
     queue_.set_joystick(dragging_, offset);
 }
 
+void Controls::scroll_to(Vec2 at, const UiFrame& ui) {
+    if (!scrolling_) {
+        if (glm::length(at - scroll_from_) <= drag_threshold) return;
+        // From here on it is a drag: the button it started on is let go unpressed.
+        scrolling_ = true;
+        pressed_.reset();
+        hovered_.reset();
+    }
+    // A viewport no longer drawn takes no more of the drag, but the press stays a drag.
+    const UiScroll* s = ui.find_scroll(scroll_);
+    if (!s) return;
+    const float k = s->scale > 0 ? s->scale : 1;
+    // Screen y grows downward; the canvas's grows upward.
+    queue_.drag_scroll(scroll_, Vec2(at.x - scroll_from_.x, scroll_from_.y - at.y) / k);
+    scroll_from_ = at;
+}
+
 void Controls::pointer_down(Vec2 at, const UiFrame& ui) {
+    scroll_.reset();
+    scrolling_ = false;
     const UiTarget* t = ui.hit(at);
     if (!t) return;
     if (!empty(t->joystick)) {
         dragging_ = t->joystick;
         drag_to(at, ui);
         return;
+    }
+    if (const UiScroll* s = ui.scroll_at(at)) {
+        scroll_ = s->scroll;
+        scroll_from_ = at;
     }
     if (!empty(t->button) && t->interactable) pressed_ = t->button;
 }
@@ -54,6 +77,10 @@ void Controls::pointer_move(Vec2 at, const UiFrame& ui) {
     if (!empty(dragging_)) {
         drag_to(at, ui);
         return;
+    }
+    if (!empty(scroll_)) {
+        scroll_to(at, ui);
+        if (scrolling_) return;
     }
     const UiTarget* t = ui.hit(at);
     hovered_ = t && t->interactable ? t->button : Ref<Button>{};
@@ -64,6 +91,13 @@ void Controls::pointer_up(Vec2 at, const UiFrame& ui) {
         queue_.release_joystick(dragging_);
         dragging_.reset();
         return;
+    }
+    if (!empty(scroll_)) {
+        scroll_to(at, ui);
+        const bool dragged = scrolling_;
+        scroll_.reset();
+        scrolling_ = false;
+        if (dragged) return;
     }
     const UiTarget* t = ui.hit(at);
     if (t && !empty(pressed_) && t->button == pressed_ && t->interactable) press(pressed_);
@@ -201,6 +235,8 @@ void Controls::before_frame(const UiFrame& ui) {
 bool Controls::focus_lost(const World& world) {
     if (!empty(dragging_)) queue_.release_joystick(dragging_);
     dragging_.reset();
+    scroll_.reset();
+    scrolling_ = false;
     pressed_.reset();
     hovered_.reset();
     for (bool& k : keys_) k = false;

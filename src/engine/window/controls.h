@@ -20,7 +20,9 @@ class Controls {
     explicit Controls(InputQueue& queue) : queue_(queue) {}
 
     // A button is pressed by a click that goes down and comes up on it (a touch is a click);
-    // a joystick follows a drag that starts inside its pad, until the pointer comes up.
+    // a joystick follows a drag that starts inside its pad, until the pointer comes up. A press
+    // that starts over a scroll rect's viewport (on a button inside it too) and moves further
+    // than `drag_threshold` pixels drags its content instead, and presses nothing.
     void pointer_down(Vec2 at, const UiFrame& ui);
     void pointer_move(Vec2 at, const UiFrame& ui);
     void pointer_up(Vec2 at, const UiFrame& ui);
@@ -45,17 +47,23 @@ class Controls {
 
     UiInputState state() const { return {hovered_, pressed_, focused_}; }
 
+    static constexpr float drag_threshold = 12;
+
   private:
     void press(const Ref<Button>& button);
     void press_focused(const UiFrame& ui);
     void press_shortcuts(input::Key key, const UiFrame& ui);
     void move_focus(int step, const UiFrame& ui);
     void drag_to(Vec2 at, const UiFrame& ui);
+    void scroll_to(Vec2 at, const UiFrame& ui);
 
     InputQueue& queue_;
     Ref<Button> hovered_, pressed_, focused_;
     Ref<Joystick> dragging_;  // a joystick following the pointer
     Ref<Joystick> steered_;   // the joystick the keys or stick last set
+    Ref<ScrollRect> scroll_;  // the viewport the pointer went down on
+    bool scrolling_ = false;  // it moved far enough to drag
+    Vec2 scroll_from_{0, 0};  // where it went down, then where the content was last moved to
     Vec2 steer_sent_{0, 0};
     bool keys_[4] = {};  // up, down, left, right
     Vec2 stick_{0, 0};

@@ -26,6 +26,7 @@ struct Walk {
     const UiInputState& input;
     UiFrame& out;
     float window_height;
+    float canvas_scale;
 };
 
 struct State {
@@ -39,6 +40,7 @@ struct State {
     Ref<Joystick> joystick;
     Id handle;  // the knob of that joystick, moved by its value
     Vec2 handle_offset{0, 0};
+    Ref<ScrollRect> scroll;  // the viewport or content this element lies in
 };
 
 Rect to_pixels(const Box& b, const Affine& a, float window_height) {
@@ -102,6 +104,14 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
         s.button_interactable =
             button->interactable && button->is_active_and_enabled() && s.interactable;
     }
+    for (const UiFrame::ScrollContent& c : w.out.scroll_contents)
+        if (c.content == o.id()) s.scroll = c.scroll;
+    ScrollRect* viewport = o.get_component<ScrollRect>();
+    if (viewport && !viewport->enabled()) viewport = nullptr;
+    if (viewport && s.blocks && s.interactable && s.alpha > 0) {
+        s.scroll = viewport;
+        w.out.scrolls.push_back({px, s.scroll, w.canvas_scale});
+    }
     if (Joystick* j = o.get_component<Joystick>(); j && j->enabled()) {
         s.joystick = j;
         s.handle = j->handle.id();
@@ -136,9 +146,10 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
         item.alignment = text->alignment;
         w.out.items.push_back(item);
     }
-    if ((image || text || button) && s.blocks && s.alpha > 0) {
-        UiTarget t{px, o.id(), s.button, s.joystick,
-                   !s.button.id().empty() && s.button_interactable};
+    // A viewport takes presses over its whole area, whether or not it draws anything.
+    if ((image || text || button || viewport) && s.blocks && s.alpha > 0) {
+        UiTarget t{px,         o.id(),   s.button,
+                   s.joystick, s.scroll, !s.button.id().empty() && s.button_interactable};
         if (button) {
             if (const KeyShortcut* k = enabled<KeyShortcut>(o)) {
                 t.has_shortcut = true;
@@ -222,6 +233,19 @@ const UiTarget* UiFrame::hit(Vec2 point) const {
     return nullptr;
 }
 
+const UiScroll* UiFrame::scroll_at(Vec2 point) const {
+    const UiTarget* t = hit(point);
+    if (!t || t->scroll.id().empty()) return nullptr;
+    const UiScroll* s = find_scroll(t->scroll);
+    return s && s->viewport.contains(point) ? s : nullptr;
+}
+
+const UiScroll* UiFrame::find_scroll(const Ref<ScrollRect>& scroll) const {
+    for (const UiScroll& s : scrolls)
+        if (s.scroll == scroll) return &s;
+    return nullptr;
+}
+
 bool UiFrame::joystick_rect(const Ref<Joystick>& joystick, Rect& out) const {
     for (const UiTarget& t : targets)
         if (t.joystick == joystick && !t.joystick.id().empty()) {
@@ -235,6 +259,10 @@ bool UiFrame::joystick_rect(const Ref<Joystick>& joystick, Rect& out) const {
 void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Camera* drawn_camera,
                const UiInputState& input, UiFrame& out) {
     out.canvases.clear();
+    out.scroll_contents.clear();
+    draw_registry().scroll_rects.for_each(world, [&](ScrollRect& s) {
+        if (!s.content.id().empty()) out.scroll_contents.push_back({s.content.id(), &s});
+    });
     draw_registry().canvases.for_each(world, [&](Canvas& c) {
         if (c.game_object().active_in_hierarchy() && !nested(c)) out.canvases.push_back(&c);
     });
@@ -255,7 +283,7 @@ void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Cam
         const float bottom = window.y - (safe_area.y + safe_area.h);
         s.rect = {Vec2(safe_area.x, bottom) / k,
                   Vec2(safe_area.x + safe_area.w, bottom + safe_area.h) / k};
-        Walk w{input, out, window.y};
+        Walk w{input, out, window.y, k};
         element(c->game_object(), s, true, w);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/handle.h"
 #include "platform/input.h"
 #include "platform/joystick.h"
+#include "platform/scroll_rect.h"
 #include "platform/ui.h"
 
 namespace pt {
@@ -47,16 +48,32 @@ struct UiItem {
 struct UiTarget {
     Rect rect;
     Id object;
-    Ref<Button> button;         // the Button on the element or its nearest ancestor that has one
-    Ref<Joystick> joystick;     // the same for a Joystick
+    Ref<Button> button;      // the Button on the element or its nearest ancestor that has one
+    Ref<Joystick> joystick;  // the same for a Joystick
+    // The scroll rect whose viewport or content holds the element: a press on it may drag.
+    Ref<ScrollRect> scroll;
     bool interactable = false;  // the button reacts (its own flag, every group's)
     bool has_shortcut = false;
     input::Key shortcut = input::Key::space;  // a KeyShortcut on the button's object
 };
 
+// A scroll rect's viewport as drawn, and the scale of its canvas (pixels per canvas unit).
+struct UiScroll {
+    Rect viewport;
+    Ref<ScrollRect> scroll;
+    float scale = 1;
+};
+
 struct UiFrame {
     std::vector<UiItem> items;
     std::vector<UiTarget> targets;
+    std::vector<UiScroll> scrolls;
+    // Scratch, kept for its capacity: the content of each live scroll rect.
+    struct ScrollContent {
+        Id content;
+        Ref<ScrollRect> scroll;
+    };
+    std::vector<ScrollContent> scroll_contents;
     // The first joystick drawn: the keyboard and gamepad steer it.
     Ref<Joystick> first_joystick;
     std::vector<const Canvas*> canvases;  // scratch, kept for its capacity
@@ -74,11 +91,17 @@ struct UiFrame {
     void clear() {
         items.clear();
         targets.clear();
+        scrolls.clear();
         first_joystick = {};
         scratch_used = 0;
     }
     // The topmost target under a point; nullptr when none.
     const UiTarget* hit(Vec2 point) const;
+    // The scroll rect a press at this point would drag: the one holding the topmost target
+    // there, when the point is inside its viewport. nullptr when none.
+    const UiScroll* scroll_at(Vec2 point) const;
+    // The scroll rect's viewport this frame; nullptr when it is not drawn.
+    const UiScroll* find_scroll(const Ref<ScrollRect>& scroll) const;
     // The rectangle of a joystick's pad this frame; false when it is not drawn.
     bool joystick_rect(const Ref<Joystick>& joystick, Rect& out) const;
 };
