@@ -62,11 +62,17 @@ def add_reward(scene: dict) -> None:
     wallet["fields"]["rewardPerLevels"].append(GUIDE_REWARD)
 
 
+CARD_SPACING = 530
+
+
 def add_card(card: dict):
     def change(scene: dict) -> None:
         canvas = find(scene["objects"], "Canvas")
         strip = find(canvas["children"], "Strip")
         strip["children"].append(card)
+        # The strip's drag range reaches one card further.
+        view = component(find(canvas["children"], "StripView"), "ScrollRect")
+        view["fields"]["min_position"][0] -= CARD_SPACING
 
     return change
 
