@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/settings_store.h"
 #include "level/GamePlayUIHandler.h"
 #include "missions/AnimalType.h"
 #include "missions/Quest.h"
@@ -122,6 +121,17 @@ inline std::string GameplayJson(const std::string& quests) {
 ]})";
 }
 
+// The files every quest-flow test writes beside its own menu and gameplay: the two environment
+// scenes and the build list (menu, gameplay, night, day).
+inline const std::pair<const char*, const char*> QuestFlowFiles[] = {
+    {"scenes/night.json", R"({"objects": [{"name": "NightEnvironment"}]})"},
+    {"scenes/day.json", R"({"objects": [{"name": "DayEnvironment"}]})"},
+    {"flows/quest_test.json", R"({"scenes": [
+        {"name": "QuestMenu", "file": "scenes/menu.json"},
+        {"name": "Gameplay", "file": "scenes/gameplay.json"},
+        {"name": "NightEnvironment", "file": "scenes/night.json"},
+        {"name": "DayEnvironment", "file": "scenes/day.json"}]})"}};
+
 // Three templates as on a fresh install's cycle: 0 bear and wolves, 1 wolves, 2 wolves and a fox.
 inline std::vector<QuestSpec> ThreeQuests() {
     return {{"BearHunt", {{"Bear", 1}, {"Wolf", 2}}, "Hunt a bear"},
@@ -133,25 +143,16 @@ class QuestTest : public pt::testing::EngineTest {
   protected:
     QuestTest() {
         ResetStatics();
-        store_.open((store_dir_.path() / "settings.db").string());
-        pt::engine::use_store(&store_);
         write_content("assets/quest.json", R"({"sprites": ["Icon"],
             "materials": ["DaySky", "NightSky"]})");
         write_content("scenes/menu.json", R"({"objects": [{"name": "MenuRoot"}]})");
-        write_content("scenes/night.json", R"({"objects": [{"name": "NightEnvironment"}]})");
-        write_content("scenes/day.json", R"({"objects": [{"name": "DayEnvironment"}]})");
-        write_content("flows/quest_test.json", R"({"scenes": [
-            {"name": "QuestMenu", "file": "scenes/menu.json"},
-            {"name": "Gameplay", "file": "scenes/gameplay.json"},
-            {"name": "NightEnvironment", "file": "scenes/night.json"},
-            {"name": "DayEnvironment", "file": "scenes/day.json"}]})");
+        for (const auto& [file, text] : QuestFlowFiles) write_content(file, text);
         EXPECT_TRUE(engine_.scenes().use_flow("quest_test"));
         engine_.world().remove_scene(*scene_);
     }
     ~QuestTest() override {
         pt::time::set_scale(1);
         ResetStatics();
-        pt::engine::use_store(nullptr);
     }
     static void ResetStatics() {
         // Statics outlive an engine; a handle from an earlier test must not look live.
@@ -217,8 +218,7 @@ class QuestTest : public pt::testing::EngineTest {
         return out;
     }
 
-    pt::testing::TempDir store_dir_;
-    pt::engine::SettingsStore store_;
+    pt::testing::StoreScope store_scope_{engine_};
 };
 
 }  // namespace quest_fixture

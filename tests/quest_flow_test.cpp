@@ -7,7 +7,6 @@
 
 #include "audio/SoundManager_Script.h"
 #include "engine/engine.h"
-#include "engine/settings_store.h"
 #include "frontend/Menus_Script_Handler.h"
 #include "level/GamePlayUIHandler.h"
 #include "missions/QuestManager.h"
@@ -15,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "quest_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -39,13 +39,7 @@ class QuestFlowTest : public pt::testing::EngineTest {
             "clips": [{"name": "Tune", "length": 30}]})");
         write_content("scenes/menu.json", MenuScene);
         write_content("scenes/gameplay.json", R"({"objects": [{"name": "GameplayRoot"}]})");
-        write_content("scenes/night.json", R"({"objects": [{"name": "NightEnvironment"}]})");
-        write_content("scenes/day.json", R"({"objects": [{"name": "DayEnvironment"}]})");
-        write_content("flows/quest_test.json", R"({"scenes": [
-            {"name": "QuestMenu", "file": "scenes/menu.json"},
-            {"name": "Gameplay", "file": "scenes/gameplay.json"},
-            {"name": "NightEnvironment", "file": "scenes/night.json"},
-            {"name": "DayEnvironment", "file": "scenes/day.json"}]})");
+        for (const auto& [file, text] : quest_fixture::QuestFlowFiles) write_content(file, text);
         EXPECT_TRUE(engine_.scenes().use_flow("quest_test"));
         engine_.world().remove_scene(*scene_);
     }
