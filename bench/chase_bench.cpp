@@ -10,7 +10,6 @@
 // (--lose=100000: everyone always chases. --full-path: each chasing enemy also asks for the
 // corners of its way every step, a full search as the peer makes, to compare like with like.) It
 // has an executable of its own because it counts every heap allocation of the process.
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,54 +24,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/time.h"
-
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-std::atomic<long long> g_live_bytes{0};
-
-void note(void* p) {
-    if (!p) return;
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_live_bytes.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                           std::memory_order_relaxed);
-}
-
-}  // namespace
-
-// Every allocation of the process passes here: the engine's, the standard library's and
-// Detour's alike.
-extern "C" void* malloc(std::size_t n) {
-    void* p = __libc_malloc(n);
-    note(p);
-    return p;
-}
-extern "C" void* calloc(std::size_t a, std::size_t b) {
-    void* p = __libc_calloc(a, b);
-    note(p);
-    return p;
-}
-extern "C" void* realloc(void* old, std::size_t n) {
-    if (old)
-        g_live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(old)),
-                               std::memory_order_relaxed);
-    void* p = __libc_realloc(old, n);
-    note(p);
-    return p;
-}
-extern "C" void free(void* p) {
-    if (p)
-        g_live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
-                               std::memory_order_relaxed);
-    __libc_free(p);
-}
+#include "process_allocations.h"
 
 namespace {
 
@@ -182,7 +134,7 @@ Figures run(int n) {
     engine.navigation().stats() = {};
 
     random::seed(42);
-    const long long before = g_live_bytes.load();
+    const long long before = process_allocations::live_bytes.load();
     std::vector<Chaser*> chasers;
     for (int i = 0; i < n; ++i) {
         GameObject& e = world.create_object("Enemy", scene);
@@ -192,17 +144,17 @@ Figures run(int n) {
         e.add_component<NavMeshAgent>();
         chasers.push_back(e.add_component<Chaser>());
     }
-    f.bytes_per_enemy = static_cast<double>(g_live_bytes.load() - before) / n;
+    f.bytes_per_enemy = static_cast<double>(process_allocations::live_bytes.load() - before) / n;
 
     const int warm = std::min(10, g_settings.steps / 2);
     long long allocations_at_warm = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (int s = 0; s < g_settings.steps; ++s) {
-        if (s == warm) allocations_at_warm = g_allocations.load();
+        if (s == warm) allocations_at_warm = process_allocations::count.load();
         engine.step();
     }
     const auto t1 = std::chrono::steady_clock::now();
-    f.steady_allocations = g_allocations.load() - allocations_at_warm;
+    f.steady_allocations = process_allocations::count.load() - allocations_at_warm;
     f.steady_steps = g_settings.steps - warm;
     f.wall = std::chrono::duration<double>(t1 - t0).count();
     f.searches = engine.navigation().stats().searches;

@@ -9,7 +9,6 @@
 //   pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]
 //
 // It has an executable of its own because it counts every heap allocation of the process.
-#include <malloc.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -32,37 +31,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Every allocation of the process passes here: the engine's, the game's, the libraries'.
-extern "C" void* malloc(std::size_t n) {
-    void* p = __libc_malloc(n);
-    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return p;
-}
-extern "C" void* calloc(std::size_t a, std::size_t b) {
-    void* p = __libc_calloc(a, b);
-    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return p;
-}
-extern "C" void* realloc(void* old, std::size_t n) {
-    void* p = __libc_realloc(old, n);
-    if (p) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return p;
-}
-extern "C" void free(void* p) {
-    __libc_free(p);
-}
+#include "process_allocations.h"
 
 namespace {
 
@@ -155,11 +124,11 @@ Figures run() {
 
     Figures f;
     const long long frames = static_cast<long long>(g_settings.seconds * 60);
-    const long long allocations = g_allocations.load();
+    const long long allocations = process_allocations::count.load();
     const auto t0 = std::chrono::steady_clock::now();
     engine.run_frames(frames);
     const auto t1 = std::chrono::steady_clock::now();
-    f.allocations = g_allocations.load() - allocations;
+    f.allocations = process_allocations::count.load() - allocations;
     f.steps = static_cast<long long>(g_settings.seconds / time::fixed_delta() + 0.5);
     f.wall = std::chrono::duration<double>(t1 - t0).count();
     for (Patrol* p : patrols) {
