@@ -30,7 +30,7 @@ Engine::Engine(EngineOptions options)
     tweens_ = std::make_unique<TweenSystem>(*world_, time_);
     navigation_ =
         std::make_unique<NavigationWorld>(*world_, options_.content_root, options_.nav_cache);
-    scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
+    scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root, time_);
     ads_ = std::make_unique<AdService>();
 }
 

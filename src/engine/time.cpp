@@ -1,28 +1,20 @@
 #include "platform/time.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <sstream>
 
 #include "engine/engine.h"
 #include "platform/log.h"
+#include "platform/math.h"
 
 namespace pt::engine {
-
-double as_written(float value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double meant = value;
-    std::from_chars(text, written.ptr, meant);
-    return meant;
-}
 
 double seconds_as_meant(double seconds) {
     // Whole numbers, and what no float can hold, need no second look.
     if (!(std::fabs(seconds) <= FLT_MAX) || seconds == std::floor(seconds)) return seconds;
     const float narrow = static_cast<float>(seconds);
-    return static_cast<double>(narrow) == seconds ? as_written(narrow) : seconds;
+    return static_cast<double>(narrow) == seconds ? pt::as_written(narrow) : seconds;
 }
 
 }  // namespace pt::engine
@@ -60,7 +52,7 @@ void set_scale(float s) {
         log::error(line.str());
         return;
     }
-    t().scale = engine::as_written(s);  // a pause at 0.01 slows time by exactly a hundredfold
+    t().scale = pt::as_written(s);  // a pause at 0.01 slows time by exactly a hundredfold
 }
 double since_start() {
     return t().time;
@@ -75,7 +67,7 @@ float fixed_delta() {
     return static_cast<float>(t().fixed_dt);
 }
 void set_fixed_delta(float seconds) {
-    t().fixed_dt = seconds > 0.0001f ? engine::as_written(seconds) : 0.0001;
+    t().fixed_dt = seconds > 0.0001f ? pt::as_written(seconds) : 0.0001;
 }
 
 }  // namespace pt::time

@@ -7,13 +7,10 @@
 
 namespace pt::engine {
 
-// The decimal a float was written as: the double nearest to the shortest decimal that reads
-// back as that float. 0.4f is 0.4 s, not 0.400000006 s; 0.01f is 0.01, not 0.0099999998.
-double as_written(float value);
-
 // A length in seconds as the engine keeps it. One that a float holds exactly was most likely
 // a float on its way here (an editor field of seconds), and counts as the decimal it was
-// written as; any other double is taken as it is.
+// written as (pt::as_written: 0.4f is 0.4 s, not 0.400000006 s); any other double is taken
+// as it is.
 double seconds_as_meant(double seconds);
 
 // Adds to a clock, keeping the part of the addition that rounding lost for the next one.

@@ -24,7 +24,7 @@ std::uint32_t fresh_generation() {
 // A length given as a float lasts the decimal it was written as: a tween of 0.3 s at 60 frames a
 // second ends on its 18th frame.
 double seconds_or_zero(float s) {
-    return s > 0 && std::isfinite(s) ? as_written(s) : 0.0;
+    return s > 0 && std::isfinite(s) ? pt::as_written(s) : 0.0;
 }
 
 constexpr double slack = TimeState::due_slack;
