@@ -37,6 +37,9 @@ engine::TimeState& t() {
 float delta() {
     return static_cast<float>(t().in_fixed_step ? t().fixed_dt : t().dt);
 }
+double precise_delta() {
+    return t().in_fixed_step ? t().fixed_dt : t().dt;
+}
 float unscaled_delta() {
     return static_cast<float>(t().unscaled_dt);
 }
