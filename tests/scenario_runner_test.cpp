@@ -366,8 +366,9 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
               file + ":2: the number of frames must be a whole number, 0 or more, not \"x\"\n" +
                   file +
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
-                  "seconds, press, back, move, call, set, activate, deactivate, time-scale, "
-                  "log, joystick, release, drag, set-memory, low-memory, set-today, expect)\n");
+                  "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
+                  "release, drag, activate, deactivate, enable, disable, move, call, set, log, "
+                  "set-memory, set-display, low-memory, set-today, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 
