@@ -107,8 +107,8 @@ std::string tap_note(Context& c, const engine::UiTarget* hit, const std::string&
     if (!hit) return "the tap at " + at + " landed on no interface element";
     if (!hit->joystick.id().empty() || (!hit->button.id().empty() && hit->interactable)) return {};
     const GameObject* object = c.engine.world().find_object(hit->object);
-    return "the tap at " + at + " landed on " + (object ? in_quotes(object->path()) : "an element") +
-           ", which takes no press";
+    return "the tap at " + at + " landed on " +
+           (object ? in_quotes(object->path()) : "an element") + ", which takes no press";
 }
 
 // A finger's tap: down and up at one point of the display, through the window's own controls
@@ -316,10 +316,10 @@ const Command object_actions[] = {
 std::span<const Command> action_commands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> joined;
-        for (std::span<const Command> part : {std::span<const Command>(scene_actions),
-                                              time_commands(), std::span<const Command>(input_actions),
-                                              std::span<const Command>(object_actions),
-                                              device_commands()})
+        for (std::span<const Command> part :
+             {std::span<const Command>(scene_actions), time_commands(),
+              std::span<const Command>(input_actions), std::span<const Command>(object_actions),
+              device_commands()})
             joined.insert(joined.end(), part.begin(), part.end());
         return joined;
     }();

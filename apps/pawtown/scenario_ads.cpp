@@ -11,7 +11,7 @@ namespace {
 
 // What one `expect ad-request` checks: a KIND and its values.
 struct RequestCheck {
-    std::string expected;                             // "lists the test device \"X\""
+    std::string expected;                                // "lists the test device \"X\""
     std::string (*actual)(const engine::AdLoadRecord&);  // what the request has instead
     bool (*holds)(const engine::AdLoadRecord&, const Words&);
 };
@@ -45,15 +45,18 @@ std::size_t values_of(const std::string& kind) {
     if (kind == "test-device" || kind == "keyword" || kind == "no-extra" ||
         kind == "child-directed" || kind == "unit")
         return 1;
-    fail("an ad request is checked for test-device, keyword, extra, no-extra, child-directed or "
-         "unit, not " +
-         in_quotes(kind));
+    fail(
+        "an ad request is checked for test-device, keyword, extra, no-extra, child-directed or "
+        "unit, not " +
+        in_quotes(kind));
 }
 
 RequestCheck check_of(const Words& a) {
     if (a.size() != values_of(a[0]) + 1)
         fail("usage: expect ad-request " + a[0] +
-             (a[0] == "extra" ? " KEY VALUE" : a[0] == "no-extra" ? " KEY" : " VALUE"));
+             (a[0] == "extra"      ? " KEY VALUE"
+              : a[0] == "no-extra" ? " KEY"
+                                   : " VALUE"));
     const std::string& kind = a[0];
     if (kind == "test-device")
         return {"to list the test device " + in_quotes(a[1]),
@@ -106,8 +109,9 @@ void check_request(const Words& a) {
 void run_latest(Context& c, const Words& a) {
     const RequestCheck check = check_of(a);
     const auto& requests = c.engine.ads().requests();
-    if (requests.empty()) fail("expected the latest ad request " + check.expected +
-                               ", actual no ad request was made");
+    if (requests.empty())
+        fail("expected the latest ad request " + check.expected +
+             ", actual no ad request was made");
     const engine::AdLoadRecord& latest = requests.back();
     if (!check.holds(latest, a))
         fail("expected the latest ad request " + check.expected + ", actual " +
@@ -119,8 +123,8 @@ void run_every(Context& c, const Words& a) {
     const RequestCheck check = check_of(a);
     const engine::AdService& ads = c.engine.ads();
     const auto& requests = ads.requests();
-    if (requests.empty()) fail("expected every ad request " + check.expected +
-                               ", actual no ad request was made");
+    if (requests.empty())
+        fail("expected every ad request " + check.expected + ", actual no ad request was made");
     const std::uint64_t first = ads.request_count() - requests.size() + 1;
     for (std::size_t i = 0; i < requests.size(); ++i)
         if (!check.holds(requests[i], a))

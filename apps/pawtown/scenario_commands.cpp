@@ -94,10 +94,10 @@ constexpr std::string_view template_prefix = "template:";
 GameObject& object_at(const std::string& path) {
     GameObject* object = pt::find_object(path);
     if (object) return *object;
-    if (path.starts_with(template_prefix))
-        fail("a template's objects are only set and read (set, expect field, expect number, "
-             "expect no-component), not " +
-             in_quotes(path));
+    static const std::string only_read =
+        "a template's objects are only set and read (set, expect field, expect number, expect "
+        "no-component): ";
+    if (path.starts_with(template_prefix)) fail(only_read + in_quotes(path));
     fail("no object " + in_quotes(path) + " in the loaded scenes");
 }
 

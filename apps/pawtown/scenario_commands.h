@@ -43,16 +43,16 @@ struct Context {
 
     engine::Engine& engine;
     engine::SettingsStore& store;
-    std::filesystem::path folder;     // the scenario file's folder, for `load`
-    bool input_queued = false;        // a press or key waits for the next frame
-    std::vector<std::string> opened;  // addresses the game asked the browser to open
+    std::filesystem::path folder;       // the scenario file's folder, for `load`
+    bool input_queued = false;          // a press or key waits for the next frame
+    std::vector<std::string> opened{};  // addresses the game asked the browser to open
     // The real time a file may take, and when it runs out.
     double time_limit = 0;
     Clock::time_point deadline = Clock::time_point::max();
     // The real length of the coming frames set by `frame-time`; 0: the fixed frame, no wait.
     double frame_seconds = 0;
     // What the last tap landed on when it pressed nothing; empty otherwise.
-    std::string tap_note;
+    std::string tap_note{};
 };
 
 using Words = std::vector<std::string>;  // a command's arguments, its name left out
@@ -68,10 +68,10 @@ struct Command {
 std::span<const Command> action_commands();
 std::span<const Command> expectation_commands();
 // The groups the tables above are made of, each in its own file.
-std::span<const Command> time_commands();         // scenario_time.cpp
-std::span<const Command> device_commands();       // scenario_device.cpp
-std::span<const Command> media_expectations();    // scenario_media.cpp
-std::span<const Command> ad_expectations();       // scenario_ads.cpp
+std::span<const Command> time_commands();       // scenario_time.cpp
+std::span<const Command> device_commands();     // scenario_device.cpp
+std::span<const Command> media_expectations();  // scenario_media.cpp
+std::span<const Command> ad_expectations();     // scenario_ads.cpp
 
 // Runs frames one by one as the script's time commands do: of the length `frame-time` set
 // (waiting out each one in real time) or of the engine's fixed length. Stops early once the

@@ -70,8 +70,7 @@ Display display_of(const Words& a) {
     // Compared as 64-bit sums: four large insets must not wrap around.
     if (static_cast<long long>(d.left) + d.right >= d.width ||
         static_cast<long long>(d.top) + d.bottom >= d.height)
-        fail("the cut-outs leave no safe area on a display of " + a[0] + " x " + a[1] +
-             " pixels");
+        fail("the cut-outs leave no safe area on a display of " + a[0] + " x " + a[1] + " pixels");
     return d;
 }
 
@@ -84,8 +83,8 @@ void run_set_display(Context& c, const Words& a) {
     const Display d = display_of(a);
     engine::set_display(d.width, d.height);
     // The safe area is kept from the bottom left, as the game reads it.
-    engine::set_safe_area({d.left, d.bottom, d.width - d.left - d.right,
-                           d.height - d.top - d.bottom});
+    engine::set_safe_area(
+        {d.left, d.bottom, d.width - d.left - d.right, d.height - d.top - d.bottom});
     c.engine.screen().dpi = d.dpi;
 }
 

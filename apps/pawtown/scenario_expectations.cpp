@@ -164,7 +164,8 @@ NumberCheck number_check_of(const Words& a) {
     if (a.size() == 5) {
         const std::size_t dot = a[1].find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == a[1].size())
-            fail("the field is written COMPONENT.FIELD (Image.fill_amount), not " + in_quotes(a[1]));
+            fail("the field is written COMPONENT.FIELD (Image.fill_amount), not " +
+                 in_quotes(a[1]));
         n.component = a[1].substr(0, dot);
         n.field = a[1].substr(dot + 1);
         n.bounds = 3;
@@ -173,8 +174,7 @@ NumberCheck number_check_of(const Words& a) {
         n.field = a[2];
         n.bounds = 4;
     }
-    if (a[n.bounds - 1] != "between")
-        fail("usage: expect number PATH COMPONENT.FIELD between A B");
+    if (a[n.bounds - 1] != "between") fail("usage: expect number PATH COMPONENT.FIELD between A B");
     return n;
 }
 
@@ -182,7 +182,8 @@ void check_number_between(const Words& a) {
     const NumberCheck n = number_check_of(a);
     const float low = float_arg(a[n.bounds], "the lower bound");
     const float high = float_arg(a[n.bounds + 1], "the upper bound");
-    if (low > high) fail("the lower bound " + a[n.bounds] + " is above the upper " + a[n.bounds + 1]);
+    if (low > high)
+        fail("the lower bound " + a[n.bounds] + " is above the upper " + a[n.bounds + 1]);
 }
 
 void run_number_between(Context& c, const Words& a) {
@@ -481,13 +482,12 @@ const Command core_expectations[] = {
      run_scale},
     {"expect field", "expect field PATH COMPONENT FIELD VALUE [TOLERANCE]", 4, 5, check_field,
      run_field},
-    {"expect number", "expect number PATH COMPONENT.FIELD between A B", 5, 6,
-     check_number_between, run_number_between},
+    {"expect number", "expect number PATH COMPONENT.FIELD between A B", 5, 6, check_number_between,
+     run_number_between},
     {"expect enabled", "expect enabled PATH COMPONENT", 2, 2, nullptr, run_enabled},
     {"expect disabled", "expect disabled PATH COMPONENT", 2, 2, nullptr, run_disabled},
     {"expect no-object", "expect no-object PATH", 1, 1, nullptr, run_no_object},
-    {"expect no-component", "expect no-component PATH COMPONENT", 2, 2, nullptr,
-     run_no_component},
+    {"expect no-component", "expect no-component PATH COMPONENT", 2, 2, nullptr, run_no_component},
     {"expect count", "expect count PATH N", 2, 2, check_count, run_count},
     {"expect key", "expect key KEY VALUE", 2, 2, check_key, run_key},
     {"expect no-key", "expect no-key KEY", 1, 1, nullptr, run_no_key},

@@ -149,12 +149,14 @@ bool run_in_engine(const Script& script, const RunOptions& options, engine::Sett
     engine_options.store = &store;
     engine::Engine engine(engine_options);
     std::error_code ec;
-    const auto deadline = Context::Clock::now() +
-                          std::chrono::duration_cast<Context::Clock::duration>(
-                              std::chrono::duration<double>(options.time_limit));
-    Context context{engine, store,    fs::absolute(script.file, ec).parent_path(),
-                    false,  {},       options.time_limit,
-                    deadline, 0,      {}};
+    const auto deadline =
+        Context::Clock::now() + std::chrono::duration_cast<Context::Clock::duration>(
+                                    std::chrono::duration<double>(options.time_limit));
+    Context context{.engine = engine,
+                    .store = store,
+                    .folder = fs::absolute(script.file, ec).parent_path(),
+                    .time_limit = options.time_limit,
+                    .deadline = deadline};
     const DeviceInUse device(context);
     return run_steps(script, context, err);
 }

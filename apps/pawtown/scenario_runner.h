@@ -27,7 +27,7 @@ inline constexpr std::size_t shown_faults = 20;
 
 struct RunOptions {
     std::uint32_t seed = 1;
-    double time_limit = default_time_limit;        // real seconds per file
+    double time_limit = default_time_limit;         // real seconds per file
     std::string content_root;                       // empty: the engine's default
     engine::SettingsStore* shared_store = nullptr;  // kept across the files of a run when given
 };

@@ -93,8 +93,10 @@ std::optional<Fault> read_whole(const std::string& file, std::string& text) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fault = Fault{0, "cannot read the file"};
-        else text.append(buffer, static_cast<std::size_t>(got));
+        if (got < 0)
+            fault = Fault{0, "cannot read the file"};
+        else
+            text.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return fault;
@@ -133,6 +135,15 @@ std::optional<int> parse_int(std::string_view word) {
 
 std::optional<float> parse_float(std::string_view word) {
     float value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (word.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_double(std::string_view word) {
+    double value = 0;
     const char* end = word.data() + word.size();
     const auto [stop, error] = std::from_chars(word.data(), end, value);
     if (word.empty() || error != std::errc() || stop != end || !std::isfinite(value))

@@ -32,11 +32,13 @@ void run_frames_command(Context& c, const Words& a) {
 }
 
 // The same limit as `pawtown run --seconds`.
-float seconds_arg(const std::string& word, const char* what = "the seconds") {
-    const float seconds = non_negative_arg(word, what);
-    if (seconds > cli::max_seconds)
+double seconds_arg(const std::string& word, const char* what = "the seconds") {
+    const auto seconds = parse_double(word);
+    if (!seconds || *seconds < 0)
+        fail(std::string(what) + " must be a finite number, 0 or more, not " + in_quotes(word));
+    if (*seconds > cli::max_seconds)
         fail(std::string(what) + " must be at most 1000000, not " + word);
-    return seconds;
+    return *seconds;
 }
 
 void check_seconds(const Words& a) {
@@ -94,7 +96,7 @@ struct Wait {
 Wait wait_of(const Words& a) {
     Wait wait;
     std::size_t end = a.size();
-    if (end >= 3 && a[end - 2] == "within" && parse_float(a[end - 1])) {
+    if (end >= 3 && a[end - 2] == "within" && parse_double(a[end - 1])) {
         wait.seconds = seconds_arg(a[end - 1], "the time to wait");
         end -= 2;
     }
@@ -106,7 +108,8 @@ Wait wait_of(const Words& a) {
 
 void check_wait(const Words& a) {
     const Wait wait = wait_of(a);
-    if (wait.condition.words.size() < 2) fail("wait until what? usage: wait-until CONDITION [within S]");
+    if (wait.condition.words.size() < 2)
+        fail("wait until what? usage: wait-until CONDITION [within S]");
     check_step(wait.condition);
 }
 
