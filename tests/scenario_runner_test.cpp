@@ -661,7 +661,7 @@ call Music AudioSource play
 press Canvas/Go
 wait-until text Canvas/Status Going within 5
 expect audio-position Music 0.016667 0.00001
-wait-until text Canvas/Status Going              # holds already: no frame runs
+wait-until expect text Canvas/Status Going       # holds already: no frame runs
 expect audio-position Music 0.016667 0.00001
 wait-until position Lamp 1 2 3.5 within 0.6 within 1   # the lamp's own tolerance, then the wait's
 wait-until audio-position Music 1 0.01 within 2

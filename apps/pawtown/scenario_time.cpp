@@ -100,9 +100,13 @@ Wait wait_of(const Words& a) {
         wait.seconds = seconds_arg(a[end - 1], "the time to wait");
         end -= 2;
     }
+    // `wait-until expect text ...` reads as well as `wait-until text ...`.
+    const std::size_t begin = !a.empty() && a[0] == "expect" ? 1 : 0;
     wait.condition.words.push_back("expect");
-    wait.condition.words.insert(wait.condition.words.end(), a.begin(),
-                                a.begin() + static_cast<std::ptrdiff_t>(end));
+    if (begin < end)
+        wait.condition.words.insert(wait.condition.words.end(),
+                                    a.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    a.begin() + static_cast<std::ptrdiff_t>(end));
     return wait;
 }
 
