@@ -2,6 +2,8 @@
 // screens, on small scenes in a small build list.
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "frontend/LoadProgress.h"
 #include "frontend/Splash.h"
 #include "platform/scene.h"
@@ -98,7 +100,8 @@ TEST(LoadProgressText, TruncatesThePercentage) {
                           // the float just below 0.6 is below 60 %, whatever its decimal says
                           Case{0.59999996f, "59%"},
                           // outside the bar's range, what the bar shows
-                          Case{1.5f, "100%"}, Case{-0.2f, "0%"}})
+                          Case{1.5f, "100%"}, Case{-0.2f, "0%"},
+                          Case{std::numeric_limits<float>::quiet_NaN(), "0%"}})
         EXPECT_EQ(LoadProgressText(c.progress), c.text) << c.progress;
     // Every whole percentage written as a progress shows as itself: 0.29 and 0.53 are a hair
     // below as floats, and once read 28% and 52%.

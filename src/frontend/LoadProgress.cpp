@@ -26,8 +26,9 @@ pt::Routine Progress(Target target, pt::Ref<pt::GameObject> panel, pt::Ref<pt::T
 }  // namespace
 
 std::string LoadProgressText(float progress) {
-    // Within the bar's own range, so that the text says what the bar shows.
-    progress = std::clamp(progress, 0.0f, 1.0f);
+    // Within the bar's own range, so that the text says what the bar shows (and no number at
+    // all reads as an empty bar).
+    progress = progress >= 0 ? std::min(progress, 1.0f) : 0.0f;
     int percent = static_cast<int>(static_cast<double>(progress) * 100.0);
     // A progress is a float standing for a decimal: 0.53 is 0.52999997 as a float. Where the
     // next whole percentage is the decimal the float was written as, it is that percentage.
