@@ -477,4 +477,59 @@ TEST_F(StoreFilesTest, AWriteThatDoesNotFitSaysDiskFullAndKeepsWhatCameBefore) {
     EXPECT_EQ(store.get_int("Coins"), 5);
 }
 
+// Reading while the game plays on the same store: each copy is a whole store, however the log
+// grows, is checkpointed into the database or starts over meanwhile.
+TEST_F(StoreFilesTest, ReadingWhileTheGameWritesSeesEachWriteWholeAndInOrder) {
+    game_store(store_);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        SettingsStore store;
+        if (!store.open(store_)) _exit(1);
+        for (int i = 1; i <= 4000; ++i) {
+            // The key first, then the counter: a copy that shows the counter shows the key.
+            if (!store.set_int("Key" + std::to_string(i % 50), i) || !store.set_int("Counter", i))
+                _exit(2);
+            if (i % 100 == 0 && !store.flush()) _exit(3);  // the log starts over
+        }
+        _exit(0);
+    }
+    pt::log::clear();
+    int reads = 0, last = 0;
+    for (int status = 0; waitpid(writer, &status, WNOHANG) == 0; ++reads) {
+        SettingsStore store;
+        ASSERT_EQ(store.open(store_, pt::engine::OpenMode::read), pt::engine::OpenResult::opened);
+        const int counter = store.get_int("Counter");
+        ASSERT_GE(counter, last);
+        if (counter > 0) {
+            ASSERT_EQ(store.get_int("Key" + std::to_string(counter % 50)), counter);
+        }
+        last = counter;
+    }
+    for (const auto& line : pt::log::lines()) ADD_FAILURE() << line.text;
+    EXPECT_GT(reads, 10);
+    EXPECT_GT(last, 0);
+}
+
+// A store of the game's that cannot be written: the game goes on with its keys, keeping nothing.
+TEST_F(StoreFilesTest, AStoreThatCannotBeWrittenIsPlayedFromACopyOfItsKeys) {
+    SmallDisk disk(folder_);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small disk for it: " << disk.why();
+    game_store(store_);
+    disk.fill();
+    const auto before = folder_state(folder_);
+    pt::log::clear();
+    SettingsStore store;
+    EXPECT_EQ(store.open(store_, pt::engine::OpenMode::write), pt::engine::OpenResult::unusable);
+    EXPECT_EQ(store.get_int("Coins"), 5);
+    EXPECT_TRUE(store.set_int("Coins", 6));  // in memory
+    EXPECT_EQ(store.get_int("Coins"), 6);
+    store.close();
+    EXPECT_EQ(folder_state(folder_), before);
+    ASSERT_EQ(pt::log::lines().size(), 1u);
+    EXPECT_EQ(pt::log::lines()[0].text,
+              "settings store: cannot write " + store_ +
+                  " (disk full); using a copy of its keys in memory, nothing will be kept");
+}
+
 }  // namespace

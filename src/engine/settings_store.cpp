@@ -270,11 +270,13 @@ std::string refusal(const StoreFiles& f, OpenMode mode) {
             return "cannot look at " + path + " (" + f.why + ")";
         case Main::nothing:
         case Main::empty: {
-            // SQLite would delete such a log or journal; whose it is cannot be told.
+            // SQLite would delete such a log or journal, or replay it into a new store; whose it
+            // is cannot be told.
             if (!f.has_companions()) return {};
             const Companion& c = f.wal.present ? f.wal : f.shm.present ? f.shm : f.journal;
-            return c.path + " is there without a database beside it that holds anything; left it " +
-                   "untouched (remove it, or name another store)";
+            return (f.main == Main::nothing ? c.path + " is there without its database " + path
+                                            : path + " is empty, with " + c.path + " beside it") +
+                   "; left it untouched (remove it, or name another store)";
         }
         case Main::sqlite:
             if (f.application_id != 0 && f.application_id != store_application_id)

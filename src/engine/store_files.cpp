@@ -134,28 +134,8 @@ bool read_all(const std::string& path, std::vector<unsigned char>& bytes) {
     }
 }
 
-// What would show that a file changed between two looks.
-struct Stamp {
-    bool present = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-
-    bool operator==(const Stamp& o) const {
-        return present == o.present && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-Stamp stamp(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return Stamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-// The log's header, which changes whenever the log starts over after a checkpoint.
+// The log's header, which changes whenever the log starts over after a checkpoint (and is empty
+// while there is no log).
 std::vector<unsigned char> log_header(const std::string& path) {
     std::vector<unsigned char> header(32);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -166,13 +146,16 @@ std::vector<unsigned char> log_header(const std::string& path) {
     return header;
 }
 
-// One copy of the database and its log. A checkpoint that copies log pages into the database
-// while it is read changes its stamp; a log that starts over changes its header: either way the
-// copy is not used.
+// One copy of the database and its log, or an empty image when the copy is not whole. Another
+// process may write meanwhile: it appends to the log, copies log pages into the database in a
+// checkpoint, and cuts or starts over the log after one. So the log's header must be the same
+// before, in and after the copy (it has not started over, nor been cut while it was read), and the
+// database must read the same twice around the log (no checkpoint wrote into it meanwhile); then
+// the database and the log are of one moment, and the log's pages after that moment are not yet
+// committed or are newer versions, which the copy takes.
 std::optional<std::vector<unsigned char>> read_once(const StoreFiles& files, std::string& why) {
-    const Stamp before = stamp(files.real_path);
     const std::vector<unsigned char> header_before = log_header(files.wal.path);
-    std::vector<unsigned char> main, log;
+    std::vector<unsigned char> main, log, main_after;
     if (!read_all(files.real_path, main)) {
         why = std::string("cannot read it: ") + std::strerror(errno);
         return std::nullopt;
@@ -181,9 +164,12 @@ std::optional<std::vector<unsigned char>> read_once(const StoreFiles& files, std
         why = "cannot read " + files.wal.path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const bool same_log = log.size() >= header_before.size() &&
-                          std::equal(header_before.begin(), header_before.end(), log.begin());
-    if (!(stamp(files.real_path) == before) || !same_log) return std::vector<unsigned char>{};
+    if (!read_all(files.real_path, main_after)) main_after.clear();
+    const std::vector<unsigned char> log_start(
+        log.begin(), log.begin() + std::min<std::ptrdiff_t>(32, log.size()));
+    if (log_start != header_before || log_header(files.wal.path) != header_before ||
+        main_after != main)
+        return std::vector<unsigned char>{};
     std::vector<unsigned char> image = overlay(std::move(main), log, read_log(log));
     // SQLite reads a database from memory only in rollback mode.
     if (image.size() >= header_size) image[18] = image[19] = 1;
