@@ -470,11 +470,20 @@ SettingsStore::Attempt SettingsStore::check_database() {
             return Attempt{Outcome::damaged, sqlite3_errmsg(db_)};
         return Attempt{Outcome::failed, failure_reason(db_, rc)};
     };
+    // Whose the database is first: another program's large database is refused without a full
+    // check of it.
+    std::string objects, prefs;
+    int rc = query_text(db_, "SELECT count(*) FROM sqlite_schema", objects);
+    if (rc == SQLITE_OK)
+        rc = query_text(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", prefs);
+    if (rc != SQLITE_OK) return failed(rc);
+    const bool has_table = prefs != "0";
+    if (!has_table && objects != "0") return Attempt{Outcome::foreign, "it has no prefs table"};
     // integrity_check, not quick_check: only the full check finds keys stored out of order, which
     // `list` would show and a lookup would miss. A store of a hundred keys checks in well under a
     // millisecond.
     std::string check;
-    int rc = query_text(db_, "PRAGMA integrity_check(1)", check);
+    rc = query_text(db_, "PRAGMA integrity_check(1)", check);
     if (rc != SQLITE_OK) return failed(rc);
     if (check != "ok") {
         std::string schema;
@@ -483,13 +492,6 @@ SettingsStore::Attempt SettingsStore::check_database() {
         return Attempt{Outcome::damaged, "integrity check: " + check,
                        schema == std::string("CREATE TABLE ") + table_definition};
     }
-    std::string objects, prefs;
-    rc = query_text(db_, "SELECT count(*) FROM sqlite_schema", objects);
-    if (rc == SQLITE_OK)
-        rc = query_text(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", prefs);
-    if (rc != SQLITE_OK) return failed(rc);
-    const bool has_table = prefs != "0";
-    if (!has_table && objects != "0") return Attempt{Outcome::foreign, "it has no prefs table"};
     // A table of the same name with other columns: looked at before anything is written.
     if (has_table && !prepare_statements(OpenMode::read))
         return Attempt{Outcome::foreign, "its prefs table is not a settings table"};

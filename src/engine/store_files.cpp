@@ -157,7 +157,7 @@ std::optional<std::vector<unsigned char>> read_once(const StoreFiles& files, std
     const std::vector<unsigned char> header_before = log_header(files.wal.path);
     std::vector<unsigned char> main, log, main_after;
     if (!read_all(files.real_path, main)) {
-        why = std::string("cannot read it: ") + std::strerror(errno);
+        why = std::strerror(errno);
         return std::nullopt;
     }
     if (!read_all(files.wal.path, log) && errno != ENOENT) {
