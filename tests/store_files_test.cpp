@@ -478,7 +478,7 @@ TEST_F(StoreFilesTest, AWriteThatDoesNotFitSaysDiskFullAndKeepsWhatCameBefore) {
 }
 
 // Reading while the game plays on the same store: each copy is a whole store, however the log
-// grows, is checkpointed into the database or starts over meanwhile.
+// grows, is checkpointed into the database, cut or started over meanwhile.
 TEST_F(StoreFilesTest, ReadingWhileTheGameWritesSeesEachWriteWholeAndInOrder) {
     game_store(store_);
     const pid_t writer = fork();
@@ -490,7 +490,9 @@ TEST_F(StoreFilesTest, ReadingWhileTheGameWritesSeesEachWriteWholeAndInOrder) {
             // The key first, then the counter: a copy that shows the counter shows the key.
             if (!store.set_int("Key" + std::to_string(i % 50), i) || !store.set_int("Counter", i))
                 _exit(2);
-            if (i % 100 == 0 && !store.flush()) _exit(3);  // the log starts over
+            // The log is cut after a flush, and starts over in place after the checkpoint SQLite
+            // makes at a thousand pages, its old pages still behind the new ones.
+            if (i % 700 == 0 && !store.flush()) _exit(3);
         }
         _exit(0);
     }

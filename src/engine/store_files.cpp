@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "engine/store_log.h"
@@ -97,8 +98,12 @@ void read_header(StoreFiles& files) {
     }
     unsigned char header[header_size] = {};
     ssize_t got = 0;
-    for (ssize_t n = 1; got < ssize_t(header_size) && n > 0; got += n > 0 ? n : 0)
-        n = ::read(fd, header + got, header_size - std::size_t(got));
+    while (got < ssize_t(header_size)) {
+        const ssize_t n = ::read(fd, header + got, header_size - std::size_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
     ::close(fd);
     if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0) {
         files.main = StoreFiles::Main::other;
@@ -170,7 +175,14 @@ std::optional<std::vector<unsigned char>> read_once(const StoreFiles& files, std
     if (log_start != header_before || log_header(files.wal.path) != header_before ||
         main_after != main)
         return std::vector<unsigned char>{};
-    std::vector<unsigned char> image = overlay(std::move(main), log, read_log(log));
+    // Every page of a database is in its file or in its log: a log that says otherwise is not one
+    // SQLite wrote, and would have the copy made absurdly large.
+    const LogPages pages = read_log(log);
+    if (std::uint64_t(pages.database_pages) * pages.page_size > main.size() + log.size()) {
+        why = files.wal.path + " holds more pages than there are";
+        return std::nullopt;
+    }
+    std::vector<unsigned char> image = overlay(std::move(main), log, pages);
     // SQLite reads a database from memory only in rollback mode.
     if (image.size() >= header_size) image[18] = image[19] = 1;
     return image;
@@ -221,7 +233,13 @@ std::optional<std::vector<unsigned char>> read_database(const StoreFiles& files,
     const auto deadline = Clock::now() + std::chrono::duration<double>(wait_seconds);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        auto image = read_once(files, why);
+        std::optional<std::vector<unsigned char>> image;
+        try {
+            image = read_once(files, why);
+        } catch (const std::bad_alloc&) {
+            why = "it is too large to read into memory";
+            return std::nullopt;
+        }
         if (!image || !image->empty()) return image;
         if (Clock::now() >= deadline) {
             why = "it kept changing while it was read";
