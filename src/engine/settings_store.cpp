@@ -401,6 +401,7 @@ OpenResult SettingsStore::refuse_keeping(const StoreFiles& files,
                                          std::optional<std::vector<unsigned char>>& image,
                                          const std::string& problem) {
     close();
+    if (files.main != Main::sqlite) return refuse(problem);  // no keys to keep
     std::string why;
     if (!image) image = read_database(files, lock_wait_seconds, why);
     if (!image || open_image(*image, OpenMode::write).outcome != Attempt::Outcome::ok)
