@@ -114,9 +114,8 @@ TEST_F(MainMenuTest, FirstFrameStartsTheMenu) {
     EXPECT_EQ(pt::log::count("Analytics: Main_menu"), 1u);
     EXPECT_EQ(MainMenu_Manager::mmsh.get(), &m);
 
-    // The daily prize refreshes the coins through mmsh.
-    pt::prefs::set_int(Keys::TotalCoinsEarned, 90);
-    MainMenu_Manager::mmsh->updateCoins();
+    // The coin text follows the wallet.
+    StoreScriptHandler::storeScript->setTotalEarnedCoins(90);
     EXPECT_EQ(comp<pt::Text>("Coins").text, "90");
 }
 

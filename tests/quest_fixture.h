@@ -67,7 +67,8 @@ inline std::string GameplayJson(const std::string& quests) {
     "quests": )" +
            quests +
            R"(, "player": "Dog", "Enemy_info": ["Ui/Info/Slot0", "Ui/Info/Slot1", "Ui/Info/Slot2"]}}]},
-  {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog", "respawn_time": 3}}]},
+  {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog", "respawn_time": 3,
+      "on_reset": [{"target": "Quests", "component": "QuestManager", "operation": "OnSceneReset"}]}}]},
   {"name": "Camera", "components": [{"type": "Camera"}]},
   {"name": "Dog", "position": [2, 0, 5], "rotation": [0, 90, 0], "components": [
     {"type": "SphereCollider", "fields": {"radius": 0.4}}, {"type": "AnimalStats"}]},

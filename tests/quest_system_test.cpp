@@ -14,6 +14,19 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
+// Called after the quest system by the respawner's hook: what it sees of the reset step.
+class ResetProbe : public pt::Behaviour {
+  public:
+    static inline bool sawSilver = false, sawLine = false, sawEnded = false;
+    void Look() {
+        sawSilver = pt::prefs::get_int(Keys::Rewardsilver, 0) == 1;
+        sawLine = pt::log::lines().back().text == "Called ResetScene";
+        sawEnded = QuestManager::instance->currentQuest->Ended();
+    }
+    static void reflect(pt::TypeBuilder<ResetProbe>& t) { t.op("Look", &ResetProbe::Look); }
+};
+PT_COMPONENT(ResetProbe)
+
 class QuestSystemTest : public QuestTest {
   protected:
     // Completes the current quest with the kills its targets ask for.
@@ -277,20 +290,18 @@ TEST_F(QuestSystemTest, DeathResetsTheSceneOnceAndTheSameTemplateRestartsAndPays
 
 TEST_F(QuestSystemTest, TheResetStepSetsSilverLogsThenAbandonsTheQuestInThatOrder) {
     Play();
-    frames(1);  // the quest system listens from the first frame
     pt::Respawner& respawner = Get<pt::Respawner>("Respawn");
-    // A listener after the quest system's sees its whole step done.
-    bool sawSilver = false, sawLine = false, sawEnded = false;
-    respawner.scene_reset.add(Get<pt::Camera>("Camera").id(), "after", [&](pt::Respawner&) {
-        sawSilver = pt::prefs::get_int(Keys::Rewardsilver, 0) == 1;
-        sawLine = pt::log::lines().back().text == "Called ResetScene";
-        sawEnded = QuestManager::instance->currentQuest->Ended();
-    });
+    // The quest system's call comes first in the respawner's hook: a call the scene wires
+    // after it sees its whole step done.
+    pt::GameObject& probe = Find("Camera");
+    probe.add_component<ResetProbe>();
+    respawner.on_reset.add(
+        {&probe, &pt::type_of<ResetProbe>(), pt::type_of<ResetProbe>().find_op("Look"), {}});
     pt::Ref<Quest> quest = Manager().currentQuest;
     respawner.reset_scene();
-    EXPECT_TRUE(sawSilver);
-    EXPECT_TRUE(sawLine);
-    EXPECT_TRUE(sawEnded);
+    EXPECT_TRUE(ResetProbe::sawSilver);
+    EXPECT_TRUE(ResetProbe::sawLine);
+    EXPECT_TRUE(ResetProbe::sawEnded);
     EXPECT_TRUE(quest->Ended());
     Kill("Wolf");
     EXPECT_EQ(quest->KillsCounted(), 0) << "an abandoned quest counts nothing";

@@ -37,6 +37,14 @@ void MainMenu_Manager::start() {
     // the game is still silent, so its first press keeps the sound off and the second brings
     // it back. Players and stored files know it this way.
     OnStart();
+    // The coin text follows the wallet from here on: a daily prize claimed on this menu shows
+    // at once.
+    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
+        pt::Ref<MainMenu_Manager> self(this);
+        wallet->coinsChanged.add(id(), "MainMenu_Manager.updateCoins", [self](int) {
+            if (MainMenu_Manager* menu = self.get()) menu->updateCoins();
+        });
+    }
 }
 
 void MainMenu_Manager::OnStart() {

@@ -3,7 +3,8 @@
 // character store (scene 2) behind the loading panel.
 //
 // Needs the SoundManager and StoreScriptHandler instances, which persist from earlier scenes
-// (the menu scene carries its own copies so it also works when booted directly).
+// (the menu scene carries its own copies so it also works when booted directly). The coin text
+// follows the wallet's coinsChanged, so a daily prize claimed here shows at once.
 #pragma once
 
 #include <string>
@@ -16,8 +17,7 @@
 
 class MainMenu_Manager : public pt::Behaviour {
   public:
-    // The registered main menu: set on the first frame when no live menu is registered. The
-    // daily prize claim refreshes the coin text through it.
+    // The registered main menu: set on the first frame when no live menu is registered.
     static inline pt::Ref<MainMenu_Manager> mmsh;
 
     pt::Ref<pt::GameObject> settingsDialoug;

@@ -1,11 +1,9 @@
 #include "level/GamePlayUIHandler.h"
 
 #include "frontend/QuestEnvironment.h"
-#include "missions/QuestManager.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "platform/respawner.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
@@ -127,14 +125,6 @@ void GamePlayUIHandler::on_enable() {
     }
 
     RandomEnv = PickQuestEnvironment(_DaySky, _NightSky);
-}
-
-// Every respawner exists by the first frame: the quests hear of the dog's death through the
-// scene's own one.
-void GamePlayUIHandler::start() {
-    if (pt::Respawner* respawner = pt::Respawner::instance())
-        respawner->scene_reset.add(id(), "QuestManager",
-                                   [](pt::Respawner&) { ::QuestManager::OnSceneReset(); });
 }
 
 void GamePlayUIHandler::Set_OptimisationParameters() {

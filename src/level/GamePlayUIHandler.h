@@ -9,7 +9,6 @@
 //    attack buttons that the completed quests have opened;
 //  - eating, sitting and standing, and the two "not available" notes;
 //  - the sky, turning with game time.
-// It also hooks the quest system into the scene's respawner, so a death resets the quests.
 #pragma once
 
 #include "platform/assets.h"
@@ -94,7 +93,6 @@ class GamePlayUIHandler : public pt::Behaviour {
 
     void awake() override;
     void on_enable() override;
-    void start() override;
     void fixed_update() override;
     // The back key: pauses the hunt, or resumes it from the pause screen.
     void late_update() override;

@@ -6,8 +6,8 @@
 #include "frontend/LoadProgress.h"
 #include "level/LevelManager.h"
 #include "level/LevelModel_Handler.h"
+#include "level/LevelTasks.h"
 #include "level/TimerScript.h"
-#include "missions/TaskHandeler.h"
 #include "platform/fault.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -136,7 +136,7 @@ void GameplayScript_Handler::ObjectiveDialoug() {
 void GameplayScript_Handler::showButtons() {
     for (auto& button : gpButtons) button->set_active(true);
     pt::GameObject& level = *Levels[selectedLevel];
-    auto* tasks = level.get_component<TaskHandeler>();
+    auto* tasks = level.get_component<LevelTasks>();
     if (!tasks) pt::scene_fault("level root \"" + level.path() + "\" has no TaskHandeler");
     tasks->set_enabled(true);
 }

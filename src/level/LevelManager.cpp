@@ -3,7 +3,7 @@
 #include <string>
 
 #include "level/GameplayScript_Handler.h"
-#include "missions/TaskHandeler.h"
+#include "level/LevelTasks.h"
 #include "platform/fault.h"
 #include "platform/log.h"
 #include "platform/marker_hud.h"
@@ -144,7 +144,7 @@ void LevelManager::DiavleCamerafreelook() {
 }
 
 void LevelManager::AiEnable() {
-    if (CurrentTaskHandeler()->AIKisEnable) start_routine(AiEnableRoutine());
+    if (CurrentTaskHandeler()->UsesCompanion()) start_routine(AiEnableRoutine());
 }
 
 pt::Routine LevelManager::AiEnableRoutine() {
@@ -159,7 +159,7 @@ pt::Routine LevelManager::AiEnableRoutine() {
 }
 
 void LevelManager::AIDisable() {
-    if (CurrentTaskHandeler()->AIKisEnable) start_routine(AIDisableRoutine());
+    if (CurrentTaskHandeler()->UsesCompanion()) start_routine(AIDisableRoutine());
 }
 
 pt::Routine LevelManager::AIDisableRoutine() {
@@ -215,14 +215,14 @@ void LevelManager::PlayPickUpSound() {
 
 // ---- Task button, coins and level --------------------------------------------------------
 
-TaskHandeler* LevelManager::LevelTaskHandeler(int index) {
+LevelTasks* LevelManager::LevelTaskHandeler(int index) {
     pt::GameObject& level = pt::require(Controller().Levels[index]);
-    auto* handeler = level.get_component<TaskHandeler>();
+    auto* handeler = level.get_component<LevelTasks>();
     if (!handeler) pt::scene_fault("level root \"" + level.path() + "\" carries no TaskHandeler");
     return handeler;
 }
 
-TaskHandeler* LevelManager::CurrentTaskHandeler() {
+LevelTasks* LevelManager::CurrentTaskHandeler() {
     return LevelTaskHandeler(Controller().selectedLevel);
 }
 
@@ -235,7 +235,7 @@ void LevelManager::TaskButtonEnable(float delay, int paymentCheck, const pt::Eve
 
 void LevelManager::TaskButtonPress() {
     // Found first: a level without a sequencer must not take the player's coins.
-    TaskHandeler* handeler = CurrentTaskHandeler();
+    LevelTasks* handeler = CurrentTaskHandeler();
     if (paymentCheckValue != 0) {
         pt::log::info("check payment and call next task function");
         if (paymentCheckValue < 0)

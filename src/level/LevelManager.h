@@ -2,7 +2,8 @@
 // dog, the parrot, the AI companion), their cameras and on-screen controls, the task panel,
 // the marker HUD, the task button (optionally paid from the coin wallet) and the in-level
 // coin texts. The task sequencer (missions/TaskHandeler) and the level controller
-// (level/GameplayScript_Handler) drive it; the scene wires the rest of its operations.
+// (level/GameplayScript_Handler) drive it; the scene wires the rest of its operations. It
+// reaches a level's sequencer only as LevelTasks.
 //
 // Child layout it expects of the objects it is given (the scene builds them so):
 //   player         the dog; carries (or has below it) the Animator that ChangePlayerCOntroller
@@ -31,7 +32,7 @@
 #include "platform/timeline.h"
 #include "platform/ui.h"
 
-class TaskHandeler;
+class LevelTasks;
 
 class LevelManager : public pt::Behaviour {
   public:
@@ -129,8 +130,8 @@ class LevelManager : public pt::Behaviour {
     pt::Routine AiEnableRoutine();
     pt::Routine AIDisableRoutine();
     // The task sequencer of Levels[index] of the level controller.
-    TaskHandeler* LevelTaskHandeler(int index);
-    TaskHandeler* CurrentTaskHandeler();
+    LevelTasks* LevelTaskHandeler(int index);
+    LevelTasks* CurrentTaskHandeler();
     void TellMarkerHud(const pt::Ref<pt::GameObject>& cameraRig, int cameraChild,
                        const pt::Ref<pt::GameObject>& playerObject);
 };

@@ -39,7 +39,8 @@ void QuestManager::reflect(pt::TypeBuilder<QuestManager>& t) {
         .field("currentQuest", &Q::currentQuest)
         .op("OnQuestCompleted", &Q::OnQuestCompleted)
         .op("Failed", &Q::Failed)
-        .op("AnimalKilled", &Q::AnimalKilled);
+        .op("AnimalKilled", &Q::AnimalKilled)
+        .op("OnSceneReset", &Q::OnSceneReset);
 }
 
 void QuestManager::ShowBadges(int badges) {

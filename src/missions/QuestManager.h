@@ -12,9 +12,10 @@
 // quest 15 to 19 seconds later in real time, so a paused game does not hold it back.
 //
 // Kills reach the current quest through ReportKill, which counts nothing between quests or
-// once the quest was abandoned. When the dog dies, the respawner's scene reset runs
-// OnSceneReset: the next completion pays silver and the quest in progress is abandoned; the
-// reloaded scene starts the same template again from zero kills.
+// once the quest was abandoned. When the dog dies, the scene's respawner runs OnSceneReset
+// from its reset hook (the scene wires it, so the step runs even while this object is still
+// inactive under the tutorial): the next completion pays silver and the quest in progress is
+// abandoned; the reloaded scene starts the same template again from zero kills.
 //
 // The countdown, the banners and the next-quest call belong to this manager and end with it.
 #pragma once
@@ -54,8 +55,9 @@ class QuestManager : public pt::Behaviour {
     static void ReportKill(AnimalType& animal);
     // ReportKill for an object carrying an AnimalType (hooks and scenarios).
     void AnimalKilled(pt::GameObject* animal);
-    // The quest system's part of the respawn step after the dog's death.
-    static void OnSceneReset();
+    // The quest system's part of the respawn step after the dog's death: "Rewardsilver" is
+    // set, then the live manager's quest is abandoned.
+    void OnSceneReset();
 
     // The index into quests of the current or last quest.
     int CurrentQuestID() const { return currentQuestID; }

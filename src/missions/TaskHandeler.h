@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "level/LevelTasks.h"
 #include "platform/editor_array.h"
 #include "platform/handle.h"
 #include "platform/object.h"
@@ -30,7 +31,7 @@ struct LevelTask {
     }
 };
 
-class TaskHandeler : public pt::Behaviour {
+class TaskHandeler : public LevelTasks {
   public:
     pt::EditorArray<LevelTask> levelTask;
     // Index of the current task.
@@ -54,8 +55,9 @@ class TaskHandeler : public pt::Behaviour {
     void start() override;
     // Advances to the next task; the controls come back after `delay` seconds of game time
     // (0: next frame).
-    void StartNewTask(float delay);
+    void StartNewTask(float delay) override;
     void SetAIKidEnable(bool i);
+    bool UsesCompanion() const override { return AIKisEnable; }
 
     static void reflect(pt::TypeBuilder<TaskHandeler>& t);
 

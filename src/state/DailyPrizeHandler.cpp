@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "frontend/MainMenu_Manager.h"
 #include "platform/daily_rewards.h"
 #include "platform/log.h"
 #include "platform/store.h"
@@ -52,8 +51,8 @@ void DailyPrizeHandler::onPrizeClaimed(int index) {
     // The prize is paid outside the usual play flow; make it durable at once.
     pt::prefs::flush();
 
-    if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get()) menu->updateCoins();
-    // Anything else that shows the balance hears of it as of any other payment.
+    // Whatever shows the balance (the main menu's coin text among them) hears of it as of any
+    // other payment.
     if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get())
         wallet->coinsChanged.raise(paid);
 }

@@ -16,7 +16,7 @@ class DailyPrizeHandler : public pt::Behaviour {
     void on_disable() override;
 
     // Logs the prize's unit and amount, adds the amount to "TotalCoinsEarned", flushes the
-    // store and refreshes the main menu's coin text when a main menu is live.
+    // store and tells the wallet's listeners (a live main menu's coin text among them).
     void onPrizeClaimed(int index);
 
     static void reflect(pt::TypeBuilder<DailyPrizeHandler>& t);
