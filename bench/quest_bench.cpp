@@ -20,18 +20,19 @@
 #include <string>
 #include <vector>
 
-#include "combat/Patrol.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
 #include "engine/settings_store.h"
 #include "engine/template_store.h"
-#include "missions/QuestManager.h"
 #include "platform/animal_stats.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "process_allocations.h"
+#include "quest_flow/combat/Patrol.h"
+#include "quest_flow/components.h"
+#include "quest_flow/quests/QuestManager.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ bool parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_quest_flow_components();
     if (!parse(argc, argv)) {
         std::fprintf(stderr,
                      "usage: pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]\n");

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "frontend/LevelSelection.h"
-#include "frontend/SelectionStoreHandler.h"
 #include "frontend_fixture.h"
+#include "game/state/PrefsKeys.h"
+#include "level_flow/menus/LevelSelection.h"
+#include "level_flow/store/SelectionStoreHandler.h"
 #include "platform/log.h"
 #include "platform/render.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
+#include "level_flow/world/CookiesCounter.h"
+#include "level_flow/world/RingCounter.h"
+#include "level_flow/world/ringCollectable.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "world/CookiesCounter.h"
-#include "world/RingCounter.h"
-#include "world/ringCollectable.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

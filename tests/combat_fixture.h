@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/DisplayEnemyHealth.h"
-#include "combat/GunScript.h"
-#include "combat/OnParticleBulletCollision.h"
-#include "combat/Patrol.h"
-#include "combat/shooter_Health.h"
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
 #include "platform/attack_trigger.h"
@@ -20,6 +15,11 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "quest_fixture.h"
+#include "quest_flow/combat/DisplayEnemyHealth.h"
+#include "quest_flow/combat/GunScript.h"
+#include "quest_flow/combat/OnParticleBulletCollision.h"
+#include "quest_flow/combat/Patrol.h"
+#include "quest_flow/combat/shooter_Health.h"
 
 namespace combat_fixture {
 

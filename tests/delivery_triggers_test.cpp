@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
+#include "level_flow/world/Cage.h"
+#include "level_flow/world/RavenTrigger.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/timeline.h"
-#include "world/Cage.h"
-#include "world/RavenTrigger.h"
 
 using ::testing::ElementsAre;
 using namespace pt;

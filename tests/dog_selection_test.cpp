@@ -2,7 +2,7 @@
 // owning dogs, the free dogs that progress grants once, browsing and its buttons, the camera
 // stops, buying with badges, the rewarded unlock, selecting; and the gameplay dog dressed in
 // the chosen coat.
-#include "frontend/Dog_Selection.h"
+#include "quest_flow/menus/Dog_Selection.h"
 
 #include <gmock/gmock.h>
 
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ad_service_fixture.h"
-#include "frontend/Dog_material_set.h"
+#include "game/services/GoogleAdMobController.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/store.h"
 #include "platform/tween.h"
-#include "services/GoogleAdMobController.h"
+#include "quest_flow/world/Dog_material_set.h"
 #include "test_support.h"
 
 namespace {

@@ -54,7 +54,7 @@ class FaultScript : public Behaviour {
         if (script()) script()(*this, m);
     }
 };
-PT_COMPONENT(FaultScript)
+TEST_COMPONENT(FaultScript)
 
 // A script that does `action` the first time `label` reaches `moment`.
 Script once(std::string label, std::string moment, std::function<void(FaultScript&)> action) {
@@ -314,7 +314,7 @@ class FaultCaller : public Behaviour {
     Routine NextFrame() { co_await next_frame(); }
     static void reflect(TypeBuilder<FaultCaller>& t) { t.op("Later", &FaultCaller::Later); }
 };
-PT_COMPONENT(FaultCaller)
+TEST_COMPONENT(FaultCaller)
 
 struct ChurnCase {
     const char* name;
@@ -397,7 +397,7 @@ class FaultStepCounter : public Behaviour {
     int steps = 0;
     void fixed_update() override { ++steps; }
 };
-PT_COMPONENT(FaultStepCounter)
+TEST_COMPONENT(FaultStepCounter)
 
 TEST_F(FaultsTest, LongFramesAtTimeScaleOneLoseNoFixedStep) {
     auto* counter = object("Counter").add_component<FaultStepCounter>();

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "audio/SoundManager.h"
 #include "engine/ad_service.h"
+#include "game/audio/SoundManager.h"
+#include "game/services/GoogleAdMobController.h"
+#include "game/state/StoreScriptHandler.h"
 #include "platform/ads.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "services/GoogleAdMobController.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
 
 // Marks a scene of the build list: records "<object>.create" when the scene loads.

@@ -7,7 +7,7 @@
 
 namespace pt::testing {
 
-PT_COMPONENT(HookProbe)
+TEST_COMPONENT(HookProbe)
 
 void HookProbe::Mark(const std::string& label) {
     GameObject* controls = find_object("Canvas/Joystick");

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "level/GameplayScript_Handler.h"
-#include "level/LevelManager.h"
-#include "level/LevelModel_Handler.h"
-#include "level/TimerScript.h"
-#include "missions/TaskHandeler.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/play/GameplayScript_Handler.h"
+#include "level_flow/play/LevelManager.h"
+#include "level_flow/play/LevelModel_Handler.h"
+#include "level_flow/play/TimerScript.h"
+#include "level_flow/tasks/TaskHandeler.h"
 #include "platform/camera_rig.h"
 #include "platform/log.h"
 #include "platform/marker_hud.h"
@@ -27,7 +28,6 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/ui.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
 
 namespace pt::testing {

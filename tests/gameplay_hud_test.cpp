@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "engine/device_backend.h"
-#include "frontend/QuestEnvironment.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "quest_fixture.h"
-#include "state/PrefsKeys.h"
+#include "quest_flow/world/QuestEnvironment.h"
 
 namespace {
 using namespace quest_fixture;

@@ -5,10 +5,10 @@
 
 #include <climits>
 
+#include "game/state/PrefsKeys.h"
 #include "gameplay_fixture.h"
 #include "platform/animator.h"
 #include "platform/time.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <climits>
 
-#include "frontend/LoadProgress.h"
+#include "game/state/PrefsKeys.h"
 #include "gameplay_fixture.h"
+#include "level_flow/menus/LoadProgress.h"
 #include "platform/render.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 using pt::testing::LevelSettings;

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "frontend/LevelSelection.h"
-#include "frontend/TransformTweener.h"
 #include "frontend_fixture.h"
-#include "state/PrefsKeys.h"
+#include "game/state/PrefsKeys.h"
+#include "game/ui/TransformTweener.h"
+#include "level_flow/menus/LevelSelection.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 #include <sstream>
 #include <thread>
 
-#include "audio/SoundManager.h"
 #include "engine/device_backend.h"
 #include "engine/settings_store.h"
-#include "frontend/MainMenu_Manager.h"
+#include "game/audio/SoundManager.h"
+#include "game/state/PrefsKeys.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/menus/MainMenu_Manager.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "state/PrefsKeys.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +34,7 @@ class LoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-PT_COMPONENT(LoadProbe)
+TEST_COMPONENT(LoadProbe)
 
 std::string menu_scene(const std::string& menuFields = "") {
     return R"({"objects": [

@@ -35,7 +35,7 @@ class PhysicsTriggerLog : public Behaviour {
                            ")");
     }
 };
-PT_COMPONENT(PhysicsTriggerLog)
+TEST_COMPONENT(PhysicsTriggerLog)
 
 // Writes every collision report it gets as "Self.enter(Other)" and keeps the last one.
 class PhysicsCollisionLog : public Behaviour {
@@ -52,7 +52,7 @@ class PhysicsCollisionLog : public Behaviour {
                            c.collider->game_object().name() + ")");
     }
 };
-PT_COMPONENT(PhysicsCollisionLog)
+TEST_COMPONENT(PhysicsCollisionLog)
 
 // Ends its pair from inside the enter report, in the way `how` says.
 class PhysicsPairEnder : public Behaviour {
@@ -71,7 +71,7 @@ class PhysicsPairEnder : public Behaviour {
         }
     }
 };
-PT_COMPONENT(PhysicsPairEnder)
+TEST_COMPONENT(PhysicsPairEnder)
 
 // Deactivates its own object on entering a trigger.
 class PhysicsShyOnEnter : public Behaviour {
@@ -81,21 +81,21 @@ class PhysicsShyOnEnter : public Behaviour {
         game_object().set_active(false);
     }
 };
-PT_COMPONENT(PhysicsShyOnEnter)
+TEST_COMPONENT(PhysicsShyOnEnter)
 
 // Moves its object half a metre along x in every fixed step.
 class PhysicsPusher : public Behaviour {
   public:
     void fixed_update() override { transform().translate(Vec3(0.5f, 0, 0)); }
 };
-PT_COMPONENT(PhysicsPusher)
+TEST_COMPONENT(PhysicsPusher)
 
 // A scene fault inside a trigger report.
 class PhysicsFaultyOnEnter : public Behaviour {
   public:
     void on_trigger_enter(Collider&) override { scene_fault("the gate has no keeper"); }
 };
-PT_COMPONENT(PhysicsFaultyOnEnter)
+TEST_COMPONENT(PhysicsFaultyOnEnter)
 
 class PhysicsTest : public pt::testing::EngineTest {
   protected:

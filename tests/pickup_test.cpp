@@ -25,7 +25,7 @@ class KeyWatch : public Behaviour {
             events().push_back(game_object().name() + " saw " + other.game_object().name());
     }
 };
-PT_COMPONENT(KeyWatch)
+TEST_COMPONENT(KeyWatch)
 
 class SceneTest : public pt::testing::EngineTest {
   protected:

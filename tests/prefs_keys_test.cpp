@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/PrefsKeys.h"
+#include "game/state/PrefsKeys.h"
 
 namespace {
 

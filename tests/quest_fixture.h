@@ -9,16 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "level/GamePlayUIHandler.h"
-#include "missions/AnimalType.h"
-#include "missions/Quest.h"
-#include "missions/QuestManager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/quests/AnimalType.h"
+#include "quest_flow/quests/Quest.h"
+#include "quest_flow/quests/QuestManager.h"
 #include "test_support.h"
 
 namespace quest_fixture {

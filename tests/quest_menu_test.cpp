@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ad_service_fixture.h"
-#include "audio/SoundManager_Script.h"
 #include "engine/device_backend.h"
-#include "frontend/Menus_Script_Handler.h"
+#include "game/audio/SoundManager_Script.h"
+#include "game/services/GoogleAdMobController.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -18,7 +18,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "services/GoogleAdMobController.h"
+#include "quest_flow/menus/Menus_Script_Handler.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +31,7 @@ class QuestLoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-PT_COMPONENT(QuestLoadProbe)
+TEST_COMPONENT(QuestLoadProbe)
 
 constexpr int Levels = 5;
 

@@ -3,10 +3,10 @@
 // dog's death and templates that break the rules.
 #include <gmock/gmock.h>
 
+#include "game/state/PrefsKeys.h"
 #include "platform/animal_stats.h"
 #include "platform/respawner.h"
 #include "quest_fixture.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 using namespace quest_fixture;
@@ -25,7 +25,7 @@ class ResetProbe : public pt::Behaviour {
     }
     static void reflect(pt::TypeBuilder<ResetProbe>& t) { t.op("Look", &ResetProbe::Look); }
 };
-PT_COMPONENT(ResetProbe)
+TEST_COMPONENT(ResetProbe)
 
 class QuestSystemTest : public QuestTest {
   protected:

@@ -101,9 +101,9 @@ class TestLoadProbe : public pt::Behaviour {
     }
 };
 
-PT_COMPONENT(TestLoadTarget)
-PT_COMPONENT(TestLoadLoudTarget)
-PT_COMPONENT(TestLoadProbe)
+TEST_COMPONENT(TestLoadTarget)
+TEST_COMPONENT(TestLoadLoudTarget)
+TEST_COMPONENT(TestLoadProbe)
 
 class SceneFileTest : public pt::testing::EngineTest {
   protected:

@@ -23,7 +23,7 @@ class SceneProbe : public Behaviour {
     void start() override { events().push_back(n() + ".first"); }
     void on_destroy() override { events().push_back(n() + ".destroy"); }
 };
-PT_COMPONENT(SceneProbe)
+TEST_COMPONENT(SceneProbe)
 
 class Loader : public Behaviour {
   public:
@@ -49,7 +49,7 @@ class Loader : public Behaviour {
         finished = true;
     }
 };
-PT_COMPONENT(Loader)
+TEST_COMPONENT(Loader)
 
 std::string scene_with(const std::string& root, const std::string& child) {
     return R"({"objects": [{"name": ")" + root +
@@ -214,7 +214,7 @@ class LoadingRespawner : public Behaviour {
         instantiate(game_object());
     }
 };
-PT_COMPONENT(LoadingRespawner)
+TEST_COMPONENT(LoadingRespawner)
 
 struct RemovalCase {
     const char* name;
@@ -295,7 +295,7 @@ class LoadingAddsExtra : public Behaviour {
   public:
     void awake() override { scenes::load("Extra", LoadMode::additive); }
 };
-PT_COMPONENT(LoadingAddsExtra)
+TEST_COMPONENT(LoadingAddsExtra)
 
 TEST_F(SceneLoadingTest, OfTwoSingleLoadsInOneFrameOnlyTheLastIsBuilt) {
     write_content("scenes/q.json", R"({"objects": [{"name": "Q", "components": [

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
-#include "missions/Targets.h"
+#include "level_flow/tasks/Targets.h"
 #include "platform/physics.h"
 #include "platform/timeline.h"
 

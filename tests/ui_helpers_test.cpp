@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/screen_state.h"
-#include "frontend/ImageAnimator.h"
-#include "frontend/NotEnough.h"
-#include "frontend/RectTweener.h"
-#include "frontend/SafeAera.h"
-#include "frontend/TransformTweener.h"
+#include "game/ui/ImageAnimator.h"
+#include "game/ui/NotEnough.h"
+#include "game/ui/RectTweener.h"
+#include "game/ui/SafeAera.h"
+#include "game/ui/TransformTweener.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/math.h"
@@ -31,7 +31,7 @@ class HookCounter : public pt::Behaviour {
     void Count() { ++calls; }
     static void reflect(pt::TypeBuilder<HookCounter>& t) { t.op("Count", &HookCounter::Count); }
 };
-PT_COMPONENT(HookCounter)
+TEST_COMPONENT(HookCounter)
 
 class UiHelpersTest : public pt::testing::EngineTest {
   protected:

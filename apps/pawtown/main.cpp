@@ -4,6 +4,8 @@
 
 #include "commands.h"
 #include "engine/device_backend.h"
+#include "level_flow/components.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    // Every command may load scenes of either flow.
+    register_level_flow_components();
+    register_quest_flow_components();
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     // A desktop has no low-memory warning of its own: SIGUSR1 stands in for it while the game runs.

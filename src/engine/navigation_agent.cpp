@@ -64,8 +64,6 @@ void NavMeshAgent::reflect(TypeBuilder<NavMeshAgent>& t) {
         .op("reset_path", &NavMeshAgent::reset_path);
 }
 
-PT_COMPONENT(NavMeshAgent)
-
 void NavMeshAgent::on_enable() {
     engine::Engine::current().navigation().add_agent(*this);
 }

@@ -86,14 +86,14 @@ class SteadyWorker : public Behaviour {
     }
     static void reflect(TypeBuilder<SteadyWorker>& t) { t.op("Again", &SteadyWorker::Again); }
 };
-PT_COMPONENT(SteadyWorker)
+TEST_COMPONENT(SteadyWorker)
 
 class StaysInTrigger : public Behaviour {
   public:
     int stays = 0;
     void on_trigger_stay(Collider&) override { ++stays; }
 };
-PT_COMPONENT(StaysInTrigger)
+TEST_COMPONENT(StaysInTrigger)
 
 class Prober : public Behaviour {
   public:
@@ -105,7 +105,7 @@ class Prober : public Behaviour {
         overlaps += static_cast<int>(physics::overlap_sphere(Vec3(0, 0, 0), 2, found));
     }
 };
-PT_COMPONENT(Prober)
+TEST_COMPONENT(Prober)
 
 class SteadyFrameTest : public pt::testing::EngineTest {
   protected:
