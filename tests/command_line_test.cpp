@@ -78,13 +78,20 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
     };
     const Case cases[] = {
         {{}, "usage: pawtown COMMAND"},
-        {{"jump"}, "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, components, autopilot)"},
+        {{"jump"},
+         "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, "
+         "components, autopilot)"},
         {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
         {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
         {{"play", "--fullscreen=yes"}, "pawtown play: --fullscreen takes no value"},
         {{"play", "--size", "800by600"}, "--size is WIDTHxHEIGHT in pixels"},
         {{"play", "--frames", "0"},
          "--frames takes a whole number from 1 to 2147483647, not \"0\""},
+        {{"play", "--scene", "/no/such/yard.json"},
+         "pawtown play: --scene: no file \"/no/such/yard.json\""},
+        // A scene path is taken from the working directory, never looked up in content/.
+        {{"play", "--scene", "scenes/level/splash.json"},
+         "pawtown play: --scene: no file \"scenes/level/splash.json\""},
         {{"run", "-x"}, "pawtown run: unknown option \"-x\""},
         {{"run", "level"}, "pawtown run: unexpected argument \"level\""},
         {{"run", "--seconds"}, "pawtown run: --seconds needs a value: --seconds S"},
@@ -95,7 +102,8 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
         {{"prefs"}, "pawtown prefs: list, get, set or delete?"},
         {{"prefs", "fetch", "Coins"}, "pawtown prefs: unknown action \"fetch\""},
         {{"prefs", "get"}, "pawtown prefs: wrong number of arguments for get"},
-        {{"autopilot", "--flow", "menu"}, "pawtown autopilot: --flow is level or quest, not \"menu\""},
+        {{"autopilot", "--flow", "menu"},
+         "pawtown autopilot: --flow is level or quest, not \"menu\""},
         {{"autopilot", "--levels", "some"},
          "--levels takes all or a whole number from 0 to 10000, not \"some\""},
     };
@@ -209,6 +217,19 @@ TEST_F(CommandLineTest, AStoreThatIsNotOneStopsTheCommandAndIsLeftAsItWas) {
     }
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(pt::testing::read_file(notes), "walk the dog\n");
+}
+
+// A scene file in the working directory plays when named from there, as any file is.
+TEST_F(CommandLineTest, PlayTakesASceneFileFromTheWorkingDirectory) {
+    dir_.write("yard.json", R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -3],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#00FF00"}}]}]})");
+    const Outcome run = pawtown({"play", "--scene", "yard.json", "--frames", "2", "--size", "32x24",
+                                 "--screenshot", "shot.png", "--store", store()},
+                                dir_.path());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / "shot.png"));
 }
 
 }  // namespace
