@@ -19,6 +19,7 @@
 #include "options.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "signal_stop.h"
 
 namespace {
 
@@ -161,5 +162,5 @@ int play_command(const Args& args) {
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
-    return status;
+    return pt::cli::stopped_status("pawtown play", &store).value_or(status);
 }
