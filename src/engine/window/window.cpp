@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/device_backend.h"
+#include "engine/sanitizer_support.h"
 #include "engine/screen_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -84,6 +85,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::st
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         w->refresh_hz_ = mode.refresh_rate;
+    keep_libraries_for_leak_reports();  // the driver is loaded now
     w->renderer_ = std::make_unique<GlRenderer>();
     if (!w->renderer_->init(gl_function, content_root, error)) return nullptr;
     return w;
