@@ -7,13 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -29,10 +26,30 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct Outcome {
-    int code = -1;         // the exit status; -1 when it did not exit normally
-    int signal = 0;        // the signal that ended it, when one did
-    std::string out, err;  // standard output and error
+    int code = -1;           // the exit status; -1 when it did not exit normally
+    int signal = 0;          // the signal that ended it, when one did
+    bool timed_out = false;  // it was still running when its time was up, and was killed
+    std::string out, err;    // standard output and error
 };
+
+// Waits for a process, for at most `seconds` when that is above 0; then kills it.
+inline int wait_for(pid_t pid, double seconds, bool& timed_out) {
+    int status = 0;
+    if (seconds <= 0) {
+        waitpid(pid, &status, 0);
+        return status;
+    }
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+        if (waited_ms >= seconds * 1000) {
+            timed_out = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    return status;
+}
 
 // How a program is started besides its arguments.
 struct Start {
@@ -89,7 +106,9 @@ class Child {
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child() {
-        if (pid_ > 0) wait(0);
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -100,26 +119,12 @@ class Child {
     }
     // What it printed on standard output so far.
     std::string out() const { return read_file(out_); }
-    // Waits for `seconds` at most (for ever when none is given); one still running then is
-    // killed, which its outcome shows (signal 9).
-    Outcome wait(std::optional<double> seconds = std::nullopt) {
+    // Waits for it, for at most `seconds` when that is above 0; one still running then is
+    // killed, which its outcome says.
+    Outcome wait(double seconds = 0) {
         Outcome run;
         if (pid_ <= 0) return run;
-        int status = 0;
-        if (seconds) {
-            const auto until =
-                std::chrono::steady_clock::now() + std::chrono::duration<double>(*seconds);
-            while (waitpid(pid_, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() >= until) {
-                    kill(pid_, SIGKILL);
-                    waitpid(pid_, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        } else {
-            waitpid(pid_, &status, 0);
-        }
+        const int status = wait_for(pid_, seconds, run.timed_out);
         pid_ = 0;
         if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
@@ -133,10 +138,11 @@ class Child {
     pid_t pid_ = 0;
 };
 
-// Runs a program to its end (see Child); it runs in `folder` when one is given.
+// Runs a program (see Child) and waits for it (for at most `seconds`, when given). It runs in
+// `folder` when one is given.
 inline Outcome run_process(std::vector<std::string> argv, const std::filesystem::path& scratch,
-                           const std::filesystem::path& folder = {}) {
-    return Child(std::move(argv), scratch, Start{folder, {}, {}}).wait();
+                           const std::filesystem::path& folder = {}, double seconds = 0) {
+    return Child(std::move(argv), scratch, Start{folder, {}, {}}).wait(seconds);
 }
 
 }  // namespace pt::testing

@@ -117,7 +117,8 @@ int autopilot_command(const Args& args) {
         }
         run.store = &fresh->store();
     }
-    const int status = pt::autopilot::run(run, std::cout, std::cerr);
+    const int status = pt::cli::store_status(chosen, !store_path.empty(), "pawtown autopilot",
+                                             pt::autopilot::run(run, std::cout, std::cerr));
     std::cout.flush();
     return pt::cli::stopped_status("pawtown autopilot", run.store).value_or(status);
 }

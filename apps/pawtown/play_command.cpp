@@ -162,5 +162,6 @@ int play_command(const Args& args) {
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
+    status = pt::cli::store_status(store, !o.store.empty(), "pawtown play", status);
     return pt::cli::stopped_status("pawtown play", &store).value_or(status);
 }

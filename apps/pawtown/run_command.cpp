@@ -53,7 +53,7 @@ int play(const RunSettings& settings, pt::engine::SettingsStore& store) {
     }
     std::printf("pawtown: ran %lld frames, %.2f s of game time\n",
                 static_cast<long long>(engine.time().frame), engine.time().time);
-    return pt::cli::stopped_status("pawtown run", &store).value_or(0);
+    return 0;
 }
 
 }  // namespace
@@ -94,8 +94,9 @@ int run_command(const Args& args) {
     pt::engine::SettingsStore store;
     // A store the user named and that cannot be used would silently keep nothing: stop. The
     // player's own store falls back to memory, with an error line, and the game goes on.
-    const bool opened =
-        store.open(settings.store.empty() ? pt::prefs::default_path() : settings.store);
-    if (!opened && !settings.store.empty()) return 1;
-    return play(settings, store);
+    const bool named = !settings.store.empty();
+    const bool opened = store.open(named ? settings.store : pt::prefs::default_path());
+    if (!opened && named) return 1;
+    const int status = pt::cli::store_status(store, named, "pawtown run", play(settings, store));
+    return pt::cli::stopped_status("pawtown run", &store).value_or(status);
 }
