@@ -65,8 +65,12 @@ struct RunOptions {
 };
 
 // Plays each chosen flow in an engine of its own: result lines to `out`, error lines to `err`.
-// Returns 0 when every level and quest was finished without an error line, else 1.
+// Returns 0 when every level and quest was finished without an error line, else 1. A stop
+// signal (SIGTERM, SIGINT) ends the run at the end of the frame in which it came, with 1.
 int run(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// Thrown by the frame after which a stop signal was seen; run() ends there.
+struct Stopped {};
 
 class Autopilot {
   public:
@@ -138,7 +142,8 @@ class Autopilot {
     std::string quest_name() const;
 
     // --- shared (autopilot.cpp)
-    // Runs one frame: the input queued goes in, the game steps, its log is read.
+    // Runs one frame: the input queued goes in, the game steps, its log is read. Throws
+    // Stopped once a stop signal has come.
     void frame();
     // Runs frames until `ready` holds, at most `real_seconds` of real time; whether it came.
     bool wait_for(const std::function<bool()>& ready, double real_seconds);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/device_backend.h"
+#include "engine/sanitizer_support.h"
 #include "engine/screen_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -84,6 +85,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::st
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         w->refresh_hz_ = mode.refresh_rate;
+    keep_libraries_for_leak_reports();  // the driver is loaded now
     w->renderer_ = std::make_unique<GlRenderer>();
     if (!w->renderer_->init(gl_function, content_root, error)) return nullptr;
     return w;
@@ -331,9 +333,11 @@ void Window::toggle_full_screen() {
 bool Window::pump(Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, engine);
-    // Out of focus, the game waits for the window to come back without spinning: one blocking
-    // wait per event, and no frames at all.
-    while (lost_focus_ && !halt_pending_ && !closed_ && SDL_WaitEvent(&e)) handle(e, engine);
+    // Out of focus, the game waits for the window to come back without spinning and runs no
+    // frames at all. The waits are bounded so that a stop signal is seen there too.
+    constexpr int stop_check_ms = 200;
+    while (lost_focus_ && !halt_pending_ && !closed_ && !stop_signal())
+        if (SDL_WaitEventTimeout(&e, stop_check_ms)) handle(e, engine);
     return !closed_;
 }
 
@@ -345,9 +349,9 @@ int Window::run(Engine& engine, const PlayLimits& limits) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     std::int64_t frames = 0;
-    while (!device::quit_requested() && (!limited_ || frames < limits.frames)) {
+    while (!device::quit_requested() && !stop_signal() && (!limited_ || frames < limits.frames)) {
         const bool was_waiting = lost_focus_ && !halt_pending_;
-        if (!pump(engine)) break;
+        if (!pump(engine) || stop_signal()) break;
         if (was_waiting) last = clock::now();  // time out of focus is not game time
         controls_->before_frame(ui_);
         const auto now = clock::now();
@@ -369,7 +373,8 @@ int Window::run(Engine& engine, const PlayLimits& limits) {
     }
     engine.set_draw_hook(nullptr);
     int status = 0;
-    if (!limits.screenshot.empty()) {
+    // A stopped run did not reach the frame it was asked to keep.
+    if (!limits.screenshot.empty() && !stop_signal()) {
         std::string error;
         if (save_screenshot(limits.screenshot, error)) {
             log::info("Screenshot saved: " + limits.screenshot);

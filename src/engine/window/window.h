@@ -37,7 +37,8 @@ struct PlayLimits {
     // Frames to run, then stop; -1 runs until the game quits or the window closes. A limited
     // run steps fixed frames (the engine's frame length) so that it repeats exactly.
     std::int64_t frames = -1;
-    std::string screenshot;      // written from the last frame when the run ends; "" for none
+    // Written from the last frame when the run ends, unless a stop signal ended it; "" for none.
+    std::string screenshot;
     std::string screenshot_dir;  // where F12 writes; "" for the working directory
 };
 
@@ -51,8 +52,9 @@ class Window {
     static std::unique_ptr<Window> open(const WindowOptions& options,
                                         const std::string& content_root, std::string& error);
 
-    // Runs the engine in the window until the limits, a quit or the window's close. Returns 0,
-    // or 1 when a screenshot asked for could not be written.
+    // Runs the engine in the window until the limits, a quit, the window's close or a stop
+    // signal (engine::stop_signal). Returns 0, or 1 when a screenshot asked for could not be
+    // written.
     int run(Engine& engine, const PlayLimits& limits);
 
     // Draws the engine's current state into the window's framebuffer (what step 9 does).
