@@ -16,6 +16,8 @@
 #include "platform/time.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 // Marks a scene of the build list: records "<object>.create" when the scene loads.
 class ScreenExitProbe : public pt::Behaviour {
   public:
@@ -90,10 +92,6 @@ class FrontEndTest : public pt::testing::EngineTest {
     static int Key(std::string_view key) { return pt::prefs::get_int(key, -1); }
     static pt::GameObject& Obj(const std::string& path) { return pt::testing::object_at(path); }
     static bool Active(const std::string& path) { return Obj(path).active_in_hierarchy(); }
-    template <class T>
-    static T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     // The video: ready to show, or showing.
     static pt::ads::RewardBasedVideoAd Video() { return pt::ads::RewardBasedVideoAd::instance(); }
     // Runs until the service has started and a video is loaded (at most a second).

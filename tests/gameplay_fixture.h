@@ -30,6 +30,8 @@
 #include "platform/ui.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 namespace pt::testing {
 
 using nlohmann::json;
@@ -132,10 +134,6 @@ class GameplayTest : public EngineTest {
     GameplayScript_Handler& play_plain() { return play({{}, {"Level two"}, {"Level three"}}); }
 
     static GameObject& obj(const std::string& path) { return object_at(path); }
-    template <class T>
-    static T& comp(const std::string& path) {
-        return component_at<T>(path);
-    }
     static bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
 
     // Queues a press; it is delivered in the next frame.
@@ -169,8 +167,8 @@ class LevelTasksTest : public GameplayTest {
     // Loads the scene with these fields (JSON members, "\"taskNo\": 2") on level 0's
     // sequencer and on the manager, as load_playing does.
     void load_tasks(const std::string& level0 = "", const std::string& manager = "");
-    static LevelManager& manager() { return comp<LevelManager>("Manager"); }
-    static TaskHandeler& tasks0() { return comp<TaskHandeler>("Level0"); }
+    static LevelManager& manager() { return component_at<LevelManager>("Manager"); }
+    static TaskHandeler& tasks0() { return component_at<TaskHandeler>("Level0"); }
     static bool dogInControl();
     static bool parrotShown();
     static bool parrotHidden();

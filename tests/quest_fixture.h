@@ -21,6 +21,8 @@
 #include "quest_flow/quests/QuestManager.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 namespace quest_fixture {
 
 // One quest template: its name (also its file), objective and (kind, count) targets.
@@ -184,16 +186,12 @@ class QuestTest : public pt::testing::EngineTest {
     // A kill of the animal of that name under Animals, reported as combat reports it.
     void Kill(const std::string& animal, int times = 1) {
         for (int k = 0; k < times; ++k)
-            QuestManager::ReportKill(Get<AnimalType>("Animals/" + animal));
+            QuestManager::ReportKill(component_at<AnimalType>("Animals/" + animal));
     }
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Active(const std::string& path) { return Find(path).active_in_hierarchy(); }
-    template <class T>
-    T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
-    const std::string& TextOf(const std::string& path) { return Get<pt::Text>(path).text; }
+    const std::string& TextOf(const std::string& path) { return component_at<pt::Text>(path).text; }
     int Key(std::string_view key) { return pt::prefs::get_int(key, -1); }
 
     // Whole frames until `seconds` of real (or scaled game) time have passed.

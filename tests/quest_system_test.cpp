@@ -96,8 +96,8 @@ TEST_F(QuestSystemTest, SlotsShowEachKindsCountAndExtraKillsOfOneKindStillComple
     Kill("Wolf");
     EXPECT_EQ(TextOf("Ui/Info/Killed"), "1");
     EXPECT_EQ(TextOf("Ui/Info/Percentage"), "Quest Completed 33.3%");
-    EXPECT_NEAR(Get<pt::Image>("Ui/Info/Bar").fill_amount(), 1.0f / 3, 1e-6);
-    EXPECT_EQ(Get<pt::Image>("Ui/Info/Slot0").sprite->name(), "Icon");
+    EXPECT_NEAR(component_at<pt::Image>("Ui/Info/Bar").fill_amount(), 1.0f / 3, 1e-6);
+    EXPECT_EQ(component_at<pt::Image>("Ui/Info/Slot0").sprite->name(), "Icon");
     EXPECT_EQ(TextOf("Ui/Info/Slot0/Required"), "2");
     EXPECT_EQ(TextOf("Ui/Info/Slot0/Killed"), "1");
     EXPECT_EQ(TextOf("Ui/Info/Slot1/Required"), "1");
@@ -259,8 +259,8 @@ TEST_F(QuestSystemTest, ObjectiveBannerThenInfoAndTheFadeRunInGameTime) {
 TEST_F(QuestSystemTest, DeathResetsTheSceneOnceAndTheSameTemplateRestartsAndPaysSilver) {
     Play();
     Kill("Wolf");
-    pt::Respawner& respawner = Get<pt::Respawner>("Respawn");
-    Get<pt::AnimalStats>("Dog").damage(1000);
+    pt::Respawner& respawner = component_at<pt::Respawner>("Respawn");
+    component_at<pt::AnimalStats>("Dog").damage(1000);
     respawner.on_character_dead();  // more reports of the same death
     respawner.on_character_dead();
     GameSeconds(2.9);
@@ -290,7 +290,7 @@ TEST_F(QuestSystemTest, DeathResetsTheSceneOnceAndTheSameTemplateRestartsAndPays
 
 TEST_F(QuestSystemTest, TheResetStepSetsSilverLogsThenAbandonsTheQuestInThatOrder) {
     Play();
-    pt::Respawner& respawner = Get<pt::Respawner>("Respawn");
+    pt::Respawner& respawner = component_at<pt::Respawner>("Respawn");
     // The quest system's call comes first in the respawner's hook: a call the scene wires
     // after it sees its whole step done.
     pt::GameObject& probe = Find("Camera");

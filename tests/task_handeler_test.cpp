@@ -27,7 +27,9 @@ class TaskHandelerTest : public pt::testing::LevelTasksTest {
         return !obj("Canvas/TaskPanel").active_self() && !obj("Markers").active_self() &&
                obj("Canvas/DogControls").transform().local_scale().x == 0.0f;
     }
-    static const std::string& panelText() { return comp<pt::Text>("Canvas/TaskPanel/Text").text; }
+    static const std::string& panelText() {
+        return component_at<pt::Text>("Canvas/TaskPanel/Text").text;
+    }
 };
 
 TEST_F(TaskHandelerTest, LevelStartsWithTheParrotAtItsSpawn) {
