@@ -1,4 +1,4 @@
-#include "engine/window/mesh_data.h"
+#include "engine/mesh_data.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,6 @@
 #include <tuple>
 
 #include "engine/engine.h"
-#include "engine/navigation_geometry.h"
 #include "platform/mesh_renderers.h"
 
 namespace pt::engine {
@@ -299,10 +298,8 @@ bool read_obj(const std::string& path, MeshData& out, std::string& error) {
 
 // Navigation bakes take a mesh renderer's triangles from the same shapes and files that are
 // drawn, so agents walk on what the player sees.
-namespace {
-
-bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
-                        std::vector<std::uint32_t>& indices, std::string& error) {
+bool mesh_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
+                    std::vector<std::uint32_t>& indices, std::string& error) {
     MeshData data;
     if (r.mesh) {
         const std::string path =
@@ -324,9 +321,5 @@ bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
     }
     return true;
 }
-
-[[maybe_unused]] const bool navigation_meshes = (set_mesh_triangles(renderer_triangles), true);
-
-}  // namespace
 
 }  // namespace pt::engine
