@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "own_component.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/time.h"
@@ -53,7 +54,7 @@ class BenchMover : public pt::Behaviour {
         transform().set_position(pos);
     }
 };
-PT_COMPONENT(BenchMover)
+OWN_COMPONENT(BenchMover)
 
 // A mover whose sphere trigger counts what enters and leaves it.
 class BenchTriggerMover : public BenchMover {
@@ -61,7 +62,7 @@ class BenchTriggerMover : public BenchMover {
     void on_trigger_enter(pt::Collider&) override { ++enters; }
     void on_trigger_exit(pt::Collider&) override { ++exits; }
 };
-PT_COMPONENT(BenchTriggerMover)
+OWN_COMPONENT(BenchTriggerMover)
 
 // Counts what enters and leaves its object's triggers, without moving.
 class BenchTriggerCounter : public pt::Behaviour {
@@ -69,7 +70,7 @@ class BenchTriggerCounter : public pt::Behaviour {
     void on_trigger_enter(pt::Collider&) override { ++enters; }
     void on_trigger_exit(pt::Collider&) override { ++exits; }
 };
-PT_COMPONENT(BenchTriggerCounter)
+OWN_COMPONENT(BenchTriggerCounter)
 
 struct Movers {
     pt::engine::Engine engine;

@@ -24,6 +24,7 @@
 #include "engine/scene_manager.h"
 #include "engine/settings_store.h"
 #include "engine/template_store.h"
+#include "own_component.h"
 #include "platform/animal_stats.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -58,7 +59,7 @@ class DogRunner : public Behaviour {
                                   CircleRadius * static_cast<float>(std::sin(angle))});
     }
 };
-PT_COMPONENT(DogRunner)
+OWN_COMPONENT(DogRunner)
 
 GameObject& from_template(engine::Engine& engine, const char* name) {
     GameObject* t = engine.world().find_object(engine.scenes().templates().find(name));

@@ -27,7 +27,7 @@ namespace {
 
 // Stands in for a game listener: it only needs to be a live component that owns handlers.
 class AnimalListener : public Behaviour {};
-TEST_COMPONENT(AnimalListener)
+OWN_COMPONENT(AnimalListener)
 
 // Moves its object along +X at `speed`, as a navigation agent would.
 class AnimalPusher : public Behaviour {
@@ -36,7 +36,7 @@ class AnimalPusher : public Behaviour {
     void update() override { transform().translate(Vec3(speed * time::delta(), 0, 0)); }
     static void reflect(TypeBuilder<AnimalPusher>& t) { t.field("speed", &AnimalPusher::speed); }
 };
-TEST_COMPONENT(AnimalPusher)
+OWN_COMPONENT(AnimalPusher)
 
 std::string vec(Vec3 v) {
     return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +

@@ -43,7 +43,7 @@ class CameraTestMomentProbe : public Behaviour {
     }
     std::uint64_t last_ = physics::ray_count();
 };
-TEST_COMPONENT(CameraTestMomentProbe)
+OWN_COMPONENT(CameraTestMomentProbe)
 
 constexpr int kWallLayer = 9;
 constexpr int kDogLayer = 8;

@@ -1,3 +1,3 @@
 #include "frontend_fixture.h"
 
-TEST_COMPONENT(ScreenExitProbe)
+OWN_COMPONENT(ScreenExitProbe)

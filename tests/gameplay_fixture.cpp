@@ -7,7 +7,7 @@
 
 namespace pt::testing {
 
-TEST_COMPONENT(HookProbe)
+OWN_COMPONENT(HookProbe)
 
 void HookProbe::Mark(const std::string& label) {
     GameObject* controls = find_object("Canvas/Joystick");

@@ -36,7 +36,7 @@ class LoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-TEST_COMPONENT(LoadProbe)
+OWN_COMPONENT(LoadProbe)
 
 std::string menu_scene(const std::string& menuFields = "") {
     return R"({"objects": [

@@ -27,7 +27,7 @@ class KeyWatch : public Behaviour {
             events().push_back(game_object().name() + " saw " + other.game_object().name());
     }
 };
-TEST_COMPONENT(KeyWatch)
+OWN_COMPONENT(KeyWatch)
 
 class SceneTest : public pt::testing::EngineTest {
   protected:

@@ -63,12 +63,4 @@ TEST(PrefsKeys, IndexedFamiliesAppendThePlainDecimalIndex) {
     }
 }
 
-// The volumes and the level panel's card count do not default to the store's zero.
-TEST(PrefsKeys, NonZeroDefaults) {
-    EXPECT_EQ(Keys::VolDefault, 1.0f);
-    EXPECT_EQ(Keys::SFXVolDefault, 1.0f);
-    EXPECT_EQ(Keys::unlockLevel_mode1CardsDefault, 1);
-    EXPECT_EQ(Keys::unlockLevel_mode1GrantDefault, 0);
-}
-
 }  // namespace

@@ -33,7 +33,7 @@ class QuestLoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-TEST_COMPONENT(QuestLoadProbe)
+OWN_COMPONENT(QuestLoadProbe)
 
 constexpr int Levels = 5;
 

@@ -25,7 +25,7 @@ class ResetProbe : public pt::Behaviour {
     }
     static void reflect(pt::TypeBuilder<ResetProbe>& t) { t.op("Look", &ResetProbe::Look); }
 };
-TEST_COMPONENT(ResetProbe)
+OWN_COMPONENT(ResetProbe)
 
 class QuestSystemTest : public QuestTest {
   protected:

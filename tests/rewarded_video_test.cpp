@@ -24,11 +24,11 @@ class VideoOfferScreen : public Behaviour, public RewardedVideoListenrer {
     int rewards = 0;
     void RewardedVideoComplete() override { ++rewards; }
 };
-TEST_COMPONENT(VideoOfferScreen)
+OWN_COMPONENT(VideoOfferScreen)
 
 // A component that asks without being a listener.
 class PlainScreen : public Behaviour {};
-TEST_COMPONENT(PlainScreen)
+OWN_COMPONENT(PlainScreen)
 
 const std::string kRequesting = "Requesting Rewarded Ad.";
 const std::string kLoaded = "AdmobMediationManager::HandleRewardBasedVideoLoaded event received";

@@ -101,9 +101,9 @@ class TestLoadProbe : public pt::Behaviour {
     }
 };
 
-TEST_COMPONENT(TestLoadTarget)
-TEST_COMPONENT(TestLoadLoudTarget)
-TEST_COMPONENT(TestLoadProbe)
+OWN_COMPONENT(TestLoadTarget)
+OWN_COMPONENT(TestLoadLoudTarget)
+OWN_COMPONENT(TestLoadProbe)
 
 class SceneFileTest : public pt::testing::EngineTest {
   protected:

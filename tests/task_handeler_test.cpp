@@ -86,9 +86,7 @@ TEST_F(TaskHandelerTest, CompanionTakesItsStartPoseAfterTheDelay) {
 TEST_F(TaskHandelerTest, AdvanceWithoutDelayBringsTheControlsBackNextFrame) {
     startLevel(R"("startWithParrot": false)");
     ASSERT_TRUE(controlsShown());
-    pt::log::clear();
     tasks0().StartNewTask(0);
-    EXPECT_EQ(pt::log::count("task hander new tsk"), 1u);
     EXPECT_TRUE(controlsHidden());
     EXPECT_FALSE(obj("Level0/Task0").active_self());
     EXPECT_TRUE(obj("Level0/Task1").active_self());

@@ -14,17 +14,9 @@
 #include "engine/engine.h"
 #include "engine/log_tap.h"
 #include "engine/settings_store.h"
+#include "own_component.h"
 #include "platform/log.h"
 #include "platform/object.h"
-
-// Registers a component type that only tests use, from a static initialiser of the test
-// program itself (a program's own objects are always linked). The game's and the engine's
-// types come from their libraries' lists instead.
-#define TEST_COMPONENT_CAT2(a, b) a##b
-#define TEST_COMPONENT_CAT(a, b) TEST_COMPONENT_CAT2(a, b)
-#define TEST_COMPONENT(T)                                                               \
-    [[maybe_unused]] static const bool TEST_COMPONENT_CAT(test_registered_, __LINE__) = \
-        ::pt::register_component<T>(#T);
 
 namespace pt::testing {
 

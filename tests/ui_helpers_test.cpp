@@ -33,7 +33,7 @@ class HookCounter : public pt::Behaviour {
     void Count() { ++calls; }
     static void reflect(pt::TypeBuilder<HookCounter>& t) { t.op("Count", &HookCounter::Count); }
 };
-TEST_COMPONENT(HookCounter)
+OWN_COMPONENT(HookCounter)
 
 class UiHelpersTest : public pt::testing::EngineTest {
   protected:

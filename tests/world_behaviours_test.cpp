@@ -33,7 +33,7 @@ class WorldTestToucher : public Behaviour {
         if (touched_at < 0) touched_at = time::since_start();
     }
 };
-TEST_COMPONENT(WorldTestToucher)
+OWN_COMPONENT(WorldTestToucher)
 
 class WorldBehavioursTest : public pt::testing::EngineTest {
   protected:

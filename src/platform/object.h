@@ -247,7 +247,8 @@ std::uint32_t moments_of() {
 
 // Registers a component type under the name scene files give it. Each library lists its types
 // in its registration function (engine/components.cpp, game/components.cpp and the flows'),
-// called once before the first scene loads; a type that is in no list cannot be loaded.
+// called once before the first scene loads; a type that is in no list cannot be loaded. A test
+// or a benchmark registers types of its own with OWN_COMPONENT (tests/own_component.h).
 template <class T>
 bool register_component(const char* name) {
     TypeInfo& info = detail::new_type(typeid(T), name);

@@ -54,14 +54,14 @@ class SteadyWorker : public Behaviour {
     }
     static void reflect(TypeBuilder<SteadyWorker>& t) { t.op("Again", &SteadyWorker::Again); }
 };
-TEST_COMPONENT(SteadyWorker)
+OWN_COMPONENT(SteadyWorker)
 
 class StaysInTrigger : public Behaviour {
   public:
     int stays = 0;
     void on_trigger_stay(Collider&) override { ++stays; }
 };
-TEST_COMPONENT(StaysInTrigger)
+OWN_COMPONENT(StaysInTrigger)
 
 class Prober : public Behaviour {
   public:
@@ -73,7 +73,7 @@ class Prober : public Behaviour {
         overlaps += static_cast<int>(physics::overlap_sphere(Vec3(0, 0, 0), 2, found));
     }
 };
-TEST_COMPONENT(Prober)
+OWN_COMPONENT(Prober)
 
 class SteadyFrameTest : public pt::testing::EngineTest {
   protected:

@@ -47,7 +47,7 @@ pt::Routine TaskHandeler::CompanionRoutine() {
     MoveTo(m.AIKid, AIKidSpaenPoint);
 }
 
-void TaskHandeler::StartNewTask(float delay) {
+void TaskHandeler::StartNewTask(float openingDelay) {
     pt::log::info("task hander new tsk");
     // Both tasks are looked up before anything changes. Advancing past the last task is a
     // scene fault (the last task's objects should end the level instead): the checked array
@@ -65,13 +65,13 @@ void TaskHandeler::StartNewTask(float delay) {
     finished->set_active(false);
     ++taskNo;
     m.ScreenUIDisable();
-    start_routine(OpeningRoutine(delay));
+    start_routine(OpeningRoutine(openingDelay));
 }
 
-pt::Routine TaskHandeler::OpeningRoutine(float delay) {
+pt::Routine TaskHandeler::OpeningRoutine(float openingDelay) {
     // The next task's objects come at once, so its opening timeline can play meanwhile.
     levelTask[taskNo].Tasks->set_active(true);
-    co_await pt::wait_seconds(delay);
+    co_await pt::wait_seconds(openingDelay);
     // Read again now: after two quick advances both openings show the newest task, and the
     // controls are those of whichever actor the opening left in control.
     LevelManager& m = Manager();

@@ -53,9 +53,9 @@ class TaskHandeler : public LevelTasks {
 
     // Level start.
     void start() override;
-    // Advances to the next task; the controls come back after `delay` seconds of game time
-    // (0: next frame).
-    void StartNewTask(float delay) override;
+    // Advances to the next task; the controls come back after `openingDelay` seconds of game
+    // time (0: next frame). (`delay` is the companion's wait.)
+    void StartNewTask(float openingDelay) override;
     void SetAIKidEnable(bool i);
     bool UsesCompanion() const override { return AIKisEnable; }
 
@@ -63,5 +63,5 @@ class TaskHandeler : public LevelTasks {
 
   private:
     pt::Routine CompanionRoutine();
-    pt::Routine OpeningRoutine(float delay);
+    pt::Routine OpeningRoutine(float openingDelay);
 };
