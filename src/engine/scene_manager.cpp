@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/background.h"
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
 #include "engine/world.h"
@@ -112,7 +113,7 @@ AsyncOperation SceneManager::load_async(int build_index, LoadMode mode, bool qui
     p.mode = mode;
     p.state = state;
     std::string path = path_of(build_index);
-    p.parsed = std::async(std::launch::async, [path] { return read_scene_file(path); });
+    p.parsed = in_background([path] { return read_scene_file(path); });
     pending_.push_back(std::move(p));
     return AsyncOperation(state);
 }
