@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/store_sync.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -451,7 +452,10 @@ bool SettingsStore::write(sqlite3_stmt* statement, std::string_view key) {
         return false;
     }
     const Reset reset{statement};
-    if (first_step(statement) == SQLITE_DONE) return true;
+    if (first_step(statement) == SQLITE_DONE) {
+        store_committed();
+        return true;
+    }
     log::error("settings store: cannot write \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
     return false;
 }

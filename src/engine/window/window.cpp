@@ -2,8 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -44,6 +49,25 @@ std::string timestamp() {
     return text;
 }
 
+#ifdef __EMSCRIPTEN__
+// The CSS safe-area insets of the page (web/index.html's #safe-area probe), scaled from the
+// canvas's CSS pixels to its drawing buffer's.
+EM_JS(void, page_safe_insets, (int* out, int width, int height), {
+    const probe = document.getElementById('safe-area');
+    const canvas = Module.canvas;
+    if (!probe || !canvas) return;
+    const style = getComputedStyle(probe);
+    const rect = canvas.getBoundingClientRect();
+    const sx = rect.width > 0 ? width / rect.width : 1;
+    const sy = rect.height > 0 ? height / rect.height : 1;
+    const px = function(v) { return parseFloat(v) || 0; };
+    HEAP32[(out >> 2) + 0] = Math.round(px(style.paddingTop) * sy);
+    HEAP32[(out >> 2) + 1] = Math.round(px(style.paddingRight) * sx);
+    HEAP32[(out >> 2) + 2] = Math.round(px(style.paddingBottom) * sy);
+    HEAP32[(out >> 2) + 3] = Math.round(px(style.paddingLeft) * sx);
+});
+#endif
+
 }  // namespace
 
 bool display_available() {
@@ -61,9 +85,12 @@ Window::~Window() {
 std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::string& content_root,
                                      std::string& error) {
     if (!start_sdl(options.offscreen, error)) return nullptr;
+    const ContextKind kind = options.context;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind == ContextKind::es3 ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind == ContextKind::es3
+                                                         ? SDL_GL_CONTEXT_PROFILE_ES
+                                                         : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     std::unique_ptr<Window> w(new Window());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -76,11 +103,17 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::st
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string(kind == ContextKind::es3 ? "no OpenGL ES 3.0 (WebGL 2) context: "
+                                                     : "no OpenGL 3.3 core context: ") +
+                SDL_GetError();
         return nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    w->vsync_ = true;  // the browser's animation frames come at the display's rate
+#else
     // The display's rate: wait for its refresh where the driver can, else pace by it.
     w->vsync_ = !options.offscreen && SDL_GL_SetSwapInterval(1) == 0;
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         w->refresh_hz_ = mode.refresh_rate;
@@ -143,7 +176,7 @@ Rect Window::safe_rect(int w, int h) const {
 }
 
 // The window is the game's display: its pixels are the native resolution, and a new size (a
-// resize, full screen) is a new display.
+// resize, full screen, a phone turned) is a new display.
 void Window::tell_display() {
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
@@ -151,6 +184,13 @@ void Window::tell_display() {
         display_w_ = dw;
         display_h_ = dh;
         set_display(dw, dh);
+#ifdef __EMSCRIPTEN__
+        // A phone's notch and rounded corners: the page's safe-area insets, in the canvas's
+        // pixels.
+        int inset[4] = {0, 0, 0, 0};  // top, right, bottom, left
+        page_safe_insets(inset, dw, dh);
+        set_safe_area({inset[3], inset[2], dw - inset[3] - inset[1], dh - inset[0] - inset[2]});
+#endif
     }
     screen::set_full_screen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
@@ -207,6 +247,7 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                        e.window.event == SDL_WINDOWEVENT_RESTORED ||
                        e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                came_back_ = came_back_ || lost_focus_;
                 lost_focus_ = false;
                 halt_pending_ = false;
             }
@@ -342,54 +383,109 @@ void Window::toggle_full_screen() {
 bool Window::pump(Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, engine);
+#ifndef __EMSCRIPTEN__
     // Out of focus, the game waits for the window to come back without spinning: one blocking
-    // wait per event, and no frames at all.
+    // wait per event, and no frames at all. (A browser stops calling a hidden page's frames by
+    // itself, and a page must never block.)
     while (lost_focus_ && !halt_pending_ && !closed_ && SDL_WaitEvent(&e)) handle(e, engine);
+#endif
     return !closed_;
 }
 
-int Window::run(Engine& engine, const PlayLimits& limits) {
+void Window::begin(Engine& engine, const PlayLimits& limits) {
     controls_ = std::make_unique<Controls>(engine.input());
+    limits_ = limits;
     limited_ = limits.frames >= 0;
+    frames_ = 0;
+    frame_costs_.clear();
+    if (limited_) frame_costs_.reserve(static_cast<std::size_t>(limits.frames));
     engine.set_draw_hook([this, &engine] { draw(engine.world()); });
     tell_display();
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    std::int64_t frames = 0;
-    while (!device::quit_requested() && (!limited_ || frames < limits.frames)) {
-        const bool was_waiting = lost_focus_ && !halt_pending_;
-        if (!pump(engine)) break;
-        if (was_waiting) last = clock::now();  // time out of focus is not game time
-        controls_->before_frame(ui_);
-        const auto now = clock::now();
-        const double real = std::chrono::duration<double>(now - last).count();
-        last = now;
-        engine.step(limited_ ? -1 : real);
-        ++frames;
-        halt_pending_ = false;
-        if (screenshot_wanted_) {
-            screenshot_wanted_ = false;
-            f12_screenshot(limits.screenshot_dir);
-        }
-        if (!vsync_ && !limited_) {
-            // No swap interval to wait on: sleep out the rest of the display's frame.
-            const double frame = 1.0 / refresh_hz_;
-            const double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000));
-        }
+    last_ = Clock::now();
+}
+
+bool Window::frame(Engine& engine) {
+    if (device::quit_requested() || (limited_ && frames_ >= limits_.frames)) return false;
+    if (!pump(engine)) return false;
+    if (lost_focus_ && !halt_pending_) return true;  // away: no frames until the game is back
+    if (came_back_) last_ = Clock::now();  // time out of focus is not game time
+    came_back_ = false;
+    controls_->before_frame(ui_);
+    if (before_step_) before_step_();
+    const auto now = Clock::now();
+    const double real = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    engine.step(limited_ ? -1 : real);
+    const double cost = std::chrono::duration<double>(Clock::now() - now).count();
+    if (frame_costs_.size() < frame_costs_.capacity()) frame_costs_.push_back(cost);
+    ++frames_;
+    halt_pending_ = false;
+    if (screenshot_wanted_) {
+        screenshot_wanted_ = false;
+        f12_screenshot(limits_.screenshot_dir);
     }
+    if (!vsync_ && !limited_) {
+        // No swap interval to wait on: sleep out the rest of the display's frame.
+        const double frame = 1.0 / refresh_hz_;
+        const double spent = std::chrono::duration<double>(Clock::now() - now).count();
+        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000));
+    }
+    return true;
+}
+
+int Window::finish(Engine& engine) {
     engine.set_draw_hook(nullptr);
+    if (!frame_costs_.empty()) {
+        // What a frame of the game costs here (its step and its drawing), for comparing builds.
+        std::vector<double> sorted = frame_costs_;
+        std::sort(sorted.begin(), sorted.end());
+        char line[96];
+        std::snprintf(line, sizeof line, "Frame cost: %.3f ms median over %zu frames",
+                      sorted[sorted.size() / 2] * 1000, sorted.size());
+        log::info(line);
+    }
     int status = 0;
-    if (!limits.screenshot.empty()) {
+    if (!limits_.screenshot.empty()) {
         std::string error;
-        if (save_screenshot(limits.screenshot, error)) {
-            log::info("Screenshot saved: " + limits.screenshot);
+        if (save_screenshot(limits_.screenshot, error)) {
+            log::info("Screenshot saved: " + limits_.screenshot);
         } else {
             log::error("Screenshot not saved: " + error);
             status = 1;
         }
     }
     return status;
+}
+
+int Window::run(Engine& engine, const PlayLimits& limits) {
+    begin(engine, limits);
+    while (frame(engine)) {
+    }
+    return finish(engine);
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser calls the page's frames: one step of the game on each animation frame, at the
+// display's rate, with the fixed steps measured as on the desktop.
+void Window::run_in_browser(Engine& engine, const PlayLimits& limits,
+                            std::function<void(int)> done) {
+    begin(engine, limits);
+    browser_engine_ = &engine;
+    browser_done_ = std::move(done);
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            Window& w = *static_cast<Window*>(self);
+            if (w.frame(*w.browser_engine_)) return;
+            emscripten_cancel_main_loop();
+            const int status = w.finish(*w.browser_engine_);
+            if (w.browser_done_) w.browser_done_(status);
+        },
+        this, 0, false);
+}
+#endif
+
+void Window::back_key() {
+    if (controls_) controls_->key(ControlKey::escape, true, ui_);
 }
 
 }  // namespace pt::engine
