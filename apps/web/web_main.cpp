@@ -13,12 +13,16 @@
 // the browser's frames go on calling the game.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "autopilot.h"
 #include "engine/audio_backend.h"
@@ -27,7 +31,9 @@
 #include "engine/screen_state.h"
 #include "engine/settings_store.h"
 #include "engine/window/window.h"
+#include "platform/event_hook.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -134,6 +140,46 @@ void drive(Session& s, const std::string& flow) {
 // For the page: the browser's back gesture is the game's back key.
 extern "C" EMSCRIPTEN_KEEPALIVE void pawtown_back_key() {
     if (g_session && g_session->window) g_session->window->back_key();
+}
+
+// For the page's tests, which tap the screen as a player does and must know where: every
+// button a tap would reach now (topmost at its centre, interactable), as JSON: its object's
+// path, its centre in CSS pixels, and the operations its click calls ("Type.operation").
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pawtown_buttons() {
+    static std::string text;
+    nlohmann::json out = nlohmann::json::array();
+    if (g_session && g_session->window) {
+        const pt::engine::UiFrame& ui = g_session->window->interface();
+        std::vector<pt::Id> seen;
+        for (const pt::engine::UiTarget& t : ui.targets) {
+            const pt::Button* button = t.button.get();
+            if (!button || !t.interactable) continue;
+            if (std::find(seen.begin(), seen.end(), button->id()) != seen.end()) continue;
+            const pt::Vec2 centre(t.rect.x + t.rect.w / 2, t.rect.y + t.rect.h / 2);
+            const pt::engine::UiTarget* top = ui.hit(centre);
+            if (!top || top->button.get() != button) continue;
+            seen.push_back(button->id());
+            nlohmann::json calls = nlohmann::json::array();
+            for (const pt::BoundCall& call : button->on_click.calls())
+                if (call.type && call.op) calls.push_back(call.type->name + "." + call.op->name);
+            const pt::Vec2 at = g_session->window->to_window(centre);
+            out.push_back({{"path", button->game_object().path()},
+                           {"x", at.x},
+                           {"y", at.y},
+                           {"calls", calls}});
+        }
+    }
+    text = out.dump();
+    return text.c_str();
+}
+
+// The active scene's name, for the page's tests to wait on a screen.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pawtown_scene() {
+    static std::string name;
+    const pt::engine::SceneRecord* active =
+        g_session && g_session->engine ? g_session->engine->scenes().active() : nullptr;
+    name = active ? active->name : "";
+    return name.c_str();
 }
 
 int main(int argc, char** argv) {

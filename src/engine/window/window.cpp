@@ -145,6 +145,14 @@ Vec2 Window::to_pixels(int x, int y) const {
         static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1)));
 }
 
+Vec2 Window::to_window(Vec2 pixels) const {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    target_size(dw, dh);
+    return Vec2(pixels.x * static_cast<float>(ww) / static_cast<float>(std::max(dw, 1)),
+                pixels.y * static_cast<float>(wh) / static_cast<float>(std::max(dh, 1)));
+}
+
 void Window::draw(const World& world) {
     int dw = 0, dh = 0;
     drawable_size(dw, dh);

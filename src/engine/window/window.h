@@ -82,6 +82,9 @@ class Window {
     void set_before_step(std::function<void()> hook) { before_step_ = std::move(hook); }
     // The back key, from outside the window's own events (the browser's back gesture).
     void back_key();
+    // A point of the frame the interface is laid out in, in the window's coordinates (SDL's
+    // points: CSS pixels in the browser), where a click or touch would land on it.
+    Vec2 to_window(Vec2 pixels) const;
 
     // Draws the engine's current state into the window's framebuffer (what step 9 does).
     void draw(const World& world);
