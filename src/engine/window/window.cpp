@@ -278,9 +278,11 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
             int w = 0, h = 0;
             drawable_size(w, h);
             const Vec2 at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
-            if (e.type == SDL_FINGERDOWN) c.pointer_down(at, ui_);
-            if (e.type == SDL_FINGERUP) c.pointer_up(at, ui_);
-            if (e.type == SDL_FINGERMOTION) c.pointer_move(at, ui_);
+            // Each finger is a pointer of its own: one on the joystick, another on Jump.
+            const PointerId finger = static_cast<PointerId>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) c.pointer_down(at, ui_, finger);
+            if (e.type == SDL_FINGERUP) c.pointer_up(at, ui_, finger);
+            if (e.type == SDL_FINGERMOTION) c.pointer_move(at, ui_, finger);
             break;
         }
         case SDL_KEYDOWN:
