@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <time.h>
 #include <filesystem>
 
 #include "engine/device_backend.h"
@@ -38,6 +39,19 @@ bool start_sdl(bool offscreen, std::string& error) {
 
 void* gl_function(const char* name) {
     return SDL_GL_GetProcAddress(name);
+}
+
+// The CPU time of the calling thread, in seconds: what a frame costs the game's own thread, not
+// a driver's rasterising threads or the time it waits for them. In the browser the game's one
+// thread hands its drawing to the browser's GPU process, and its wall time is its CPU time.
+double thread_cpu_seconds() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now() / 1000.0;
+#else
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
 }
 
 std::string timestamp() {
@@ -154,6 +168,12 @@ Vec2 Window::to_window(Vec2 pixels) const {
 }
 
 void Window::draw(const World& world) {
+    const double started = thread_cpu_seconds();
+    draw_frame(world);
+    draw_cost_ += thread_cpu_seconds() - started;
+}
+
+void Window::draw_frame(const World& world) {
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
     if (dw <= 0 || dh <= 0) return;
@@ -425,9 +445,11 @@ bool Window::frame(Engine& engine) {
     const auto now = Clock::now();
     const double real = std::chrono::duration<double>(now - last_).count();
     last_ = now;
+    const double cpu = thread_cpu_seconds();
+    draw_cost_ = 0;
     engine.step(limited_ ? -1 : real);
-    const double cost = std::chrono::duration<double>(Clock::now() - now).count();
-    if (frame_costs_.size() < frame_costs_.capacity()) frame_costs_.push_back(cost);
+    if (frame_costs_.size() < frame_costs_.capacity())
+        frame_costs_.push_back({thread_cpu_seconds() - cpu, draw_cost_});
     ++frames_;
     halt_pending_ = false;
     if (screenshot_wanted_) {
@@ -446,12 +468,23 @@ bool Window::frame(Engine& engine) {
 int Window::finish(Engine& engine) {
     engine.set_draw_hook(nullptr);
     if (!frame_costs_.empty()) {
-        // What a frame of the game costs here (its step and its drawing), for comparing builds.
-        std::vector<double> sorted = frame_costs_;
-        std::sort(sorted.begin(), sorted.end());
-        char line[96];
-        std::snprintf(line, sizeof line, "Frame cost: %.3f ms median over %zu frames",
-                      sorted[sorted.size() / 2] * 1000, sorted.size());
+        // What a frame costs the game's thread, for comparing builds: the whole frame, its
+        // drawing (which counts what the GL driver does on this thread), and the rest.
+        std::vector<double> whole, drawing, rest;
+        for (const FrameCost& c : frame_costs_) {
+            whole.push_back(c.whole);
+            drawing.push_back(c.drawing);
+            rest.push_back(c.whole - c.drawing);
+        }
+        const auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2] * 1000;
+        };
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Frame cost: %.3f ms of CPU median over %zu frames (drawing %.3f ms, the "
+                      "rest %.3f ms)",
+                      median(whole), whole.size(), median(drawing), median(rest));
         log::info(line);
     }
     int status = 0;

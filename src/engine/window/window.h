@@ -65,7 +65,7 @@ class Window {
 
     // Runs the engine in the window until the limits, a quit or the window's close. Returns 0,
     // or 1 when a screenshot asked for could not be written. A limited run ends with a log line
-    // of what a frame cost (its step and drawing, the median).
+    // of what a frame cost the game's thread in CPU time (its step and drawing, the median).
     int run(Engine& engine, const PlayLimits& limits);
     // run() in three parts, for a loop that is not ours: before the first frame; one frame
     // (false once the run is over); after the last.
@@ -111,6 +111,7 @@ class Window {
     // Handles the waiting events; false once the window was closed.
     bool pump(Engine& engine);
     void handle(const SDL_Event& e, Engine& engine);
+    void draw_frame(const World& world);
     void drawable_size(int& w, int& h) const;
     void target_size(int& w, int& h) const;
     Rect safe_rect(int w, int h) const;
@@ -143,7 +144,11 @@ class Window {
     PlayLimits limits_;
     std::int64_t frames_ = 0;
     Clock::time_point last_;
-    std::vector<double> frame_costs_;  // seconds per frame of a limited run
+    struct FrameCost {
+        double whole, drawing;  // CPU seconds of the game's thread
+    };
+    std::vector<FrameCost> frame_costs_;  // per frame of a limited run
+    double draw_cost_ = 0;                // of the frame in hand
 #ifdef __EMSCRIPTEN__
     Engine* browser_engine_ = nullptr;
     std::function<void(int)> browser_done_;
