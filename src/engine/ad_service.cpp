@@ -177,7 +177,8 @@ AdService::~AdService() {
     // A handler still running on its thread is waited for; one whose frame never came (the
     // browser build's, which runs when waited for) is dropped with the game.
     for (Worker& w : workers_)
-        if (w.done.valid() && w.done.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        if (w.done.valid() &&
+            w.done.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
             w.done.wait();
 }
 
@@ -191,19 +192,20 @@ void AdService::initialize(std::function<void(const ads::InitializationStatus&)>
         std::lock_guard lock(mutex_);
         order = next_order_++;
     }
-    std::future<void> work = in_background([this, reports_at, order,
-                                            on_complete = std::move(on_complete)] {
-        t_report = {this, reports_at, order};
-        const char* failure = nullptr;
-        try {
-            if (on_complete) on_complete(ads::InitializationStatus{});
-        } catch (...) {
-            failure = "Ad service: the initialisation handler failed on the service's thread";
-        }
-        t_report = {};
-        // The log belongs to the main thread: the failure is told there, in the frame it happened.
-        if (failure) post({reports_at, order, [failure] { log::error(failure); }});
-    });
+    std::future<void> work =
+        in_background([this, reports_at, order, on_complete = std::move(on_complete)] {
+            t_report = {this, reports_at, order};
+            const char* failure = nullptr;
+            try {
+                if (on_complete) on_complete(ads::InitializationStatus{});
+            } catch (...) {
+                failure = "Ad service: the initialisation handler failed on the service's thread";
+            }
+            t_report = {};
+            // The log belongs to the main thread: the failure is told there, in the frame it
+            // happened.
+            if (failure) post({reports_at, order, [failure] { log::error(failure); }});
+        });
     workers_.push_back({std::move(work), reports_at});
 }
 

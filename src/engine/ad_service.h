@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
-#include <future>
 #include <vector>
 
 #include "platform/ads.h"

@@ -1,8 +1,8 @@
 #include "engine/window/mesh_data.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <glm/geometric.hpp>
 #include <map>

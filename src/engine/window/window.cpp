@@ -6,12 +6,13 @@
 #include <emscripten.h>
 #endif
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <time.h>
 #include <filesystem>
 
 #include "engine/device_backend.h"
@@ -74,7 +75,9 @@ EM_JS(void, page_safe_insets, (int* out, int width, int height), {
     const rect = canvas.getBoundingClientRect();
     const sx = rect.width > 0 ? width / rect.width : 1;
     const sy = rect.height > 0 ? height / rect.height : 1;
-    const px = function(v) { return parseFloat(v) || 0; };
+    const px = function(v) {
+        return parseFloat(v) || 0;
+    };
     HEAP32[(out >> 2) + 0] = Math.round(px(style.paddingTop) * sy);
     HEAP32[(out >> 2) + 1] = Math.round(px(style.paddingRight) * sx);
     HEAP32[(out >> 2) + 2] = Math.round(px(style.paddingBottom) * sy);
@@ -438,7 +441,7 @@ bool Window::frame(Engine& engine) {
     if (device::quit_requested() || (limited_ && frames_ >= limits_.frames)) return false;
     if (!pump(engine)) return false;
     if (lost_focus_ && !halt_pending_) return true;  // away: no frames until the game is back
-    if (came_back_) last_ = Clock::now();  // time out of focus is not game time
+    if (came_back_) last_ = Clock::now();            // time out of focus is not game time
     came_back_ = false;
     controls_->before_frame(ui_);
     if (before_step_) before_step_();

@@ -79,7 +79,9 @@ class Window {
 #endif
     // Called before each frame's step: another player's hands (the page's autopilot) queue
     // their input there, as the player's own is queued while events are read.
-    void set_before_step(std::function<void()> hook) { before_step_ = std::move(hook); }
+    void set_before_step(std::function<void()> hook) {
+        before_step_ = std::move(hook);
+    }
     // The back key, from outside the window's own events (the browser's back gesture).
     void back_key();
     // A point of the frame the interface is laid out in, in the window's coordinates (SDL's
@@ -89,22 +91,36 @@ class Window {
     // Draws the engine's current state into the window's framebuffer (what step 9 does).
     void draw(const World& world);
     // The last frame drawn, as pixels or into a PNG file.
-    void capture(Image8& out) { renderer_->read_pixels(out); }
+    void capture(Image8& out) {
+        renderer_->read_pixels(out);
+    }
     bool save_screenshot(const std::string& path, std::string& error);
 
     // The inspector's seams.
     void set_event_filter(std::function<bool(const SDL_Event&)> filter) {
         event_filter_ = std::move(filter);
     }
-    void set_overlay(std::function<void()> overlay) { overlay_ = std::move(overlay); }
+    void set_overlay(std::function<void()> overlay) {
+        overlay_ = std::move(overlay);
+    }
 
     // For an overlay that speaks to SDL and GL itself.
-    SDL_Window* sdl_window() const { return window_; }
-    void* gl_context() const { return context_; }
+    SDL_Window* sdl_window() const {
+        return window_;
+    }
+    void* gl_context() const {
+        return context_;
+    }
 
-    const UiFrame& interface() const { return ui_; }
-    const GlRenderer& renderer() const { return *renderer_; }
-    Controls& controls() { return *controls_; }
+    const UiFrame& interface() const {
+        return ui_;
+    }
+    const GlRenderer& renderer() const {
+        return *renderer_;
+    }
+    Controls& controls() {
+        return *controls_;
+    }
 
   private:
     Window() = default;
