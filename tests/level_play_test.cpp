@@ -230,6 +230,8 @@ TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsRewa
         EXPECT_EQ(Key(Keys::TotalCoinsEarned), c.coinsAfter);
         EXPECT_EQ(gs.totalCoins, c.coinsAfter);
         EXPECT_EQ(comp<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
+        EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.coinsAfter))
+            << "the level's coin texts show the wallet, not the balance the level began with";
     }
     EXPECT_THAT(errors(), IsEmpty());
 }

@@ -54,6 +54,8 @@ TEST_F(QuestSystemTest, FreshInstallPlaysTemplatesOneTwoZeroOneWithItsNumbersAnd
         if (k < 2) Complete();
     }
     EXPECT_THAT(played, ElementsAre(1, 2, 0, 1));
+    EXPECT_EQ(TextOf("Ui/Level"), "3") << "quests done, not the index of template 0";
+    EXPECT_EQ(TextOf("Ui/Number"), "3");
     std::vector<std::string> events = Analytics();
     events.resize(3);
     EXPECT_THAT(events, ElementsAre("Analytics: Quest_Started1", "Analytics: Quest_Completed1",

@@ -9,8 +9,10 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/store.h"
 #include "platform/time.h"
 #include "services/CustomAnalytics.h"
+#include "state/PrefsKeys.h"
 #include "state/StoreScriptHandler.h"
 
 namespace {
@@ -97,7 +99,8 @@ void MainMenu_Manager::SoundToggle() {
         pt::audio::set_listener_volume(0);
     } else {
         soundButton->sprite = soundOn;
-        pt::audio::set_listener_volume(1);
+        // Back to the volume of the settings (full when none was chosen), not above it.
+        pt::audio::set_listener_volume(pt::prefs::get_float(Keys::Vol, Keys::VolDefault));
     }
 }
 
