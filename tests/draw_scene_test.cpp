@@ -3,6 +3,7 @@
 
 #include "draw_test_support.h"
 #include "engine/screen_state.h"
+#include "engine/window/gl_stub.h"
 #include "engine/window/png_io.h"
 #include "platform/render.h"
 #include "process_support.h"
@@ -51,6 +52,47 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
     // The corner is sky, not box.
     const std::uint8_t* corner = image.pixel(2, 2);
     EXPECT_GT(corner[2], corner[0]);
+}
+
+// The browser compiles every shader as GLSL ES 3.00: Mesa's ES 3 context does the same here, and
+// must draw the frame the desktop's GL 3.3 core context draws.
+TEST(DrawScene, AnOpenGLES3ContextDrawsTheSameFrameFromTheSameShaders) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Label", "components": [
+            {"type": "RectTransform", "fields": {"anchored_position": [0, -50], "size_delta": [180, 30]}},
+            {"type": "Text", "fields": {"text": "Pawtown"}}]}]}
+    ]})");
+    const engine::Image8 core = f.draw();
+    ASSERT_FALSE(engine::gl::is_es());
+    engine::Image8 es;
+    {
+        const engine::gl::TableScope keep;  // the core window's table comes back afterwards
+        engine::WindowOptions o;
+        o.width = kDrawWidth;
+        o.height = kDrawHeight;
+        o.offscreen = true;
+        o.context = engine::ContextKind::es3;
+        std::string error;
+        auto window = engine::Window::open(o, engine::default_content_root(), error);
+        ASSERT_TRUE(window) << error;
+        EXPECT_TRUE(engine::gl::is_es());
+        window->draw(f.engine().world());
+        window->capture(es);
+    }
+    ASSERT_EQ(es.width, core.width);
+    ASSERT_EQ(es.height, core.height);
+    long long off = 0;
+    for (std::size_t i = 0; i < core.rgba.size(); ++i)
+        off += std::abs(int(core.rgba[i]) - int(es.rgba[i])) > 8;
+    EXPECT_LT(off, static_cast<long long>(core.rgba.size() / 100)) << "of " << core.rgba.size();
+    EXPECT_GT(es.pixel(kDrawWidth / 2, kDrawHeight / 2)[0], 120);  // the box, lit
+    // The core window draws on as before.
+    const engine::Image8 again = f.draw();
+    EXPECT_EQ(again.rgba, core.rgba);
 }
 
 TEST(DrawScene, ALoweredResolutionDrawsFewerPixelsOfTheSamePicture) {

@@ -31,6 +31,10 @@ bool is_es() {
     return g_es;
 }
 
+bool& es_flag() {
+    return g_es;
+}
+
 const char* shader_prelude() {
     return g_es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                 : "#version 330 core\n";

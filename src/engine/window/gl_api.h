@@ -90,6 +90,8 @@ bool load(Loader loader, std::string& error);
 
 // Whether the loaded context is OpenGL ES (WebGL 2): read from its version when it was loaded.
 bool is_es();
+// The same, to be kept and put back with the table (TableScope).
+bool& es_flag();
 
 // The line a shader source starts with in the loaded context: GLSL 3.30 core, or GLSL ES 3.00
 // with the default precisions ES asks for.

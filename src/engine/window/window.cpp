@@ -177,6 +177,9 @@ void Window::draw(const World& world) {
 }
 
 void Window::draw_frame(const World& world) {
+    // Its own context, in case another window's was made current meanwhile (SDL does nothing
+    // when it already is).
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
     if (dw <= 0 || dh <= 0) return;
