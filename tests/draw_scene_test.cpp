@@ -1,4 +1,6 @@
 // What the player sees: fixture scenes drawn offscreen and read back pixel by pixel.
+#include <SDL2/SDL.h>
+
 #include <string>
 
 #include "draw_test_support.h"
@@ -6,6 +8,7 @@
 #include "engine/window/gl_stub.h"
 #include "engine/window/png_io.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "process_support.h"
 
 namespace pt::testing {
@@ -56,6 +59,36 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
 
 // The browser compiles every shader as GLSL ES 3.00: Mesa's ES 3 context does the same here, and
 // must draw the frame the desktop's GL 3.3 core context draws.
+// A finger comes in fractions of the window; the interface is laid out in the frame, which a
+// lowered resolution makes smaller than the window: the touch must land where the player saw.
+TEST(DrawScene, ATouchLandsOnTheButtonUnderItAlsoAtALoweredResolution) {
+    SceneFixture f(
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Status", "components": [{"type": "Text", "fields": {"text": "Ready"}}]},
+        {"name": "Right", "components": [
+          {"type": "RectTransform", "fields": {"anchor_min": [0.5, 0], "anchor_max": [1, 1]}},
+          {"type": "Image"},
+          {"type": "Button", "fields": {"on_click": [
+            {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Right"}]}}]}]}]})");
+    engine::Window& w = draw_window();
+    engine::PlayLimits one_frame;
+    one_frame.frames = 1;
+    w.run(f.engine(), one_frame);  // the window tells the game its display
+    screen::set_resolution(kDrawWidth / 2, kDrawHeight / 2, true);
+    w.run(f.engine(), one_frame);  // the interface is laid out in the smaller frame
+    SDL_Event e{};
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = 0.75f;  // the right half of the screen
+    e.tfinger.y = 0.5f;
+    e.type = SDL_FINGERDOWN;
+    SDL_PushEvent(&e);
+    e.type = SDL_FINGERUP;
+    SDL_PushEvent(&e);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(component_at<Text>("Canvas/Status").text, "Right");
+}
+
 TEST(DrawScene, AnOpenGLES3ContextDrawsTheSameFrameFromTheSameShaders) {
     SceneFixture f(R"({"objects": [
         {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
