@@ -68,7 +68,10 @@ function runNative(extra) {
       }
     });
     child.on('error', failed);
-    child.on('close', () => {
+    child.stderr.on('data', (chunk) => { text += chunk; });
+    child.on('close', (code) => {
+      if (result.menu === undefined && !extra.includes('--frames'))
+        console.error(`the desktop run ended (${code}) before the main menu:\n${text.slice(-2000)}`);
       const m = text.match(/Frame cost: ([\d.]+) ms.*drawing ([\d.]+) ms, the rest ([\d.]+) ms/);
       if (m) result.cost = {whole: Number(m[1]), drawing: Number(m[2]), rest: Number(m[3])};
       done(result);
