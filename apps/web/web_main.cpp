@@ -73,8 +73,9 @@ PageOptions read_options(int argc, char** argv) {
         long long n = 0;
         if (name == "flow" && (value == "level" || value == "quest"))
             o.flow = value;
-        else if (name == "scene" && !value.empty())
-            o.scene = value;
+        else if (name == "scene" && !value.empty() && value[0] != '/' &&
+                 value.find("..") == std::string_view::npos)
+            o.scene = value;  // a file of content/, never one outside it
         else if (name == "seed" && whole(value, 0, 4294967295LL, n))
             o.seed = static_cast<std::uint32_t>(n);
         else if (name == "frames" && whole(value, 1, 2147483647LL, n))
@@ -92,7 +93,7 @@ PageOptions read_options(int argc, char** argv) {
 // Whether the store's folder is IndexedDB's (web/store.js says).
 EM_JS(int, store_lasts, (), { return Module.pawtownStoreLasts ? Module.pawtownStoreLasts() : 0; });
 
-// The browser's own words to the page: the game ended.
+// Tells the page that the game has ended (the exit dialog's quit, or a start that failed).
 EM_JS(void, tell_page_ended, (int status), {
     if (Module.onGameEnded) Module.onGameEnded(status);
 });
