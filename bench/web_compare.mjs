@@ -35,7 +35,9 @@ const frames = option('--frames', 600);
 const rounds = option('--rounds', 3);
 const native = path.join(root, 'build/release/pawtown');
 const scratch = mkdtempSync(path.join(os.tmpdir(), 'pawtown-web-compare-'));
-const store = path.join(scratch, 'settings.db');
+// A fresh install for every desktop run: a store of its own.
+let runs = 0;
+const freshStore = () => path.join(scratch, `settings-${++runs}.db`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function sizes() {
@@ -102,8 +104,7 @@ try {
   const starts = {page: [], native: []};
   for (let r = 0; r < rounds; ++r) {
     starts.page.push((await runPage(browser, '')).menu);
-    rmSync(store, {force: true});
-    starts.native.push((await runNative(['--store', store])).menu);
+    starts.native.push((await runNative(['--store', freshStore()])).menu);
   }
   console.log(`start to the main menu: page ${median(starts.page).toFixed(0)} ms, ` +
               `desktop ${median(starts.native).toFixed(0)} ms (medians of ${rounds})`);
@@ -115,7 +116,7 @@ try {
       page.push((await runPage(browser, `?flow=${flow}&scene=${scene}&frames=${frames}`)).cost);
       desk.push((await runNative(['--flow', flow, '--scene', path.join(root, 'content', scene),
                                   '--frames', String(frames),
-                                  '--store', store])).cost);
+                                  '--store', freshStore()])).cost);
     }
     for (const part of ['rest', 'drawing', 'whole']) {
       const p = median(page.map((c) => c[part]));
