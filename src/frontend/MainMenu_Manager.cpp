@@ -61,7 +61,9 @@ void MainMenu_Manager::late_update() {
     if (isLoading) {
         isLoading = false;  // so that a missing bar is reported once, not every frame
         pt::Image& bar = pt::require(LoadingBar);
-        bar.set_fill_amount(bar.fill_amount() + 0.006f);
+        bar.set_fill_amount(LoadingBarStep(bar.fill_amount(), 0.006f));
+        // The percentage says what the bar shows.
+        if (loading_Text) loading_Text->text = LoadProgressText(bar.fill_amount());
         isLoading = bar.fill_amount() < 1.0f;
     }
 }
