@@ -84,6 +84,13 @@ class Autopilot {
     // settings' number is completed or one cannot be. Returns how many were completed.
     int play_quests();
 
+    // For a game whose frames another loop runs (the browser page; autopilot_page.cpp): call
+    // before each frame. Once a player has come into a level through the menus, plays that level
+    // until its result panel shows, and leaves the panel on screen; or, in the quest gameplay,
+    // plays the quests until the settings' number is completed. True once that is over.
+    bool drive_level();
+    bool drive_quests();
+
   private:
     enum class Outcome { completed, failed, not_finished };
 
@@ -196,6 +203,13 @@ class Autopilot {
     // The level strip as last seen, and for how many frames it has stood there.
     Vec3 strip_at_{0, 0, 0};
     int strip_still_ = 0;
+
+    // Played by another loop: stopped at the result panel; the level or quests taken over.
+    bool stay_at_result_ = false;
+    bool driven_done_ = false;
+    Id driven_level_;
+    int driven_level_no_ = -1;
+    bool driven_quests_ = false;
 
     // Quests.
     int quests_done_ = 0;
