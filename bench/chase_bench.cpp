@@ -80,7 +80,7 @@ class Chaser : public Behaviour {
                 } else if (d < agent->stopping_distance) {
                     state = State::Attack;
                 } else {
-                    agent->CalculatePath(g_player, path);
+                    agent->calculate_path(g_player, path);
                     reachable = path.status() == NavPathStatus::complete;
                     if (g_settings.full_path) reachable = !path.corners().empty() && reachable;
                 }

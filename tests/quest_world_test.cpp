@@ -125,7 +125,7 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
 
     NavMeshPath path;
     for (const auto& [what, at] : places) {
-        agent->CalculatePath(at, path);
+        agent->calculate_path(at, path);
         EXPECT_EQ(path.status(), NavPathStatus::complete) << what << " is out of the dog's way";
     }
 }

@@ -91,7 +91,7 @@ class Game {
         int still = 0;
         for (int i = 0; i < 3600 && still < 10; ++i) {
             engine.step();
-            still = glm::length(a.velocity()) < 1e-4f && !a.pathPending() ? still + 1 : 0;
+            still = glm::length(a.velocity()) < 1e-4f && !a.path_pending() ? still + 1 : 0;
         }
     }
 
@@ -156,13 +156,13 @@ TEST_F(NavigationTest, PathTestTellsReachableFromCutOffAndOffTheMesh) {
     };
     NavMeshPath path;
     for (const Case& c : cases) {
-        const bool found = g.fox().CalculatePath(c.target, path);
+        const bool found = g.fox().calculate_path(c.target, path);
         EXPECT_EQ(path.status(), c.status) << c.what;
         EXPECT_EQ(found, c.status != NavPathStatus::invalid) << c.what;
     }
 
     const Vec3 fox = object_at("Fox").transform().position();
-    g.fox().CalculatePath({12, 0, -8}, path);
+    g.fox().calculate_path({12, 0, -8}, path);
     const std::vector<Vec3>& around = path.corners();
     ASSERT_GE(around.size(), 3u) << "the wall is in the way";
     EXPECT_LT(flat_distance(around.front(), fox), 0.01f);
@@ -170,7 +170,7 @@ TEST_F(NavigationTest, PathTestTellsReachableFromCutOffAndOffTheMesh) {
     for (Vec3 corner : around)  // the way goes round the wall's ends, at least a radius off
         EXPECT_FALSE(corner.z > -16.4f && corner.z < 0.4f && std::abs(corner.x - 8) < 0.9f);
 
-    g.fox().CalculatePath({40, 0, 0}, path);
+    g.fox().calculate_path({40, 0, 0}, path);
     ASSERT_FALSE(path.corners().empty());
     EXPECT_NEAR(path.corners().back().x, 19.5f, 0.3f) << "ends at the meadow's edge";
 }
@@ -184,17 +184,17 @@ TEST_F(NavigationTest, AgentStopsWithinItsStoppingDistance) {
         fox.stopping_distance = 3;
         const Vec3 goal{10, 0, 15};
         ASSERT_TRUE(fox.set_destination(goal));
-        EXPECT_TRUE(fox.pathPending());
-        EXPECT_TRUE(std::isinf(fox.remainingDistance()));
+        EXPECT_TRUE(fox.path_pending());
+        EXPECT_TRUE(std::isinf(fox.remaining_distance()));
         g.frames(1);
-        EXPECT_FALSE(fox.pathPending());
-        EXPECT_GT(fox.remainingDistance(), 25.0f);
+        EXPECT_FALSE(fox.path_pending());
+        EXPECT_GT(fox.remaining_distance(), 25.0f);
         g.until_still(fox);
         const float left = flat_distance(object_at("Fox").transform().position(), goal);
         EXPECT_LE(left, 3.0f);
         EXPECT_GT(left, braking ? 2.9f : 0.5f);
-        EXPECT_LE(fox.remainingDistance(), 3.0f);
-        EXPECT_TRUE(fox.hasPath());
+        EXPECT_LE(fox.remaining_distance(), 3.0f);
+        EXPECT_TRUE(fox.has_path());
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(NavigationTest, WalkingARouteRemainingDistanceDropsBelowHalfAtEachPoint) 
     std::size_t next = 0;
     std::vector<float> reached;
     for (int step = 0; step < 60 * 60 && next <= route.size(); ++step) {
-        if (!fox.pathPending() && fox.remainingDistance() < 0.5f) {
+        if (!fox.path_pending() && fox.remaining_distance() < 0.5f) {
             if (next > 0)
                 reached.push_back(
                     flat_distance(object_at("Fox").transform().position(), route[next - 1]));
@@ -266,7 +266,7 @@ TEST_F(NavigationTest, DestinationMovingALittleStretchesTheCorridorInsteadOfSear
 
     fox.set_destination({10, 0, 15});
     NavMeshPath path;
-    fox.CalculatePath({10, 0, 15}, path);
+    fox.calculate_path({10, 0, 15}, path);
     g.until_still(fox);
     EXPECT_LT(flat_distance(object_at("Fox").transform().position(), {10, 0, 15}), 0.1f);
 }
@@ -313,7 +313,7 @@ TEST_F(NavigationTest, BadBakeInputNamesSceneObjectAndFieldAndTheGameGoesOn) {
         EXPECT_TRUE(has_error("the scene has no navigation mesh"));
         EXPECT_FALSE(surface->has_mesh());
         NavMeshPath path;
-        EXPECT_FALSE(agent->CalculatePath({1, 0, 1}, path));
+        EXPECT_FALSE(agent->calculate_path({1, 0, 1}, path));
         EXPECT_EQ(path.status(), NavPathStatus::invalid);
         EXPECT_FALSE(agent->set_destination({1, 0, 1}));
         g.frames(5);
@@ -343,7 +343,7 @@ TEST_F(NavigationTest, AgentOffTheMeshStandsStillUntilPutOnIt) {
     EXPECT_FALSE(fox.is_on_navmesh());
     EXPECT_FALSE(fox.set_destination({15, 0, 15}));
     NavMeshPath path;
-    EXPECT_FALSE(fox.CalculatePath({15, 0, 15}, path));
+    EXPECT_FALSE(fox.calculate_path({15, 0, 15}, path));
     g.frames(10);
     EXPECT_EQ(body.transform().position(), Vec3(0, 0, 10));
 
@@ -351,7 +351,7 @@ TEST_F(NavigationTest, AgentOffTheMeshStandsStillUntilPutOnIt) {
     g.frames(1);
     EXPECT_TRUE(fox.is_on_navmesh());
     EXPECT_NEAR(body.transform().position().y, 0.0f, 0.25f);
-    EXPECT_TRUE(fox.CalculatePath({15, 0, 15}, path));
+    EXPECT_TRUE(fox.calculate_path({15, 0, 15}, path));
 }
 
 TEST_F(NavigationTest, AgentThatDoesNotMoveItsObjectFollowsWhoeverDoes) {
@@ -387,7 +387,7 @@ TEST_F(NavigationTest, SecondLoadReusesTheBakeAndAChangedSceneBakesAgain) {
         Game second(cache(), kMeadow);
         EXPECT_EQ(second.nav().stats().bakes, 0u);
         EXPECT_EQ(second.nav().stats().file_hits, 1u);
-        EXPECT_TRUE(second.fox().CalculatePath({15, 0, 15}, path));
+        EXPECT_TRUE(second.fox().calculate_path({15, 0, 15}, path));
         EXPECT_EQ(path.status(), NavPathStatus::complete);
     }
     // The rock moved: another bake, kept beside the first.
@@ -400,9 +400,9 @@ TEST_F(NavigationTest, SecondLoadReusesTheBakeAndAChangedSceneBakesAgain) {
         Game third(cache(), moved);
         EXPECT_EQ(third.nav().stats().bakes, 1u);
         EXPECT_EQ(files_in(cache()), 2u);
-        third.fox().CalculatePath({0, 0, 5}, path);
+        third.fox().calculate_path({0, 0, 5}, path);
         EXPECT_EQ(path.status(), NavPathStatus::invalid) << "the rock is carved out where it is";
-        third.fox().CalculatePath({0, 0, 10}, path);
+        third.fox().calculate_path({0, 0, 10}, path);
         EXPECT_EQ(path.status(), NavPathStatus::complete) << "and not where it was";
     }
 }
@@ -440,7 +440,7 @@ TEST_F(NavigationTest, DeactivatedOrDestroyedAgentLeavesNothingBehind) {
 
     body.set_active(false);
     EXPECT_EQ(g.nav().agent_count(), 0u);
-    EXPECT_FALSE(fox.hasPath());
+    EXPECT_FALSE(fox.has_path());
     EXPECT_FALSE(fox.is_on_navmesh());
     g.nav().debug_paths(paths);
     EXPECT_TRUE(paths.empty());
@@ -463,7 +463,7 @@ TEST_F(NavigationTest, SurfaceGoingAwayStopsItsAgentsAndEmptiesKeptPaths) {
     NavMeshAgent& fox = g.fox();
     NavMeshPath path;
     fox.set_destination({15, 0, 15});
-    ASSERT_TRUE(fox.CalculatePath({15, 0, 15}, path));
+    ASSERT_TRUE(fox.calculate_path({15, 0, 15}, path));
     g.frames(10);
     destroy(object_at("Nav"));
     g.frames(2);
@@ -471,7 +471,7 @@ TEST_F(NavigationTest, SurfaceGoingAwayStopsItsAgentsAndEmptiesKeptPaths) {
     EXPECT_FALSE(fox.is_on_navmesh());
     EXPECT_EQ(glm::length(fox.velocity()), 0.0f);
     EXPECT_TRUE(path.corners().empty()) << "a path over a mesh that is gone has no corners";
-    EXPECT_FALSE(fox.CalculatePath({15, 0, 15}, path));
+    EXPECT_FALSE(fox.calculate_path({15, 0, 15}, path));
     g.frames(10);
 }
 
@@ -488,9 +488,9 @@ TEST_F(NavigationTest, MeshRenderersAreGroundAsTheyAreDrawn) {
     g.frames(1);
     EXPECT_EQ(all_errors(), "");
     NavMeshPath path;
-    agent->CalculatePath({10, 0, 10}, path);
+    agent->calculate_path({10, 0, 10}, path);
     EXPECT_EQ(path.status(), NavPathStatus::complete);
-    agent->CalculatePath({5, 0, 5}, path);
+    agent->calculate_path({5, 0, 5}, path);
     EXPECT_EQ(path.status(), NavPathStatus::invalid) << "under the crate";
 }
 

@@ -125,7 +125,7 @@ void Patrol::Decide(const pt::GameObject& dog) {
 // The complete-path test: a way that ends short of the dog (another island of the mesh) or
 // none at all is no way.
 bool Patrol::CanReach(pt::Vec3 target) {
-    return agent->CalculatePath(target, *path) && path->status() == pt::NavPathStatus::complete;
+    return agent->calculate_path(target, *path) && path->status() == pt::NavPathStatus::complete;
 }
 
 void Patrol::StartAttack() {
@@ -149,8 +149,8 @@ void Patrol::FindState() {
             // The agent stops its stopping distance short of a point, so a point counts as
             // reached that much farther out; else an enemy with an attack range of half a unit
             // or more would stand at its first point for good.
-            if (!agent->pathPending() &&
-                agent->remainingDistance() <
+            if (!agent->path_pending() &&
+                agent->remaining_distance() <
                     RouteArrival + std::max(0.0f, agent->stopping_distance)) {
                 agent->speed = RouteWalkSpeed;
                 SetBool("Walk", true);
