@@ -20,6 +20,10 @@
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
+//
+// This file keeps the registration and what waits to be read again; the pairs and their
+// reports are in physics_pairs.h, the queries in physics_queries.h, the character mover in
+// physics_mover.h, and the volumes' numbers and exact tests in physics_shapes.h.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +36,12 @@
 namespace pt::engine {
 
 class World;
+struct PhysicsState;
+struct PhysicsEntry;
+struct BulletQueries;
+class PairReports;
+class PhysicsQueries;
+class CharacterMover;
 
 class PhysicsWorld {
   public:
@@ -77,33 +87,22 @@ class PhysicsWorld {
     std::size_t collider_count() const;
 
   private:
-    struct State;
-    struct Entry;
-    struct Hot;
-    struct Pair;
-    struct Queries;
-
     bool refresh(std::uint32_t slot, bool force);
     void sync_fields();
     void sync_for_query();
     void flush_queries();
-    void rebuild_if_new(Queries& queries, std::size_t updates);
-    void tidy(Queries& queries);
     void place_in_grid(std::uint32_t slot);
     void leave_grids(std::uint32_t slot);
-    void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
+    void mark(std::uint32_t slot, bool PhysicsEntry::*flag, std::vector<std::uint32_t>& list);
     void retest(std::uint32_t slot);
-    void find_overlaps();
-    void sort_fresh();
-    void test_pair(std::uint32_t changed, std::uint32_t other);
-    void deliver();
-    bool still_paired(const Pair& pair) const;
-    bool report(const Pair& pair, int kind, bool first_side);
     void watch(std::uint32_t slot);
     void unwatch(std::uint32_t slot);
 
     World& world_;
-    std::unique_ptr<State> s_;
+    std::unique_ptr<PhysicsState> s_;
+    std::unique_ptr<PairReports> pairs_;
+    std::unique_ptr<PhysicsQueries> queries_;
+    std::unique_ptr<CharacterMover> mover_;
     StepStats stats_;
 };
 
