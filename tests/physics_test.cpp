@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <random>
 
 #include "engine/broad_phase.h"
+#include "engine/physics_shapes.h"
 #include "engine/physics_world.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
@@ -937,6 +939,144 @@ TEST_F(PhysicsTest, QueriesFollowEveryColliderOfAMovedObjectAfterOthersLeft) {
         destroy(cart);
         frames(1);
     }
+}
+
+// A query reads again only what changed since the last one, so its cost does not grow with
+// the number of colliders that moved before that.
+TEST_F(PhysicsTest, QueriesReadAgainOnlyWhatChangedSinceTheLastQuery) {
+    std::vector<SphereCollider*> herd;
+    for (int i = 0; i < 1000; ++i)
+        herd.push_back(&sphere("Sheep" + std::to_string(i), Vec3(3.0f * i, 0, 50)));
+    fixed_step();
+    physics::RaycastHit hit;
+    auto reads_of_one_query = [&] {
+        const std::uint64_t before = engine_.physics().query_stats().reads;
+        physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), 10, hit);
+        return engine_.physics().query_stats().reads - before;
+    };
+    for (SphereCollider* s : herd) s->transform().translate(Vec3(0, 0, 1));
+    EXPECT_EQ(reads_of_one_query(), 1000u) << "all of them moved";
+    EXPECT_EQ(reads_of_one_query(), 0u) << "nothing since";
+    herd[7]->transform().translate(Vec3(0, 0, 1));
+    EXPECT_EQ(reads_of_one_query(), 1u);
+
+    // A field written through its setter is seen by the next query, and costs one read.
+    herd[0]->set_radius(6);  // reaches the ray at x = 0 from z = 45
+    ASSERT_TRUE(physics::raycast(Vec3(0, 10, 49), Vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(hit.collider, herd[0]);
+    EXPECT_EQ(reads_of_one_query(), 0u);
+    herd[1]->set_trigger(true);
+    herd[2]->set_center(Vec3(0, 0, -20));
+    EXPECT_EQ(reads_of_one_query(), 2u);
+    EXPECT_FALSE(physics::raycast(Vec3(3, 5, 51), Vec3(0, -1, 0), 10, hit)) << "now a trigger";
+    EXPECT_TRUE(physics::raycast(Vec3(6, 5, 31), Vec3(0, -1, 0), 10, hit)) << "its new centre";
+
+    // Written directly, a field of a collider in place is read at the next step.
+    herd[3]->radius = 0.1f;
+    fixed_step();
+    EXPECT_FALSE(physics::raycast(Vec3(9.3f, 5, 51), Vec3(0, -1, 0), 10, hit));
+}
+
+// The exact ray tests of spheres, capsules and boxes answer as Bullet's general ray test does,
+// over many rays from every side (and from inside, which hits nothing), through volumes of
+// every size, turned and stretched: the same hits, at the same distances, with the same
+// normals, within the centimetre to which Bullet closes in on a surface.
+TEST(ExactRays, AnswerAsBulletsGeneralRayTestDoes) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    int hits = 0, grazes = 0, normals_apart = 0;
+    const int rays = 6000;
+    for (int i = 0; i < rays; ++i) {
+        Collider::Shape shape;
+        shape.kind = static_cast<Collider::Shape::Kind>(i % 3);
+        shape.size = Vec3(uniform(0.05f, 6), uniform(0.05f, 6), uniform(0.05f, 6));
+        shape.radius = i % 50 == 0 ? uniform(20, 80) : uniform(0.05f, 3);
+        shape.height = uniform(0, 8);
+        shape.axis = i % 7 % 3;
+        const Vec3 scale(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2));
+        const Vec3 dims = engine::shapes::dimensions(shape, scale);
+        const Vec3 centre = point(4);
+        const Quat turn =
+            glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        const float reach = shape.radius > 10 ? 120 : 12;
+        // Most rays are aimed through the volume's neighbourhood, some stop short of it.
+        const Vec3 from = point(reach);
+        const Vec3 to = from + (centre + point(reach / 3) - from) * uniform(0.3f, 2);
+
+        // Bullet's answer.
+        auto volume = engine::shapes::make_shape(shape, dims);
+        btCollisionObject object;
+        object.setCollisionShape(volume.get());
+        const btTransform where(btQuaternion(turn.x, turn.y, turn.z, turn.w),
+                                engine::shapes::to_bt(centre));
+        object.setWorldTransform(where);
+        const btVector3 a = engine::shapes::to_bt(from), b = engine::shapes::to_bt(to);
+        btCollisionWorld::ClosestRayResultCallback bullet(a, b);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
+                                        btTransform(btQuaternion::getIdentity(), b), &object,
+                                        volume.get(), where, bullet);
+
+        // Ours, and ours on the volume grown and shrunk by a millimetre.
+        const glm::mat3 basis = glm::mat3_cast(turn);
+        auto exact = [&](float grow, float& fraction, Vec3& normal) {
+            if (shape.kind == Collider::Shape::Kind::box)
+                return engine::shapes::ray_box(centre, basis, dims + Vec3(grow), from, to - from, 1,
+                                               fraction, normal);
+            engine::shapes::Round round{true, centre, centre, dims.x + grow};
+            if (shape.kind == Collider::Shape::Kind::capsule) {
+                Vec3 half(0);
+                half[shape.axis] = dims.y * 0.5f;
+                round.a = centre - basis * half;
+                round.b = centre + basis * half;
+            }
+            return engine::shapes::ray_round(round, from, to - from, 1, fraction, normal);
+        };
+        float fraction = 0, f = 0;
+        Vec3 normal, n;
+        const bool ours = exact(0, fraction, normal);
+        const float length = glm::length(to - from);
+        // How far a point lies outside the volume.
+        auto outside = [&](Vec3 p) {
+            const Vec3 local = glm::transpose(basis) * (p - centre);
+            if (shape.kind == Collider::Shape::Kind::box)
+                return glm::length(glm::max(glm::abs(local) - dims, Vec3(0)));
+            Vec3 half(0);
+            if (shape.kind == Collider::Shape::Kind::capsule) half[shape.axis] = dims.y * 0.5f;
+            const Vec3 nearest = glm::clamp(local, -half, half);
+            return glm::length(local - nearest) - dims.x;
+        };
+        if (ours != bullet.hasHit()) {
+            SCOPED_TRACE(i);
+            ++grazes;
+            // Bullet gives up closing in on a ray that passes close by an edge and may report
+            // a hit off the volume; else they differ only where Bullet's centimetre either
+            // way changes the answer.
+            if (bullet.hasHit() &&
+                outside(from + (to - from) * bullet.m_closestHitFraction) > 1.01e-2f)
+                continue;
+            EXPECT_NE(exact(1.01e-2f, f, n), exact(-1.01e-2f, f, n)) << "ours " << ours;
+            continue;
+        }
+        if (!ours) continue;
+        ++hits;
+        // Bullet closes in on the surface until it is within a centimetre of it, so its hits
+        // come early by up to that much across the surface; ours are on it.
+        const Vec3 dir = (to - from) / length;
+        const float early = (fraction - bullet.m_closestHitFraction) * length;
+        EXPECT_GE(early * std::abs(glm::dot(dir, normal)), -1e-3f) << i;
+        EXPECT_LE(early * std::abs(glm::dot(dir, normal)), 1.01e-2f) << i;
+        const float agree =
+            glm::dot(normal, engine::shapes::to_vec(bullet.m_hitNormalWorld.normalized()));
+        // Bullet's normal is that of where it stopped, up to a centimetre off the surface; at
+        // a box's edge or corner either face's normal serves.
+        if (agree < 0.99f) ++normals_apart;
+    }
+    EXPECT_GT(hits, rays / 5) << "the rays meet their volumes often enough to say something";
+    EXPECT_LT(grazes, rays / 200);
+    EXPECT_LT(normals_apart, hits / 100);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,19 +13,47 @@ using shapes::to_vec;
 // handle.
 constexpr float max_reach = 1e5f;
 
-// Bullet's nearest hit among the colliders a query accepts, passing by the round volumes the
-// ray clearly misses.
-struct Ray : btCollisionWorld::ClosestRayResultCallback {
-    Ray(const btVector3& from, const btVector3& to, const PhysicsState& s, std::uint32_t m,
-        physics::Triggers t)
-        : ClosestRayResultCallback(from, to), state(s), mask(m), triggers(t) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return state.accepts(proxy, mask, triggers) &&
-               state.may_touch(proxy, to_vec(m_rayFromWorld), to_vec(m_rayToWorld), 0);
+// The nearest accepted collider on a segment: Bullet's tree says which volumes' boxes the
+// segment passes through, and each is tested exactly for its shape.
+struct RayWalk : btBroadphaseRayCallback {
+    RayWalk(const PhysicsState& s, Vec3 from, Vec3 to, std::uint32_t m, physics::Triggers t)
+        : state(s), from(from), delta(to - from), mask(m), triggers(t) {
+        // What Bullet's tree reads of a ray to skip the branches it misses.
+        btVector3 dir = to_bt(delta);
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to_bt(delta));
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (!state.accepts(proxy, mask, triggers)) return true;
+        const auto slot = static_cast<std::size_t>(
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
+        const PhysicsEntry& e = state.entries[slot];
+        const shapes::Round& round = state.hot[slot].round;
+        float f = 0;
+        Vec3 n;
+        // Only a nearer hit counts: of two at the same distance the first found stays.
+        const bool hit =
+            round.valid ? shapes::ray_round(round, from, delta, fraction, f, n)
+                        : shapes::ray_box(e.origin, e.turn, e.dims, from, delta, fraction, f, n);
+        if (hit) {
+            fraction = f;
+            normal = n;
+            found = &e;
+        }
+        return true;
     }
     const PhysicsState& state;
+    Vec3 from, delta;
     std::uint32_t mask;
     physics::Triggers triggers;
+    float fraction = 1;
+    Vec3 normal{0, 0, 0};
+    const PhysicsEntry* found = nullptr;
 };
 
 }  // namespace
@@ -33,17 +61,15 @@ struct Ray : btCollisionWorld::ClosestRayResultCallback {
 const PhysicsEntry* PhysicsQueries::nearest(Vec3 from, Vec3 to, std::uint32_t mask,
                                             physics::Triggers triggers, float& fraction,
                                             Vec3& normal) const {
-    const btVector3 a = to_bt(from), b = to_bt(to);
-    Ray ray(a, b, s_, mask, triggers);
-    // The same result carried through both worlds keeps the nearest hit of either.
-    s_.solids.world.rayTest(a, b, ray);
-    if (triggers == physics::Triggers::hit) s_.triggers.world.rayTest(a, b, ray);
-    if (!ray.hasHit()) return nullptr;
-    const PhysicsEntry* e = s_.entry_of(ray.m_collisionObject);
-    if (!e) return nullptr;
-    fraction = ray.m_closestHitFraction;
-    normal = to_vec(ray.m_hitNormalWorld.normalized());
-    return e;
+    RayWalk walk(s_, from, to, mask, triggers);
+    // Solids first: of a solid and a trigger at the same distance, the solid is hit.
+    s_.solids.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+    if (triggers == physics::Triggers::hit)
+        s_.triggers.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+    if (!walk.found) return nullptr;
+    fraction = walk.fraction;
+    normal = walk.normal;
+    return walk.found;
 }
 
 bool PhysicsQueries::raycast(Vec3 origin, Vec3 direction, float max_distance,

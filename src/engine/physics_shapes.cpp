@@ -5,6 +5,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace pt::engine::shapes {
 
@@ -73,6 +74,93 @@ float segment_distance2(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1) {
     }
     const Vec3 gap = (p0 + d1 * s) - (q0 + d2 * t);
     return glm::dot(gap, gap);
+}
+
+namespace {
+
+using DVec3 = glm::dvec3;
+
+// Where a ray (unit direction, distances along it) enters a ball, or a negative number.
+double enter_ball(DVec3 from, DVec3 dir, DVec3 centre, double radius) {
+    const DVec3 oc = from - centre;
+    const double b = glm::dot(oc, dir);
+    const double c = glm::dot(oc, oc) - radius * radius;
+    const double h = b * b - c;
+    return h < 0 ? -1 : -b - std::sqrt(h);
+}
+
+}  // namespace
+
+bool ray_round(const Round& round, Vec3 from, Vec3 delta, float limit, float& fraction,
+               Vec3& normal) {
+    const double length = glm::length(DVec3(delta));
+    if (!(length > 0)) return false;
+    const DVec3 o(from), dir = DVec3(delta) / length, a(round.a), b(round.b);
+    const double r = round.radius;
+    const DVec3 axis = b - a;
+    const double axis2 = glm::dot(axis, axis);
+    // The point of the axis nearest a point, as a fraction of the axis.
+    auto along = [&](DVec3 p) {
+        return axis2 > 0 ? std::clamp(glm::dot(p - a, axis) / axis2, 0.0, 1.0) : 0.0;
+    };
+    const DVec3 from_axis = o - (a + axis * along(o));
+    if (glm::dot(from_axis, from_axis) < r * r) return false;  // starts inside
+    // The first entry into the union of the two end balls and the side of the cylinder
+    // between them; entering through a flat end of the cylinder means entering a ball first.
+    double best = std::numeric_limits<double>::infinity();
+    for (const DVec3& end : {a, b})
+        if (const double t = enter_ball(o, dir, end, r); t >= 0) best = std::min(best, t);
+    if (axis2 > 0) {
+        const DVec3 oa = o - a;
+        const double bard = glm::dot(axis, dir), baoa = glm::dot(axis, oa);
+        const double qa = axis2 - bard * bard;
+        const double qb = axis2 * glm::dot(dir, oa) - baoa * bard;
+        const double qc = axis2 * glm::dot(oa, oa) - baoa * baoa - r * r * axis2;
+        const double h = qb * qb - qa * qc;
+        if (qa > 1e-12 * axis2 && h >= 0) {
+            const double t = (-qb - std::sqrt(h)) / qa;
+            const double y = baoa + t * bard;
+            if (t >= 0 && y >= 0 && y <= axis2) best = std::min(best, t);
+        }
+    }
+    if (!(best < limit * length)) return false;
+    const DVec3 point = o + dir * best;
+    const DVec3 out = point - (a + axis * along(point));
+    const double out_length = glm::length(out);
+    normal = out_length > 0 ? Vec3(out / out_length) : Vec3(-dir);
+    fraction = static_cast<float>(best / length);
+    return fraction < limit;
+}
+
+bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delta, float limit,
+             float& fraction, Vec3& normal) {
+    // In the box's own frame, where it is the slabs |x| <= half.x and so on.
+    const glm::mat3 back = glm::transpose(turn);
+    const Vec3 o = back * (from - centre), d = back * delta;
+    if (std::abs(o.x) < half.x && std::abs(o.y) < half.y && std::abs(o.z) < half.z)
+        return false;  // starts inside
+    float enter = -std::numeric_limits<float>::infinity();
+    float leave = std::numeric_limits<float>::infinity();
+    int face = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (std::abs(o[i]) > half[i]) return false;  // alongside the slab, outside it
+            continue;
+        }
+        float t0 = (-half[i] - o[i]) / d[i], t1 = (half[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            face = i;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (face < 0 || enter > leave || enter < 0 || !(enter < limit)) return false;
+    Vec3 n(0, 0, 0);
+    n[face] = d[face] > 0 ? -1.0f : 1.0f;
+    normal = turn * n;
+    fraction = enter;
+    return true;
 }
 
 bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,

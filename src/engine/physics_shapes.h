@@ -48,6 +48,16 @@ struct Round {
 // The squared distance between the segments p0-p1 and q0-q1.
 float segment_distance2(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1);
 
+// Where the segment from `from` to `from + delta` first enters a volume, as a fraction of it
+// below `limit`, with the volume's outward normal there. A segment that starts inside the
+// volume does not hit it. These are exact, where Bullet's general ray test closes in on the
+// surface step by step.
+bool ray_round(const Round& round, Vec3 from, Vec3 delta, float limit, float& fraction,
+               Vec3& normal);
+// A box of half extents `half` about `centre`, turned by `turn`.
+bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delta, float limit,
+             float& fraction, Vec3& normal);
+
 // Whether two convex volumes overlap (touching is not enough): Bullet's distance between
 // them, margins included, is below zero. No manifold or algorithm is made for it.
 bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,

@@ -60,16 +60,18 @@ struct PhysicsEntry {
     Collider::Shape shape;
     Vec3 center{0, 0, 0};
     Vec3 dims{-1, -1, -1};
+    // Where the volume is, for the exact ray tests: its centre and how it is turned.
+    Vec3 origin{0, 0, 0};
+    glm::mat3 turn{1.0f};
     Aabb box;
     bool usable = false;  // its numbers are sane: it takes part
     bool reported_unusable = false;
     BulletQueries* bullet = nullptr;  // the Bullet world serving its queries, once it is in one
-    // Work waiting for it: its transform changed since it was read; Bullet's copy is behind.
+    // Work waiting for it: its transform or a field written through a setter changed since
+    // it was read; Bullet's copy is behind; it joined since the last step.
     bool moved = false;
     bool stale = false;
-    // Joined or changed a field lately: queries read its fields again.
-    bool awake = false;
-    std::uint64_t changed_at = 0;
+    bool joined = false;
 };
 
 struct PhysicsState {
@@ -90,7 +92,7 @@ struct PhysicsState {
     std::uint64_t registrations = 0;
     std::uint64_t steps = 0;
     // Slots with work waiting (see PhysicsEntry); a slot may appear twice after it was reused.
-    std::vector<std::uint32_t> moved, stale, retest, awake;
+    std::vector<std::uint32_t> moved, stale, retest, joined;
     std::vector<std::uint32_t> scratch;
 
     std::size_t collider_count() const { return entries.size() - free_slots.size(); }

@@ -26,10 +26,6 @@ constexpr std::uint32_t none = PhysicsEntry::none;
 // Bounding boxes are this much larger than their volumes (plus a millionth of their distance
 // from the origin), so that volumes that just touch always have boxes that overlap.
 constexpr float box_margin = 5e-3f;
-// Queries between steps read again the fields of the colliders that joined or changed a
-// field (size, centre, trigger flag) in this many last steps: a collider is often set up just
-// after it joins. Moves need no such care: transforms tell of them.
-constexpr std::uint64_t awake_steps = 50;
 
 // The reports the behaviours of an object take (moment::trigger, collision and their stays).
 std::uint32_t hears(const GameObject& object) {
@@ -98,6 +94,7 @@ void PhysicsWorld::add(Collider& collider) {
     collider.physics_ = this;
     collider.slot_ = slot;
     watch(slot);
+    mark(slot, &Entry::joined, s_->joined);
     refresh(slot, true);
 }
 
@@ -134,6 +131,10 @@ void PhysicsWorld::unwatch(std::uint32_t slot) {
     while (*link != none && *link != slot) link = &s_->entries[*link].next_on_transform;
     if (*link == slot) *link = e.next_on_transform;
     if (t.physics_first_ == none) t.physics_ = nullptr;
+}
+
+void PhysicsWorld::fields_changed(const Collider& collider) {
+    if (collider.physics_ == this) mark(collider.slot_, &Entry::moved, s_->moved);
 }
 
 void PhysicsWorld::transform_moved(const Transform& transform) {
@@ -195,10 +196,6 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     const bool same_fields = shape == e.shape && c.center == e.center && c.is_trigger == h.trigger;
     if (!force && !e.moved && same_fields) return false;
     e.moved = false;
-    if (force || !same_fields) {
-        e.changed_at = s_->steps;
-        mark(slot, &Entry::awake, s_->awake);
-    }
     const Transform& t = c.transform();
     const Mat4& m = t.local_to_world();
     if (!force && same_fields && m == e.matrix) return false;
@@ -212,6 +209,8 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     const Quat rotation = t.rotation();
     const Vec3 dims = dimensions(shape, glm::abs(t.lossy_scale()));
     const glm::mat3 turn = glm::mat3_cast(rotation);
+    e.origin = origin;
+    e.turn = turn;
     Vec3 reach = dims;
     h.round = Round{};
     if (shape.kind == Collider::Shape::Kind::sphere) {
@@ -260,18 +259,15 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
     return true;
 }
 
-// Every collider's fields, and the transforms that told of a move.
+// Every collider's fields, and the transforms that told of a move: fields written without
+// their setters are seen here.
 void PhysicsWorld::sync_fields() {
     ++s_->steps;
     for (std::uint32_t slot = 0; slot < s_->entries.size(); ++slot)
         if (s_->entries[slot].collider) refresh(slot, false);
     s_->moved.clear();
-    std::erase_if(s_->awake, [this](std::uint32_t slot) {
-        Entry& e = s_->entries[slot];
-        if (e.awake && s_->steps - e.changed_at <= awake_steps) return false;
-        e.awake = false;
-        return true;
-    });
+    for (std::uint32_t slot : s_->joined) s_->entries[slot].joined = false;
+    s_->joined.clear();
     // Without queries Bullet's copies are never brought up: forget the slots reused since.
     if (s_->stale.size() > 2 * s_->entries.size()) {
         std::erase_if(s_->stale, [this](std::uint32_t slot) { return !s_->entries[slot].stale; });
@@ -280,13 +276,16 @@ void PhysicsWorld::sync_fields() {
     }
 }
 
-// A query sees every collider where its transform puts it now: those that moved are read
-// again, and those that joined or changed lately, and Bullet's world takes in what changed
-// since the last query.
+// A query sees every collider where its transform puts it now, with the fields its setters
+// wrote: only those marked since the last query are read again, and the colliders that
+// joined since the last step (one is often set up just after it was added). Bullet's world
+// takes in what changed since the last query.
 void PhysicsWorld::sync_for_query() {
-    for (std::size_t i = 0; i < s_->awake.size(); ++i) {
-        const std::uint32_t slot = s_->awake[i];
-        if (s_->entries[slot].collider && s_->entries[slot].awake) refresh(slot, false);
+    ++query_stats_.syncs;
+    query_stats_.reads += s_->joined.size() + s_->moved.size();
+    for (std::size_t i = 0; i < s_->joined.size(); ++i) {
+        const std::uint32_t slot = s_->joined[i];
+        if (s_->entries[slot].collider && s_->entries[slot].joined) refresh(slot, false);
     }
     for (std::size_t i = 0; i < s_->moved.size(); ++i) {
         const std::uint32_t slot = s_->moved[i];

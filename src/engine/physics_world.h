@@ -14,9 +14,10 @@
 // worlds, one for solids and one for triggers (looked at only by queries that ask for
 // triggers), which the physics world brings up to date before each query with only what
 // changed since the last one. Transforms tell the physics world of every move at once (the
-// collider's object and every parent count), so a query after one move costs one collider's
-// update. Rays and sweeps that clearly pass a sphere or a capsule by skip Bullet's exact test
-// of it.
+// collider's object and every parent count), and colliders of every field written through
+// their setters, so a query after one move costs one collider's update however many others
+// moved before the last query. Rays and sweeps that clearly pass a sphere or a capsule by skip
+// Bullet's exact test of it.
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
@@ -57,8 +58,10 @@ class PhysicsWorld {
     // A behaviour that takes collision reports was added to the object: its solids that are
     // registered now listen, from the next step on.
     void listeners_changed(GameObject& object);
-    // Called by a transform that carries registered colliders when it (or a parent) changes.
+    // Called by a transform that carries registered colliders when it (or a parent) changes,
+    // and by a collider's setters: what changed is read again before the next query.
     void transform_moved(const Transform& transform);
+    void fields_changed(const Collider& collider);
 
     // One fixed step: reads the fields of every collider and the transforms that changed, then
     // reports the trigger and collision pairs' enter, stay and exit to the behaviours of both
@@ -84,6 +87,12 @@ class PhysicsWorld {
         std::size_t touching = 0;       // pairs of solids found in contact
     };
     const StepStats& last_step() const { return stats_; }
+    // What queries cost since the world began, for tests and benchmarks.
+    struct QueryStats {
+        std::uint64_t syncs = 0;  // times queries brought the world up to date
+        std::uint64_t reads = 0;  // colliders read again for them
+    };
+    const QueryStats& query_stats() const { return query_stats_; }
     std::size_t collider_count() const;
 
   private:
@@ -104,6 +113,7 @@ class PhysicsWorld {
     std::unique_ptr<PhysicsQueries> queries_;
     std::unique_ptr<CharacterMover> mover_;
     StepStats stats_;
+    QueryStats query_stats_;
 };
 
 }  // namespace pt::engine
