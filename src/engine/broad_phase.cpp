@@ -37,7 +37,7 @@ int BroadPhase::level_for(const Aabb& box) {
     const Vec3 extent = box.max - box.min;
     const float largest = std::max({extent.x, extent.y, extent.z});
     int level = 0;
-    while (level < levels && cell_size(level) < largest) ++level;
+    while (level < levels && cell_size(level) < 2 * largest) ++level;
     return level;  // `oversized` when no level's cells hold it
 }
 

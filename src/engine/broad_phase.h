@@ -1,6 +1,7 @@
 // The broad phase of trigger and collision pairs: which registered volumes' bounding boxes
 // overlap a given box. Boxes sit in a hierarchy of hashed grids: a box goes to the level whose
-// cells are at least as large as it is, into the cell that holds its centre, so it is in one
+// cells are at least twice as large as it is (a search then looks up a few cells rather than
+// a score), into the cell that holds its centre, so it is in one
 // cell only, and a cell keeps its boxes side by side in blocks of a few. A search visits, at
 // each level in use, the cells whose boxes could reach it within the span of cells that level
 // uses, or that level's boxes one by one when testing them costs less than looking the cells

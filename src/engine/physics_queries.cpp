@@ -1,6 +1,8 @@
 #include "engine/physics_queries.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace pt::engine {
 namespace {
@@ -13,39 +15,37 @@ using shapes::to_vec;
 // handle.
 constexpr float max_reach = 1e5f;
 
-// The nearest accepted collider on a segment: Bullet's tree says which volumes' boxes the
-// segment passes through, and each is tested exactly for its shape.
-struct RayWalk : btBroadphaseRayCallback {
-    RayWalk(const PhysicsState& s, Vec3 from, Vec3 to, std::uint32_t m, physics::Triggers t)
-        : state(s), from(from), delta(to - from), mask(m), triggers(t) {
-        // What Bullet's tree reads of a ray to skip the branches it misses.
-        btVector3 dir = to_bt(delta);
-        dir.normalize();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] =
-                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = dir.dot(to_bt(delta));
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (!state.accepts(proxy, mask, triggers)) return true;
-        const auto slot = static_cast<std::size_t>(
-            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
+// Segments up to this long (a ground probe, a step's bullet) look for what they may meet in
+// the physics world's grids, where a few cells hold it; longer ones walk Bullet's tree.
+constexpr float short_segment = -1.0f;
+
+// The nearest accepted collider on a segment among those offered, each tested exactly for
+// its shape. Of two hits at the same distance a solid wins over a trigger, and the earlier
+// made collider over a later one, whatever order they are offered in.
+struct Nearest {
+    Nearest(const PhysicsState& s, Vec3 from, Vec3 to, std::uint32_t m, physics::Triggers t)
+        : state(s), from(from), delta(to - from), mask(m), triggers(t) {}
+    void consider(std::uint32_t slot) {
+        if (!state.accepts(slot, mask, triggers)) return;
         const PhysicsEntry& e = state.entries[slot];
-        const shapes::Round& round = state.hot[slot].round;
+        const PhysicsHot& h = state.hot[slot];
         float f = 0;
         Vec3 n;
-        // Only a nearer hit counts: of two at the same distance the first found stays.
-        const bool hit =
-            round.valid ? shapes::ray_round(round, from, delta, fraction, f, n)
-                        : shapes::ray_box(e.origin, e.turn, e.dims, from, delta, fraction, f, n);
-        if (hit) {
-            fraction = f;
-            normal = n;
-            found = &e;
-        }
-        return true;
+        // Hits at the distance of the nearest so far are looked at too, for the rule above.
+        const float limit = std::nextafter(fraction, 2.0f);
+        const bool hit = h.round.valid
+                             ? shapes::ray_round(h.round, from, delta, limit, f, n)
+                             : shapes::ray_box(e.origin, e.turn, e.dims, from, delta, limit, f, n);
+        if (!hit || (f == fraction && found && !wins_tie(slot))) return;
+        fraction = f;
+        normal = n;
+        found = slot;
+    }
+    bool wins_tie(std::uint32_t slot) const {
+        const PhysicsHot& now = state.hot[slot];
+        const PhysicsHot& best = state.hot[*found];
+        if (now.trigger != best.trigger) return !now.trigger;
+        return now.serial < best.serial;
     }
     const PhysicsState& state;
     Vec3 from, delta;
@@ -53,7 +53,29 @@ struct RayWalk : btBroadphaseRayCallback {
     physics::Triggers triggers;
     float fraction = 1;
     Vec3 normal{0, 0, 0};
-    const PhysicsEntry* found = nullptr;
+    std::optional<std::uint32_t> found;
+};
+
+// Bullet's tree offers the volumes whose boxes the segment passes through.
+struct TreeWalk : btBroadphaseRayCallback {
+    explicit TreeWalk(Nearest& n) : nearest(n) {
+        // What Bullet's tree reads of a ray to skip the branches it misses.
+        btVector3 dir = to_bt(n.delta);
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to_bt(n.delta));
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        const int slot =
+            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex();
+        if (slot >= 0) nearest.consider(static_cast<std::uint32_t>(slot));
+        return true;
+    }
+    Nearest& nearest;
 };
 
 }  // namespace
@@ -61,15 +83,22 @@ struct RayWalk : btBroadphaseRayCallback {
 const PhysicsEntry* PhysicsQueries::nearest(Vec3 from, Vec3 to, std::uint32_t mask,
                                             physics::Triggers triggers, float& fraction,
                                             Vec3& normal) const {
-    RayWalk walk(s_, from, to, mask, triggers);
-    // Solids first: of a solid and a trigger at the same distance, the solid is hit.
-    s_.solids.broadphase.rayTest(to_bt(from), to_bt(to), walk);
-    if (triggers == physics::Triggers::hit)
-        s_.triggers.broadphase.rayTest(to_bt(from), to_bt(to), walk);
-    if (!walk.found) return nullptr;
-    fraction = walk.fraction;
-    normal = walk.normal;
-    return walk.found;
+    Nearest nearest(s_, from, to, mask, triggers);
+    if (glm::length(to - from) <= short_segment) {
+        const Aabb box{glm::min(from, to), glm::max(from, to)};
+        auto offer = [&nearest](std::uint32_t slot) { nearest.consider(slot); };
+        s_.reporting.search(box, offer);
+        s_.quiet.search(box, offer);
+    } else {
+        TreeWalk walk(nearest);
+        s_.solids.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+        if (triggers == physics::Triggers::hit)
+            s_.triggers.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+    }
+    if (!nearest.found) return nullptr;
+    fraction = nearest.fraction;
+    normal = nearest.normal;
+    return &s_.entries[*nearest.found];
 }
 
 bool PhysicsQueries::raycast(Vec3 origin, Vec3 direction, float max_distance,

@@ -104,16 +104,19 @@ struct PhysicsState {
         const PhysicsEntry& e = entries[static_cast<std::size_t>(slot)];
         return e.object.get() == object && e.collider ? &e : nullptr;
     }
+    // Whether a query sees a registered collider: one on a layer of the mask, and a trigger
+    // only when the query asks for triggers.
+    bool accepts(std::uint32_t slot, std::uint32_t mask, physics::Triggers triggers) const {
+        const PhysicsEntry& e = entries[slot];
+        if (!e.collider || !e.usable) return false;
+        if (hot[slot].trigger && triggers == physics::Triggers::ignore) return false;
+        return ((mask >> e.collider->game_object().layer()) & 1u) != 0;
+    }
     bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask,
                  physics::Triggers triggers) const {
         const PhysicsEntry* e =
             entry_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!e) return false;
-        const std::size_t slot = static_cast<std::size_t>(
-            static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
-        if (hot[slot].trigger && triggers == physics::Triggers::ignore) return false;
-        int layer = e->collider->game_object().layer();
-        return ((mask >> layer) & 1u) != 0;
+        return e && accepts(static_cast<std::uint32_t>(e->object->getUserIndex()), mask, triggers);
     }
     // Whether what lies within `widen` of the segment from a to b can touch an accepted
     // proxy's volume: false only for a sphere or a capsule it clearly passes by, which spares
