@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/navigation.h"
+
 namespace pt::engine {
 namespace {
 
@@ -106,6 +108,7 @@ bool NavMesh::load(const BakedNavMesh& baked, std::string& error) {
         return false;
     }
     search_path_.assign(static_cast<std::size_t>(nodes), 0);
+    corner_scratch_.resize(NavMeshPath::max_corners);
     return true;
 }
 
@@ -120,6 +123,14 @@ void NavMesh::find_islands() {
         if (t && t->header) total += static_cast<std::uint32_t>(t->header->polyCount);
     }
     islands_.assign(total, kNoIsland);
+    refs_.assign(total, 0);
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* t = nav.getTile(i);
+        if (!t || !t->header) continue;
+        for (int p = 0; p < t->header->polyCount; ++p)
+            refs_[tile_first_[static_cast<std::size_t>(i)] + static_cast<std::uint32_t>(p)] =
+                nav.getPolyRefBase(t) | static_cast<dtPolyRef>(p);
+    }
     std::vector<dtPolyRef> stack;
     std::uint32_t next = 0;
     for (int i = 0; i < nav.getMaxTiles(); ++i) {
@@ -150,6 +161,29 @@ void NavMesh::find_islands() {
             ++next;
         }
     }
+}
+
+std::uint32_t NavMesh::index(std::uint32_t ref) const {
+    return tile_first_[mesh_->decodePolyIdTile(ref)] + mesh_->decodePolyIdPoly(ref);
+}
+
+int NavMesh::find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref, Vec3 end) {
+    int count = 0;
+    if (!tree_.serves(end_ref, end) && asked_ref_ == end_ref && asked_ == end) {
+        tree_.build(*this, end_ref, end);
+        ++target_searches_;
+    }
+    asked_ref_ = end_ref;
+    asked_ = end;
+    if (tree_.serves(end_ref, end) &&
+        tree_.way(*this, start_ref, search_path(), search_capacity(), count))
+        return count;
+    // Detour's own search: the first asker of a target, and a start that does not reach it
+    // (its way ends as near as it gets).
+    if (dtStatusFailed(query_->findPath(start_ref, end_ref, &start.x, &end.x, filter_.get(),
+                                        search_path(), &count, search_capacity())))
+        return 0;
+    return count;
 }
 
 std::uint32_t NavMesh::island(std::uint32_t ref) const {
