@@ -176,7 +176,7 @@ int NavMesh::find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref
     asked_ref_ = end_ref;
     asked_ = end;
     if (tree_.serves(end_ref, end) &&
-        tree_.way(*this, start_ref, search_path(), search_capacity(), count))
+        tree_.way(*this, start_ref, start, search_path(), search_capacity(), count))
         return count;
     // Detour's own search: the first asker of a target, and a start that does not reach it
     // (its way ends as near as it gets).

@@ -10,13 +10,25 @@
 #include "engine/navigation_mesh.h"
 
 namespace pt::engine {
+namespace {
+
+// The point of the segment from a to b nearest to p.
+Vec3 nearest_on(Vec3 a, Vec3 b, Vec3 p) {
+    const Vec3 ab = b - a;
+    const float length2 = glm::dot(ab, ab);
+    if (!(length2 > 0)) return a;
+    return a + ab * std::clamp(glm::dot(p - a, ab) / length2, 0.0f, 1.0f);
+}
+
+}  // namespace
 
 void TargetTree::link_up(NavMesh& mesh) {
     const dtNavMesh& nav = mesh.detour();
     const std::uint32_t count = static_cast<std::uint32_t>(mesh.polygon_count());
     link_first_.assign(count + 1, 0);
     link_to_.clear();
-    link_middle_.clear();
+    link_left_.clear();
+    link_right_.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         link_first_[i] = static_cast<std::uint32_t>(link_to_.size());
         const dtMeshTile* tile = nullptr;
@@ -35,7 +47,8 @@ void TargetTree::link_up(NavMesh& mesh) {
                 left = left + edge * (link.bmin / 255.0f);
             }
             link_to_.push_back(mesh.index(link.ref));
-            link_middle_.push_back((left + right) * 0.5f);
+            link_left_.push_back(left);
+            link_right_.push_back(right);
         }
     }
     link_first_[count] = static_cast<std::uint32_t>(link_to_.size());
@@ -65,10 +78,11 @@ void TargetTree::build(NavMesh& mesh, std::uint32_t target_ref, Vec3 target) {
         if (cost > cost_[p]) continue;
         for (std::uint32_t k = link_first_[p]; k < link_first_[p + 1]; ++k) {
             const std::uint32_t q = link_to_[k];
-            const float through = cost + glm::distance(at_[p], link_middle_[k]);
+            const Vec3 enter = nearest_on(link_left_[k], link_right_[k], at_[p]);
+            const float through = cost + glm::distance(at_[p], enter);
             if (!(through < cost_[q])) continue;
             cost_[q] = through;
-            at_[q] = link_middle_[k];
+            at_[q] = enter;
             next_[q] = p;
             open_.push_back({through, q});
             std::push_heap(open_.begin(), open_.end(), later);
@@ -76,12 +90,32 @@ void TargetTree::build(NavMesh& mesh, std::uint32_t target_ref, Vec3 target) {
     }
 }
 
-bool TargetTree::way(const NavMesh& mesh, std::uint32_t start_ref, std::uint32_t* out, int capacity,
-                     int& count) const {
+bool TargetTree::way(const NavMesh& mesh, std::uint32_t start_ref, Vec3 start, std::uint32_t* out,
+                     int capacity, int& count) const {
     count = 0;
-    std::uint32_t p = mesh.index(start_ref);
-    if (p >= next_.size() || next_[p] == none) return false;
+    const std::uint32_t first = mesh.index(start_ref);
+    if (first >= next_.size() || next_[first] == none) return false;
     const std::uint32_t goal = mesh.index(target_ref_);
+    std::uint32_t p = first;
+    if (first != goal) {
+        // Out of the start's polygon by the neighbour that is cheapest from the start itself.
+        float best = glm::distance(start, at_[first]) + cost_[first];
+        std::uint32_t step = next_[first];
+        for (std::uint32_t k = link_first_[first]; k < link_first_[first + 1]; ++k) {
+            const std::uint32_t q = link_to_[k];
+            if (next_[q] == none || q == first) continue;
+            const Vec3 cross = nearest_on(link_left_[k], link_right_[k], start);
+            const float through =
+                glm::distance(start, cross) + (q == goal ? glm::distance(cross, target_)
+                                                         : glm::distance(cross, at_[q]) + cost_[q]);
+            if (through < best) {
+                best = through;
+                step = q;
+            }
+        }
+        out[count++] = mesh.ref_at(first);
+        p = step;
+    }
     for (;;) {
         if (count == capacity) return false;
         out[count++] = mesh.ref_at(p);
