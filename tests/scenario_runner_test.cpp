@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,51 @@ const char* const play_scene = R"({"objects": [
      {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]}]}]}
 ]})";
 
+// A screen of a phone's interface, laid out pixel for pixel: a status line, a button in the
+// middle (200 x 100), a cover over everything that starts hidden, a rectangle fitted to the safe
+// area; beside it what adapts to the device.
+const char* const screen_scene = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"scale_mode": "constant_pixel_size"}}],
+   "children": [
+    {"name": "Safe", "components": [
+      {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+      {"type": "SafeAera"}]},
+    {"name": "Status", "components": [
+      {"type": "RectTransform", "fields": {"anchored_position": [0, 200], "size_delta": [300, 50]}},
+      {"type": "Text", "fields": {"text": "Ready"}}]},
+    {"name": "Go", "components": [
+      {"type": "RectTransform", "fields": {"size_delta": [200, 100]}},
+      {"type": "Image"},
+      {"type": "Button", "fields": {"on_click": [
+        {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Going"}]}}]},
+    {"name": "Cover", "active": false, "components": [
+      {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+      {"type": "Image", "fields": {"color": [0, 0, 0, 0.5]}}]}
+  ]},
+  {"name": "Memory", "components": [{"type": "LowMemory"}]},
+  {"name": "Adjuster", "components": [{"type": "QualitySettingsAdjusterScript"}]}
+]})";
+
+// What is drawn and heard: a lamp drawn with a material, music that loops, a button that plays
+// it again from the start after a moment.
+const char* const stage_scene = R"({"objects": [
+  {"name": "Lamp", "position": [1, 2, 3], "components": [
+    {"type": "Renderer", "fields": {"material": "TownSky"}}]},
+  {"name": "Music", "components": [
+    {"type": "AudioSource", "fields": {"clip": "MainMenuMusic", "loop": true, "play_on_awake": false}}]},
+  {"name": "Canvas", "children": [
+    {"name": "Status", "components": [{"type": "Text", "fields": {"text": "Ready"}}]},
+    {"name": "Go", "components": [{"type": "Button", "fields": {"on_click": [
+      {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Going"}]}}]}
+  ]}
+]})";
+
+// The rewarded video service alone: it starts as the scene loads and asks for videos.
+const char* const ads_scene = R"({"objects": [
+  {"name": "Ads", "components": [
+    {"type": "GoogleAdMobController", "fields": {"RewardedID": "test-unit"}}]}
+]})";
+
 using pt::testing::Outcome;
 using pt::testing::read_file;
 
@@ -63,6 +110,9 @@ class ScenarioRunnerTest : public ::testing::Test {
     ScenarioRunnerTest() {
         dir_.write("menu.json", menu_scene);
         dir_.write("play.json", play_scene);
+        dir_.write("screen.json", screen_scene);
+        dir_.write("stage.json", stage_scene);
+        dir_.write("ads.json", ads_scene);
     }
 
     std::string script(const std::string& name, const std::string& text) {
@@ -78,6 +128,14 @@ class ScenarioRunnerTest : public ::testing::Test {
     // Runs one script: "load menu.json" and then the given lines.
     Outcome menu_script(const std::string& lines) {
         return pawtown({script("case.scn", "load menu.json\n" + lines)});
+    }
+
+    // The same, killed after `most` seconds of real time, so that a run that would never end
+    // fails the test instead of stopping the suite: it then exits with 137.
+    Outcome pawtown_within(int most, std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", std::to_string(most),
+                                   PAWTOWN_EXE, "scenario"});
+        return pt::testing::run_process(std::move(args), dir_.path());
     }
 
     TempDir dir_;
@@ -249,6 +307,54 @@ TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
          "expected log line \"a\" before \"b\", actual \"b\" first"},
         {"log a\nexpect log-order a b",
          "expected log line \"a\" before \"b\", actual \"b\" not in the log"},
+        {"load stage.json\nexpect keyword Lamp _EMISSION on",
+         "expected keyword \"_EMISSION\" of material \"TownSky\" (drawn on \"Lamp\") on, actual "
+         "off"},
+        {"expect keyword TownSky _EMISSION on",
+         "expected keyword \"_EMISSION\" of material \"TownSky\" on, actual off"},
+        {"expect keyword Canvas/Status _EMISSION off",
+         "object \"Canvas/Status\" has no Renderer (and no material is named so)"},
+        {"expect keyword Moon _EMISSION off",
+         "no object \"Moon\" in the loaded scenes and no material of that name"},
+        {"load scenes/fixtures/animals/meadow.json\nexpect animator Dog Moving true",
+         "expected animator parameter \"Moving\" of \"Dog\" true, actual false"},
+        {"load scenes/fixtures/animals/meadow.json\ncall Dog AnimalStats damage 10\n"
+         "expect animator Dog Hit false",
+         "expected animator parameter \"Hit\" of \"Dog\" false, actual true (a trigger, set)"},
+        {"load scenes/fixtures/animals/meadow.json\nexpect animator Dog Speed 2",
+         "expected animator parameter \"Speed\" of \"Dog\" 2, actual 0"},
+        {"load stage.json\nexpect playing-from-start Music",
+         "expected the sound of \"Music\" playing from its start, actual stopped"},
+        {"load stage.json\ncall Music AudioSource play\nframes 2\nexpect playing-from-start Music",
+         "expected the sound of \"Music\" playing from its start, actual playing 0.033333335 s "
+         "into its clip"},
+        {"load stage.json\nexpect audio-position Music 1",
+         "expected the sound of \"Music\" 1 s into its clip, actual 0 s (stopped)"},
+        {"expect no-component Canvas/Status Text",
+         "expected no Text on \"Canvas/Status\", actual 1 Text"},
+        {"expect position Canvas/Go 0 1 0 within 0.5",
+         "expected position of \"Canvas/Go\" (0, 1, 0) (within 0.5), actual (0, 0, 0), 1 away"},
+        {"expect number Canvas/Meter Image.fill_amount between 0.5 1",
+         "expected Image.fill_amount of \"Canvas/Meter\" between 0.5 and 1, actual 0.25"},
+        {"expect number Canvas/Meter Image fill_amount between 0 0.2",
+         "expected Image.fill_amount of \"Canvas/Meter\" between 0 and 0.2, actual 0.25"},
+        {"expect number Canvas/Status Text.text between 0 1",
+         "Text.text of \"Canvas/Status\" is not a number: it holds \"Ready\""},
+        {"expect field template:Nothing Text text x", "no template \"Nothing\": "},
+        {"expect field template:RingBurst/Nothing Text text x",
+         "no object \"template:RingBurst/Nothing\" in the template \"RingBurst\""},
+        {"activate template:RingBurst", "a template's objects are only set and read"},
+        {"load screen.json\ntap 10 10\nframes 1\nexpect text Canvas/Status Going",
+         "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\" (the tap at (10, 10) "
+         "landed on no interface element)"},
+        {"load screen.json\nactivate Canvas/Cover\ntap 640 360\nframes 1\n"
+         "expect text Canvas/Status Going",
+         "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\" (the tap at (640, 360) "
+         "landed on \"Canvas/Cover\", which takes no press)"},
+        {"load screen.json\nset Canvas/Go Button interactable false\ntap 640 360\nframes 1\n"
+         "expect text Canvas/Status Going",
+         "expected text of \"Canvas/Status\" \"Going\", actual \"Ready\" (the tap at (640, 360) "
+         "landed on \"Canvas/Go\", which takes no press)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -340,6 +446,49 @@ TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
          "expected resolution 640 x 480 windowed, actual 1280 x 720 "
          "windowed"},
         {"expect quality 2", "expected quality level 2, actual 4"},
+        {"wait-until",
+         "wrong number of arguments: 0 given, usage: wait-until CONDITION [within S]"},
+        {"wait-until jump", "unknown expectation \"jump\""},
+        {"wait-until fill Canvas/Meter lots", "the fill amount must be a finite number"},
+        {"wait-until text Canvas/Status Going within -1",
+         "the time to wait must be a finite number, 0 or more, not \"-1\""},
+        {"wait-until text Canvas/Status Going within 2e6",
+         "the time to wait must be at most 1000000"},
+        {"frame-time 0",
+         "the frame time is a number of milliseconds above 0 and at most 1000, or "
+         "off, not \"0\""},
+        {"frame-time 1001", "the frame time is a number of milliseconds above 0"},
+        {"frame-time slow", "the frame time is a number of milliseconds above 0"},
+        {"set-display 0 720", "the width goes from 1 to 16384 pixels, not 0"},
+        {"set-display 720 1280.5", "the height must be a whole number, 0 or more"},
+        {"set-display 720 1280 safe-area 0 80 0", "usage: set-display W H [safe-area L T R B]"},
+        {"set-display 720 1280 notch 80", "usage: set-display W H [safe-area L T R B] [dpi N]"},
+        {"set-display 720 1280 dpi 0", "the dpi must be 1 or more, not 0"},
+        {"set-display 720 1280 safe-area 360 0 360 0",
+         "the cut-outs leave no safe area on a display of 720 x 1280 pixels"},
+        {"set-display 720 1280 safe-area 0 2147483647 0 2147483647",
+         "the cut-outs leave no safe area"},
+        {"tap 10", "wrong number of arguments: 1 given, usage: tap X Y"},
+        {"tap -1 10", "x must be a finite number, 0 or more"},
+        {"tap 1280 10", "the point (1280, 10) is off the display of 1280 x 720 pixels"},
+        {"enable Canvas/Status",
+         "wrong number of arguments: 1 given, usage: enable PATH COMPONENT"},
+        {"load play.json\ndisable Ring/Spark Pickable",
+         "Pickable has no enabled flag (it is not a behaviour)"},
+        {"disable Canvas/Status Txt", "unknown component type \"Txt\" (did you mean Text?)"},
+        {"expect keyword Lamp _EMISSION maybe", "a keyword is on or off, not \"maybe\""},
+        {"expect animator Dog Walk yes", "the value must be a finite number, not \"yes\""},
+        {"expect position Canvas 0 0 0 near 1", "usage: expect position PATH X Y Z [within D]"},
+        {"expect position Canvas 0 0 0 within -1",
+         "the distance must be a finite number, 0 or more"},
+        {"expect number Canvas Image.fill_amount from 0 1",
+         "usage: expect number PATH COMPONENT.FIELD between A B"},
+        {"expect number Canvas fill_amount between 0 1",
+         "the field is written COMPONENT.FIELD (Image.fill_amount), not \"fill_amount\""},
+        {"expect number Canvas Image.fill_amount between 1 0",
+         "the lower bound 1 is above the upper 0"},
+        {"expect playing-from-start", "wrong number of arguments: 0 given"},
+        {"expect audio-position Speaker -1", "the position must be a finite number, 0 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -366,8 +515,9 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
               file + ":2: the number of frames must be a whole number, 0 or more, not \"x\"\n" +
                   file +
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
-                  "seconds, press, back, move, call, set, activate, deactivate, time-scale, "
-                  "log, joystick, release, drag, set-memory, low-memory, set-today, expect)\n");
+                  "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
+                  "release, drag, activate, deactivate, enable, disable, move, call, set, log, "
+                  "set-memory, set-display, low-memory, set-today, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 
@@ -501,6 +651,304 @@ expect opened https://pawtown.example/privacy
     EXPECT_THAT(run.err, HasSubstr(later + ":1: expected the browser asked to open"));
     EXPECT_EQ(run.out, "1 passed, 1 failed\n");
     EXPECT_FALSE(fs::exists(mark));
+}
+
+// A wait ends in the first frame after which its condition holds: the music, started with the
+// press, is then exactly one frame into its clip.
+TEST_F(ScenarioRunnerTest, WaitUntilRunsFramesOnlyUntilTheConditionHolds) {
+    const Outcome run = pawtown({script("wait.scn", R"(load stage.json
+call Music AudioSource play
+press Canvas/Go
+wait-until text Canvas/Status Going within 5
+expect audio-position Music 0.016667 0.00001
+wait-until expect text Canvas/Status Going       # holds already: no frame runs
+expect audio-position Music 0.016667 0.00001
+wait-until position Lamp 1 2 3.5 within 0.6 within 1   # the lamp's own tolerance, then the wait's
+wait-until audio-position Music 1 0.01 within 2
+expect audio-position Music 1 0.01
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScenarioRunnerTest, WaitUntilFailsWithTheConditionsLastValue) {
+    struct Case {
+        const char* lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wait-until text Canvas/Status Gone within 0.5",
+         "waited 0.5 s (30 frames): expected text of \"Canvas/Status\" \"Gone\", actual \"Ready\""},
+        {"wait-until active Canvas/Later within 0.1",
+         "waited 0.1 s (6 frames): no object \"Canvas/Later\" in the loaded scenes"},
+        {"call Music AudioSource play\nwait-until stopped Music",  // ten seconds by default
+         "waited 10 s (600 frames): expected the sound of \"Music\" stopped, actual playing"},
+        {"press Canvas/Go\nwait-until text Canvas/Status Gone within 0",
+         "waited 0 s (0 frames): expected text of \"Canvas/Status\" \"Gone\", actual \"Ready\" (a "
+         "press or key is still queued"},
+        {"wait-until position Lamp 1 2 3.5 within 0.6",  // the trailing within is the wait's
+         "waited 0.6 s (36 frames): expected position of \"Lamp\" (1, 2, 3.5), actual (1, 2, 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string lines = c.lines;
+        const int line = 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        const Outcome run = pawtown({script("case.scn", "load stage.json\n" + lines + "\n")});
+        EXPECT_THAT(run.err, HasSubstr("case.scn:" + std::to_string(line) + ": " + c.message));
+        EXPECT_EQ(run.code, 1);
+    }
+}
+
+// The resolution adjuster measures its frame rate from the frame's length: a slow device is
+// four frames a second, and each of them really lasts a quarter of a second.
+TEST_F(ScenarioRunnerTest, FrameTimeMakesEachFrameLastThatLongInRealTime) {
+    const std::string slow = script("slow.scn", R"(load screen.json
+frame-time 250
+seconds 1                       # four frames of a quarter of a second
+expect field Adjuster QualitySettingsAdjusterScript currentFrameRate 4
+frame-time off
+frames 60                       # the fixed frames again, which do not wait
+)");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome run = pawtown({slow});
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+    EXPECT_GE(took, 1.0);
+    EXPECT_LT(took, 10.0);
+}
+
+// A phone held upright with a notch and a home bar: the fitter's anchors leave them out, and a
+// low-memory warning lowers the phone's own resolution.
+TEST_F(ScenarioRunnerTest, SetDisplayIsTheScreenTheGameAdaptsTo) {
+    const Outcome run =
+        pawtown({script("phone.scn", R"(set-display 720 1280 safe-area 0 80 0 40 dpi 420
+load screen.json
+frames 1
+expect resolution 720 1280 full-screen        # the adjuster goes full screen as it starts
+expect field Adjuster QualitySettingsAdjusterScript screenWidth 720
+expect field Canvas/Safe SafeAera minAnchor [0,0.03125]
+expect field Canvas/Safe SafeAera maxAnchor [1,0.9375]
+low-memory
+expect resolution 576 1024 windowed
+set-display 1280 720                          # a new display has no cut-outs
+frames 1
+expect field Canvas/Safe SafeAera minAnchor [0,0]
+expect field Canvas/Safe SafeAera maxAnchor [1,1]
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+// A tap goes where the window sends a click: to the topmost element under the point, in the
+// interface laid out inside the safe area.
+TEST_F(ScenarioRunnerTest, TapPressesWhatIsUnderThePointAsTheWindowDoes) {
+    const Outcome run = pawtown({script("tap.scn", R"(load screen.json
+tap 100 100                 # beside the button
+frames 1
+expect text Canvas/Status Ready
+tap 735 405                 # the button's lower right corner
+frames 1
+expect text Canvas/Status Going
+set Canvas/Status Text text Ready
+activate Canvas/Cover
+tap 640 360
+frames 1
+expect text Canvas/Status Ready
+deactivate Canvas/Cover
+set-display 1280 720 safe-area 200 0 0 0
+tap 545 360                 # where the button was: the safe area moved it 100 pixels right
+frames 1
+expect text Canvas/Status Ready
+tap 835 360
+frames 1
+expect text Canvas/Status Going
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScenarioRunnerTest, WhatIsDrawnAndPlayedCanBeChecked) {
+    const Outcome run = pawtown({script("drawn.scn", R"(load stage.json
+expect keyword Lamp _EMISSION off
+expect keyword TownSky _EMISSION off
+expect no-component Lamp AudioSource
+expect no-component Canvas Text
+expect position Lamp 1.05 2 3 within 0.1
+expect number Music AudioSource volume between 0.9 1
+call Music AudioSource play
+expect playing-from-start Music
+frames 1
+expect playing-from-start Music     # one frame into its clip
+frames 1
+expect audio-position Music 0.0333 0.001
+call Music AudioSource play
+expect audio-position Music 0
+
+load scenes/fixtures/animals/meadow.json
+frames 1
+expect animator Dog Moving false
+joystick Hud/Stick 0 1
+frames 10
+expect animator Dog Moving true
+call Dog AnimalStats damage 10
+expect animator Dog Hit true        # a trigger reads true once set
+expect animator Dog Dead false
+expect animator Dog VerticalSpeed 0 0.5
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+// Components switched on and off directly, an operation given no object, and a template
+// changed before a copy of it is made: the copy has the change.
+TEST_F(ScenarioRunnerTest, ComponentsTemplatesAndEmptyReferencesCanBeSetAndCalled) {
+    dir_.write("content/templates/Spark.json", R"({"objects": [{"name": "Spark",
+      "components": [{"type": "Text", "fields": {"text": "as made"}}],
+      "children": [{"name": "Glow", "components": [{"type": "Text"}]}]}]})");
+    dir_.write("content/scenes/gate.json", R"({"objects": [
+      {"name": "Gate", "position": [10, 0, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [2, 2, 2], "is_trigger": true}},
+        {"type": "path", "fields": {"blast": "template:Spark"}}]},
+      {"name": "Dog", "tag": "Player", "components": [{"type": "BoxCollider"}]}]})");
+    fs::copy(PAWTOWN_SOURCE_DIR "/content/assets", dir_.path() / "content/assets",
+             fs::copy_options::recursive);
+    const std::string content = (dir_.path() / "content").string();
+    const Outcome run = pawtown({"--content", content, script("set.scn", R"(load scenes/gate.json
+set template:Spark Text text "set before"
+set template:Spark/Glow Text text bright
+expect field template:Spark Text text "set before"
+expect no-object Spark
+move Gate 0 0 0                 # over the dog: the gate's blast is a copy of the template
+frames 3
+expect text Spark "set before"
+expect text Spark/Glow bright
+
+load ads.json
+wait-until log "AdmobMediationManager::HandleRewardBasedVideoLoaded event received" within 2
+frames 40
+call Ads GoogleAdMobController ShowRewardedAd null
+expect active RewardedVideo
+wait-until no-object RewardedVideo within 6
+expect log "AdmobMediationManager::Call Back Object is Null, Cant Reward Users. Needs a Fix in Code."
+
+load play.json
+disable Rig/Pivot/Holder/Camera Camera
+expect disabled Rig/Pivot/Holder/Camera Camera
+enable Rig/Pivot/Holder/Camera Camera
+expect enabled Rig/Pivot/Holder/Camera Camera
+enable Prop Text
+expect enabled Prop Text
+)")});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+// The stand-in keeps every load request the game made: a request made after the player
+// declined personalised ads says so, the earlier ones do not.
+TEST_F(ScenarioRunnerTest, AdRequestsCanBeCheckedLatestAndEvery) {
+    const std::string passes = script("ads.scn", R"(load ads.json
+expect ad-request unit test-unit
+expect ad-requests test-device SIMULATOR
+expect ad-requests test-device 0123456789ABCDEF0123456789ABCDEF
+expect ad-requests child-directed false
+expect ad-requests extra color_bg 9B30FF
+expect ad-requests no-extra npa
+call Ads GoogleAdMobController Initialize false
+expect ad-request extra npa 1
+)");
+    const Outcome run = pawtown({passes});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+
+    struct Case {
+        const char* lines;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"expect ad-request keyword cats",
+         "expected the latest ad request to carry the keyword "
+         "\"cats\", actual keywords \"game\""},
+        {"expect ad-request child-directed unspecified",
+         "expected the latest ad request to be tagged child-directed unspecified, actual "
+         "child-directed false"},
+        {"expect ad-request test-device PHONE",
+         "expected the latest ad request to list the test device \"PHONE\", actual test devices "
+         "\"SIMULATOR\", \"0123456789ABCDEF0123456789ABCDEF\""},
+        {"call Ads GoogleAdMobController Initialize false\nexpect ad-requests extra npa 1",
+         "expected every ad request to carry the extra \"npa\" = \"1\", actual request 1 of 4 "
+         "(frame 0) has extras \"color_bg\" = \"9B30FF\""},
+        {"expect ad-request colour red",
+         "an ad request is checked for test-device, keyword, "
+         "extra, no-extra, child-directed or unit, not \"colour\""},
+        {"expect ad-request extra npa", "usage: expect ad-request extra KEY VALUE"},
+        {"expect ad-request child-directed maybe",
+         "the child-directed tag is true, false or unspecified, not \"maybe\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string lines = c.lines;
+        const int line = 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        const Outcome failed = pawtown({script("case.scn", "load ads.json\n" + lines + "\n")});
+        EXPECT_THAT(failed.err, HasSubstr("case.scn:" + std::to_string(line) + ": " + c.message));
+        EXPECT_EQ(failed.code, 1);
+    }
+    const Outcome none = menu_script("expect ad-requests keyword dogs\n");
+    EXPECT_THAT(none.err, HasSubstr("case.scn:2: expected every ad request to carry the keyword "
+                                    "\"dogs\", actual no ad request was made"));
+}
+
+// A pipe named as a script would block a plain read for ever; it is refused at once, and the
+// other files still run.
+TEST_F(ScenarioRunnerTest, AFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = (dir_.path() / "pipe.scn").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string ok = script("ok.scn", "frames 1\n");
+    const Outcome run = pawtown_within(20, {fifo, ok});
+    EXPECT_NE(run.code, 137) << "it waited on the pipe";
+    EXPECT_THAT(run.err, HasSubstr(fifo + ": is not a regular file"));
+    EXPECT_EQ(run.out, "1 passed, 1 failed\n");
+    EXPECT_EQ(run.code, 1);
+}
+
+// Time that would never end in a test run ends at the file's limit, at the line it reached;
+// the next file gets a limit of its own.
+TEST_F(ScenarioRunnerTest, AFileStopsAtItsTimeLimitAtTheLineItReached) {
+    const std::string long_wait = script("long.scn", "frames 1\nseconds 1000000\nframes 1\n");
+    const std::string many = script("many.scn", "frames 2147483647\n");
+    const std::string waits =
+        script("waits.scn", "load menu.json\nwait-until text Canvas/Status x within 1000000\n");
+    const std::string quick = script("quick.scn", "frames 60\n");
+    const Outcome run = pawtown_within(60, {"--time-limit", "1", long_wait, many, waits, quick});
+    EXPECT_NE(run.code, 137) << "a file ran on past its limit";
+    for (const std::string& at : {long_wait + ":2: ", many + ":1: ", waits + ":2: "})
+        EXPECT_THAT(run.err, HasSubstr(at + "stopped here: the file ran past its time limit of "
+                                            "1 s of real time (--time-limit S sets another)"));
+    EXPECT_EQ(run.out, "1 passed, 3 failed\n");
+
+    for (const char* limit : {"0", "-1", "x", "1e7", "inf"}) {
+        const Outcome bad = pawtown({"--time-limit", limit, quick});
+        EXPECT_EQ(bad.code, 2) << limit;
+        EXPECT_THAT(bad.err, HasSubstr("--time-limit takes a number of seconds above 0"));
+    }
+}
+
+// Eight megabytes of bad lines: the first twenty faults and a count of the rest.
+TEST_F(ScenarioRunnerTest, AFileOfManyBadLinesShowsItsFirstFaultsAndCountsTheRest) {
+    std::string lines;
+    const std::string bad = "jump over the " + std::string(60, 'x') + "\n";
+    while (lines.size() < 8 * 1024 * 1024) lines += bad;
+    const std::size_t count = lines.size() / bad.size();
+    const std::string file = script("bad.scn", lines);
+    const Outcome run = pawtown({file});
+    EXPECT_LT(run.err.size(), 20000u);
+    EXPECT_THAT(run.err, HasSubstr(file + ":20: unknown command \"jump\""));
+    EXPECT_THAT(run.err, Not(HasSubstr(file + ":21:")));
+    EXPECT_THAT(run.err,
+                HasSubstr(file + ": " + std::to_string(count - 20) + " more bad lines not shown (" +
+                          std::to_string(count) + " in all)"));
+    EXPECT_EQ(run.code, 1);
 }
 
 }  // namespace

@@ -1,20 +1,22 @@
-// The commands of scenario scripts that do something: load scenes, write settings, advance
-// time, queue input, move, call and set.
+// The commands of scenario scripts that do something: load scenes, write settings, queue input,
+// move, enable, call and set. Time and the device have files of their own.
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/field_error.h"
 #include "engine/live_names.h"
+#include "engine/screen_state.h"
 #include "engine/settings_store.h"
-#include "options.h"
-#include "platform/daily_rewards.h"
-#include "platform/device.h"
+#include "engine/window/controls.h"
+#include "engine/window/scene_view.h"
+#include "engine/window/ui_layout.h"
 #include "platform/joystick.h"
 #include "platform/log.h"
 #include "platform/scroll_rect.h"
-#include "platform/time.h"
 #include "platform/ui.h"
 #include "scenario_commands.h"
 
@@ -48,7 +50,12 @@ void run_flow(Context& c, const Words& a) {
 // Next to the scenario first, so a scenario can bring its own fixtures; then the content root.
 std::string scene_path(const Context& c, const std::string& file) {
     std::error_code ec;
-    if (fs::path(file).is_absolute()) return file;
+    if (fs::path(file).is_absolute()) {
+        // A pipe or a device would never end: only a file is read.
+        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+            fail("the scene " + in_quotes(file) + " is not a regular file");
+        return file;
+    }
     const fs::path beside = c.folder / file;
     if (fs::is_regular_file(beside, ec)) return beside.string();
     const fs::path in_content = fs::path(c.engine.scenes().content_root()) / file;
@@ -83,35 +90,53 @@ void run_delete_key(Context& c, const Words& a) {
         fail("cannot delete key " + in_quotes(a[0]) + ": " + logged_error_since(0));
 }
 
-void check_frames(const Words& a) {
-    count_arg(a[0], "the number of frames");
-}
-void run_frames(Context& c, const Words& a) {
-    const int frames = count_arg(a[0], "the number of frames");
-    c.engine.run_frames(frames);
-    if (frames > 0) c.input_queued = false;
-}
-
-// The same limit as `pawtown run --seconds`.
-float seconds_arg(const std::string& word) {
-    const float seconds = non_negative_arg(word, "the seconds");
-    if (seconds > cli::max_seconds) fail("the seconds must be at most 1000000, not " + word);
-    return seconds;
-}
-
-void check_seconds(const Words& a) {
-    seconds_arg(a[0]);
-}
-void run_seconds(Context& c, const Words& a) {
-    const float seconds = seconds_arg(a[0]);
-    c.engine.run_seconds(seconds);
-    if (seconds > 0) c.input_queued = false;
-}
-
 void run_press(Context& c, const Words& a) {
     auto& button = static_cast<Button&>(component_of(object_at(a[0]), type_of<Button>()));
     c.engine.input().press_button(Ref<Button>(button));
     c.input_queued = true;
+    c.tap_note.clear();
+}
+
+void check_tap(const Words& a) {
+    non_negative_arg(a[0], "x");
+    non_negative_arg(a[1], "y");
+}
+
+// What a tap at a point landed on, for a failure that follows it; empty when it pressed.
+std::string tap_note(Context& c, const engine::UiTarget* hit, const std::string& at) {
+    if (!hit) return "the tap at " + at + " landed on no interface element";
+    if (!hit->joystick.id().empty() || (!hit->button.id().empty() && hit->interactable)) return {};
+    const GameObject* object = c.engine.world().find_object(hit->object);
+    return "the tap at " + at + " landed on " +
+           (object ? in_quotes(object->path()) : "an element") + ", which takes no press";
+}
+
+// A finger's tap: down and up at one point of the display, through the window's own controls
+// on the interface laid out as the window draws it now. The topmost element there takes it;
+// a panel over a button keeps the button from being pressed. The press is delivered at the
+// next frame's input step, like `press`.
+void run_tap(Context& c, const Words& a) {
+    const engine::ScreenState& s = c.engine.screen();
+    const float x = non_negative_arg(a[0], "x"), y = non_negative_arg(a[1], "y");
+    const std::string at = "(" + a[0] + ", " + a[1] + ")";
+    if (x >= static_cast<float>(s.native_width) || y >= static_cast<float>(s.native_height))
+        fail("the point " + at + " is off the display of " + std::to_string(s.native_width) +
+             " x " + std::to_string(s.native_height) + " pixels");
+    // The frame is drawn at the game's resolution, never above the display's own, and
+    // stretched over the display: a point of the display is a point of the frame scaled.
+    const int w = std::clamp(s.width, 1, std::max(s.native_width, 1));
+    const int h = std::clamp(s.height, 1, std::max(s.native_height, 1));
+    const Vec2 point(x * static_cast<float>(w) / static_cast<float>(s.native_width),
+                     y * static_cast<float>(h) / static_cast<float>(s.native_height));
+    engine::World& world = c.engine.world();
+    const auto ui = std::make_unique<engine::UiFrame>();
+    engine::layout_ui(world, Vec2(static_cast<float>(w), static_cast<float>(h)),
+                      engine::frame_safe_rect(w, h), engine::drawn_camera(world), {}, *ui);
+    engine::Controls controls(c.engine.input());
+    controls.pointer_down(point, *ui);
+    controls.pointer_up(point, *ui);
+    c.tap_note = tap_note(c, ui->hit(point), at);
+    if (c.tap_note.empty()) c.input_queued = true;
 }
 
 void run_back(Context& c, const Words&) {
@@ -143,8 +168,10 @@ Value call_arg(const OpInfo& op, const ArgInfo& arg, const std::string& word) {
         case ArgKind::text:
             return word;
         case ArgKind::object:
+            if (word == "null") return Ref<GameObject>();  // none, as a hook without a target
             return Ref<GameObject>(object_at(word));
         case ArgKind::asset: {
+            if (word == "null") return static_cast<const Asset*>(nullptr);
             const Asset* asset = arg.asset_type ? find_asset(*arg.asset_type, word) : nullptr;
             if (!asset) fail("no asset " + in_quotes(word) + " of the kind " + op.name + " takes");
             return asset;
@@ -192,9 +219,9 @@ void run_call(Context& c, const Words& a) {
                              [&] { op.call_args(component, values); });
 }
 
-void run_set(Context&, const Words& a) {
+void run_set(Context& c, const Words& a) {
     const TypeInfo& type = type_named(a[1]);
-    Component& component = component_of(object_at(a[0]), type);
+    Component& component = component_of(object_or_template_at(c, a[0]), type);
     const FieldInfo& field = field_of(type, a[2]);
     void* address = field.address(static_cast<void*>(&component));
     engine::LiveNames names;
@@ -214,42 +241,23 @@ void run_deactivate(Context&, const Words& a) {
     object_at(a[0]).set_active(false);
 }
 
-// Beyond a hundredfold the fixed steps fall far behind the game (a frame runs at most a
-// third of a second of them), so a scenario would no longer show what a player sees.
-constexpr float max_time_scale = 100;
-float time_scale_arg(const std::string& word) {
-    const float scale = non_negative_arg(word, "the time scale");
-    if (scale > max_time_scale) fail("the time scale goes from 0 to 100, not " + word);
-    return scale;
+// Any behaviour's enabled flag, as a component's own code or a hook sets it: a camera, a
+// renderer, a controller.
+void set_enabled(const Words& a, bool enabled) {
+    const TypeInfo& type = type_named(a[1]);
+    auto* behaviour = dynamic_cast<Behaviour*>(&component_of(object_at(a[0]), type));
+    if (!behaviour) fail(type.name + " has no enabled flag (it is not a behaviour)");
+    behaviour->set_enabled(enabled);
 }
-
-void check_time_scale(const Words& a) {
-    time_scale_arg(a[0]);
+void run_enable(Context&, const Words& a) {
+    set_enabled(a, true);
 }
-void run_time_scale(Context&, const Words& a) {
-    time::set_scale(time_scale_arg(a[0]));
+void run_disable(Context&, const Words& a) {
+    set_enabled(a, false);
 }
 
 void run_log(Context&, const Words& a) {
     log::info(a[0]);
-}
-
-void check_set_memory(const Words& a) {
-    count_arg(a[0], "the memory size in megabytes");
-}
-void run_set_memory(Context&, const Words& a) {
-    device::set_system_memory_mb(count_arg(a[0], "the memory size in megabytes"));
-}
-
-void run_low_memory(Context&, const Words&) {
-    engine::notify_low_memory();
-}
-
-void check_set_today(const Words& a) {
-    int_arg(a[0], "the day");
-}
-void run_set_today(Context&, const Words& a) {
-    DailyRewards::set_today(int_arg(a[0], "the day"));
 }
 
 void check_joystick(const Words& a) {
@@ -273,36 +281,49 @@ void run_drag(Context& c, const Words& a) {
     c.engine.input().drag_scroll(Ref<ScrollRect>(scroll),
                                  Vec2(float_arg(a[1], "dx"), float_arg(a[2], "dy")));
     c.input_queued = true;
+    c.tap_note.clear();
 }
 
-const Command actions[] = {
+const Command scene_actions[] = {
     {"flow", "flow NAME", 1, 1, nullptr, run_flow},
     {"load", "load FILE", 1, 1, nullptr, run_load},
     {"set-key", "set-key KEY int|float VALUE", 3, 3, check_set_key, run_set_key},
     {"delete-key", "delete-key KEY", 1, 1, nullptr, run_delete_key},
-    {"frames", "frames N", 1, 1, check_frames, run_frames},
-    {"seconds", "seconds S", 1, 1, check_seconds, run_seconds},
+};
+
+const Command input_actions[] = {
     {"press", "press PATH", 1, 1, nullptr, run_press},
+    {"tap", "tap X Y", 2, 2, check_tap, run_tap},
     {"back", "back", 0, 0, nullptr, run_back},
-    {"move", "move PATH X Y Z", 4, 4, check_move, run_move},
-    {"call", "call PATH COMPONENT OPERATION [ARGUMENT...]", 3, 99, nullptr, run_call},
-    {"set", "set PATH COMPONENT FIELD VALUE", 4, 4, nullptr, run_set},
-    {"activate", "activate PATH", 1, 1, nullptr, run_activate},
-    {"deactivate", "deactivate PATH", 1, 1, nullptr, run_deactivate},
-    {"time-scale", "time-scale X", 1, 1, check_time_scale, run_time_scale},
-    {"log", "log TEXT", 1, 1, nullptr, run_log},
     {"joystick", "joystick PATH X Y", 3, 3, check_joystick, run_joystick},
     {"release", "release PATH", 1, 1, nullptr, run_release},
     {"drag", "drag PATH DX DY", 3, 3, check_drag, run_drag},
-    {"set-memory", "set-memory MB", 1, 1, check_set_memory, run_set_memory},
-    {"low-memory", "low-memory", 0, 0, nullptr, run_low_memory},
-    {"set-today", "set-today N", 1, 1, check_set_today, run_set_today},
+};
+
+const Command object_actions[] = {
+    {"activate", "activate PATH", 1, 1, nullptr, run_activate},
+    {"deactivate", "deactivate PATH", 1, 1, nullptr, run_deactivate},
+    {"enable", "enable PATH COMPONENT", 2, 2, nullptr, run_enable},
+    {"disable", "disable PATH COMPONENT", 2, 2, nullptr, run_disable},
+    {"move", "move PATH X Y Z", 4, 4, check_move, run_move},
+    {"call", "call PATH COMPONENT OPERATION [ARGUMENT...]", 3, 99, nullptr, run_call},
+    {"set", "set PATH COMPONENT FIELD VALUE", 4, 4, nullptr, run_set},
+    {"log", "log TEXT", 1, 1, nullptr, run_log},
 };
 
 }  // namespace
 
 std::span<const Command> action_commands() {
-    return actions;
+    static const std::vector<Command> all = [] {
+        std::vector<Command> joined;
+        for (std::span<const Command> part :
+             {std::span<const Command>(scene_actions), time_commands(),
+              std::span<const Command>(input_actions), std::span<const Command>(object_actions),
+              device_commands()})
+            joined.insert(joined.end(), part.begin(), part.end());
+        return joined;
+    }();
+    return all;
 }
 
 }  // namespace pt::scenario

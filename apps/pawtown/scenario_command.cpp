@@ -19,7 +19,18 @@ int scenario_command(const Args& args) {
         .text("--store", "PATH", "shares the settings store at PATH between the files", store_path)
         .seed("--seed", "seeds the random source; 1 by default", run.seed)
         .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
-                run.content_root);
+                run.content_root)
+        .value("--time-limit", "S",
+               "stops a file that runs longer than S seconds of real time; 60 by default",
+               [&run](const std::string& word) -> std::string {
+                   const auto seconds = pt::cli::parse_seconds(word);
+                   if (!seconds || *seconds <= 0)
+                       return "--time-limit takes a number of seconds above 0 and at most "
+                              "1000000, not \"" +
+                              word + "\"";
+                   run.time_limit = *seconds;
+                   return {};
+               });
     std::vector<std::string> files;
     if (auto status = options.parse(args, files)) return *status;
     if (files.empty()) return options.usage_error("no scenario file given");

@@ -85,9 +85,48 @@ void run_step(Context& context, const Step& step) {
     command_of(step, args).run(context, args);
 }
 
+namespace {
+
+constexpr std::string_view template_prefix = "template:";
+
+}  // namespace
+
 GameObject& object_at(const std::string& path) {
     GameObject* object = pt::find_object(path);
-    if (!object) fail("no object " + in_quotes(path) + " in the loaded scenes");
+    if (object) return *object;
+    static const std::string only_read =
+        "a template's objects are only set and read (set, expect field, expect number, expect "
+        "no-component): ";
+    if (path.starts_with(template_prefix)) fail(only_read + in_quotes(path));
+    fail("no object " + in_quotes(path) + " in the loaded scenes");
+}
+
+// The template is read on first use, as spawning it would; its copies take its fields as they
+// are when they are made.
+GameObject& object_or_template_at(Context& c, const std::string& path) {
+    if (!path.starts_with(template_prefix)) return object_at(path);
+    const std::size_t slash = path.find('/');
+    const std::string name = path.substr(template_prefix.size(), slash - template_prefix.size());
+    Id root;
+    try {
+        root = c.engine.scenes().templates().find(name);
+    } catch (const std::exception& e) {
+        fail("no template " + in_quotes(name) + ": " + e.what());
+    }
+    GameObject* object = c.engine.world().find_object(root);
+    // One name of the rest of the path at a time, the first child of that name each time.
+    for (std::size_t start = slash; object && start != std::string::npos;) {
+        const std::size_t next = path.find('/', start + 1);
+        const std::string child = path.substr(start + 1, next - start - 1);
+        GameObject* found = nullptr;
+        for (int i = 0; !found && i < object->transform().child_count(); ++i) {
+            GameObject& o = object->transform().child(i).game_object();
+            if (o.name() == child) found = &o;
+        }
+        object = found;
+        start = next;
+    }
+    if (!object) fail("no object " + in_quotes(path) + " in the template " + in_quotes(name));
     return *object;
 }
 

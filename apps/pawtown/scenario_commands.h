@@ -3,8 +3,11 @@
 // expectations in scenario_expectations.cpp; docs/scenarios.md is the designer's reference.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <stdexcept>
@@ -36,11 +39,20 @@ class StepFailure : public std::runtime_error {
 
 // What the commands of one scenario file work on.
 struct Context {
+    using Clock = std::chrono::steady_clock;
+
     engine::Engine& engine;
     engine::SettingsStore& store;
-    std::filesystem::path folder;     // the scenario file's folder, for `load`
-    bool input_queued = false;        // a press or key waits for the next frame
-    std::vector<std::string> opened;  // addresses the game asked the browser to open
+    std::filesystem::path folder;       // the scenario file's folder, for `load`
+    bool input_queued = false;          // a press or key waits for the next frame
+    std::vector<std::string> opened{};  // addresses the game asked the browser to open
+    // The real time a file may take, and when it runs out.
+    double time_limit = 0;
+    Clock::time_point deadline = Clock::time_point::max();
+    // The real length of the coming frames set by `frame-time`; 0: the fixed frame, no wait.
+    double frame_seconds = 0;
+    // What the last tap landed on when it pressed nothing; empty otherwise.
+    std::string tap_note{};
 };
 
 using Words = std::vector<std::string>;  // a command's arguments, its name left out
@@ -55,6 +67,22 @@ struct Command {
 
 std::span<const Command> action_commands();
 std::span<const Command> expectation_commands();
+// The groups the tables above are made of, each in its own file.
+std::span<const Command> time_commands();       // scenario_time.cpp
+std::span<const Command> device_commands();     // scenario_device.cpp
+std::span<const Command> media_expectations();  // scenario_media.cpp
+std::span<const Command> ad_expectations();     // scenario_ads.cpp
+
+// Runs frames one by one as the script's time commands do: of the length `frame-time` set
+// (waiting out each one in real time) or of the engine's fixed length. Stops early once the
+// game asks to quit; fails the step once the file's time limit has passed. `done`, when given,
+// is asked after every frame whether to stop. Returns the number of frames run.
+std::int64_t run_frames(Context& context, std::int64_t frames,
+                        const std::function<bool()>& done = {});
+// Fails the step when the file has run past its time limit.
+void check_time_limit(const Context& context);
+// The real length of one frame of the coming ones, in seconds.
+double frame_length(const Context& context);
 
 // Checks a step's command, number of arguments and the numbers among them.
 void check_step(const Step& step);
@@ -63,6 +91,9 @@ void run_step(Context& context, const Step& step);
 
 // Lookups shared by actions and expectations; each fails the step with a clear message.
 GameObject& object_at(const std::string& path);
+// The same, or an object of a template (`template:NAME` for its root, `template:NAME/PATH`
+// inside it): what `set` and the field expectations may read and write before a copy is made.
+GameObject& object_or_template_at(Context& context, const std::string& path);
 // How many objects of the loaded scenes are at that path (copies may share a name).
 std::size_t objects_at(const std::string& path);
 // A registered component type; an unknown name fails with the nearest known names.

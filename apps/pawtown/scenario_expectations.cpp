@@ -74,15 +74,27 @@ std::string shown_vec(Vec3 v) {
     return text + shown(v.x) + ", " + shown(v.y) + ", " + shown(v.z) + ")";
 }
 
+// `expect position PATH X Y Z [within D]`: D is a distance in world units. World positions
+// come out of matrix products, so without one they are equal within a thousandth.
+float position_tolerance(const Words& a) {
+    if (a.size() == 4) return 0.001f;
+    if (a.size() != 6 || a[4] != "within") fail("usage: expect position PATH X Y Z [within D]");
+    return non_negative_arg(a[5], "the distance");
+}
+
 void check_position(const Words& a) {
     for (std::size_t i = 1; i < 4; ++i) float_arg(a[i], "a coordinate");
+    position_tolerance(a);
 }
-// World positions come out of matrix products: equal within a thousandth.
 void run_position(Context&, const Words& a) {
     const Vec3 expected(float_arg(a[1], "x"), float_arg(a[2], "y"), float_arg(a[3], "z"));
+    const float within = position_tolerance(a);
     const Vec3 actual = object_at(a[0]).transform().position();
-    if (glm::length(actual - expected) > 0.001f)
-        mismatch("position of " + in_quotes(a[0]) + " " + shown_vec(expected), shown_vec(actual));
+    const float off = glm::length(actual - expected);
+    if (off > within)
+        mismatch("position of " + in_quotes(a[0]) + " " + shown_vec(expected) +
+                     (a.size() == 6 ? " (within " + shown(within) + ")" : ""),
+                 shown_vec(actual) + (a.size() == 6 ? ", " + shown(off) + " away" : ""));
 }
 
 // Equal as saved values: whole numbers exactly, other numbers within the tolerance.
@@ -114,9 +126,9 @@ double tolerance_arg(const Words& a, std::size_t at, double fallback) {
 void check_field(const Words& a) {
     tolerance_arg(a, 4, float_tolerance);
 }
-void run_field(Context&, const Words& a) {
+void run_field(Context& c, const Words& a) {
     const TypeInfo& type = type_named(a[1]);
-    const Component& component = component_of(object_at(a[0]), type);
+    const Component& component = component_of(object_or_template_at(c, a[0]), type);
     const FieldInfo& field = field_of(type, a[2]);
     const json expected = field_value(field, a[3]);
     const json actual = field.codec->save(field.address(const_cast<Component*>(&component)));
@@ -125,6 +137,68 @@ void run_field(Context&, const Words& a) {
         mismatch(type.name + "." + field.name + " of " + in_quotes(a[0]) + " " + dumped(expected) +
                      (a.size() > 4 ? " (within " + a[4] + ")" : ""),
                  dumped(actual));
+}
+
+// The object is there and carries no component of that type (nor of a type derived from it).
+void run_no_component(Context& c, const Words& a) {
+    const TypeInfo& type = type_named(a[1]);
+    GameObject& object = object_or_template_at(c, a[0]);
+    std::size_t found = 0;
+    for (const auto& component : object.components())
+        if (&component->type() == &type || (type.is_instance && type.is_instance(*component)))
+            ++found;
+    if (found > 0)
+        mismatch("no " + type.name + " on " + in_quotes(a[0]),
+                 std::to_string(found) + " " + type.name + (found == 1 ? "" : "s"));
+}
+
+// `expect number PATH COMPONENT.FIELD between A B` (or COMPONENT FIELD as two words): a field
+// that holds a number lies from A to B, both included.
+struct NumberCheck {
+    std::string component, field;
+    std::size_t bounds = 0;  // where A is
+};
+
+NumberCheck number_check_of(const Words& a) {
+    NumberCheck n;
+    if (a.size() == 5) {
+        const std::size_t dot = a[1].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[1].size())
+            fail("the field is written COMPONENT.FIELD (Image.fill_amount), not " +
+                 in_quotes(a[1]));
+        n.component = a[1].substr(0, dot);
+        n.field = a[1].substr(dot + 1);
+        n.bounds = 3;
+    } else {
+        n.component = a[1];
+        n.field = a[2];
+        n.bounds = 4;
+    }
+    if (a[n.bounds - 1] != "between") fail("usage: expect number PATH COMPONENT.FIELD between A B");
+    return n;
+}
+
+void check_number_between(const Words& a) {
+    const NumberCheck n = number_check_of(a);
+    const float low = float_arg(a[n.bounds], "the lower bound");
+    const float high = float_arg(a[n.bounds + 1], "the upper bound");
+    if (low > high)
+        fail("the lower bound " + a[n.bounds] + " is above the upper " + a[n.bounds + 1]);
+}
+
+void run_number_between(Context& c, const Words& a) {
+    const NumberCheck n = number_check_of(a);
+    const TypeInfo& type = type_named(n.component);
+    const Component& component = component_of(object_or_template_at(c, a[0]), type);
+    const FieldInfo& field = field_of(type, n.field);
+    const json value = field.codec->save(field.address(const_cast<Component*>(&component)));
+    const std::string what = type.name + "." + field.name + " of " + in_quotes(a[0]);
+    if (!value.is_number()) fail(what + " is not a number: it holds " + dumped(value));
+    const double low = float_arg(a[n.bounds], "the lower bound");
+    const double high = float_arg(a[n.bounds + 1], "the upper bound");
+    const double actual = value.get<double>();
+    if (actual < low || actual > high)
+        mismatch(what + " between " + a[n.bounds] + " and " + a[n.bounds + 1], dumped(value));
 }
 
 std::string stored(const engine::SettingsStore::Entry& e) {
@@ -395,21 +469,25 @@ void run_log_order(Context&, const Words& a) {
                                std::to_string(first + 1));
 }
 
-const Command expectations[] = {
+const Command core_expectations[] = {
     {"expect active", "expect active PATH", 1, 1, nullptr, run_active},
     {"expect inactive", "expect inactive PATH", 1, 1, nullptr, run_inactive},
     {"expect text", "expect text PATH TEXT", 2, 2, nullptr, run_text},
     {"expect fill", "expect fill PATH AMOUNT [TOLERANCE]", 2, 3, check_fill, run_fill},
-    {"expect position", "expect position PATH X Y Z", 4, 4, check_position, run_position},
+    {"expect position", "expect position PATH X Y Z [within D]", 4, 6, check_position,
+     run_position},
     {"expect rotation", "expect rotation PATH X Y Z [TOLERANCE]", 4, 5, check_rotation_or_scale,
      run_rotation},
     {"expect scale", "expect scale PATH X Y Z [TOLERANCE]", 4, 5, check_rotation_or_scale,
      run_scale},
     {"expect field", "expect field PATH COMPONENT FIELD VALUE [TOLERANCE]", 4, 5, check_field,
      run_field},
+    {"expect number", "expect number PATH COMPONENT.FIELD between A B", 5, 6, check_number_between,
+     run_number_between},
     {"expect enabled", "expect enabled PATH COMPONENT", 2, 2, nullptr, run_enabled},
     {"expect disabled", "expect disabled PATH COMPONENT", 2, 2, nullptr, run_disabled},
     {"expect no-object", "expect no-object PATH", 1, 1, nullptr, run_no_object},
+    {"expect no-component", "expect no-component PATH COMPONENT", 2, 2, nullptr, run_no_component},
     {"expect count", "expect count PATH N", 2, 2, check_count, run_count},
     {"expect key", "expect key KEY VALUE", 2, 2, check_key, run_key},
     {"expect no-key", "expect no-key KEY", 1, 1, nullptr, run_no_key},
@@ -436,7 +514,13 @@ const Command expectations[] = {
 }  // namespace
 
 std::span<const Command> expectation_commands() {
-    return expectations;
+    static const std::vector<Command> all = [] {
+        std::vector<Command> joined(std::begin(core_expectations), std::end(core_expectations));
+        for (std::span<const Command> part : {media_expectations(), ad_expectations()})
+            joined.insert(joined.end(), part.begin(), part.end());
+        return joined;
+    }();
+    return all;
 }
 
 }  // namespace pt::scenario

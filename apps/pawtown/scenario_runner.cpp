@@ -64,6 +64,27 @@ void report_log_tail(std::ostream& err) {
             << '\n';
 }
 
+// A message of a bad line quotes the line's words, which may be long: kept to a line's worth.
+constexpr std::size_t longest_message = 1000;
+
+// The first faults of a file, and how many more there are: a file of nothing but bad lines
+// must not bury the terminal.
+void report_faults(std::ostream& err, const std::string& file, const std::vector<Fault>& faults) {
+    for (std::size_t i = 0; i < faults.size() && i < shown_faults; ++i) {
+        std::string message = faults[i].message;
+        if (message.size() > longest_message) {
+            std::size_t cut = longest_message;  // not inside a character of several bytes
+            while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+            message = message.substr(0, cut) + "... (cut short)";
+        }
+        report(err, file, faults[i].line, message);
+    }
+    if (faults.size() > shown_faults)
+        report(err, file, 0,
+               std::to_string(faults.size() - shown_faults) + " more bad lines not shown (" +
+                   std::to_string(faults.size()) + " in all)");
+}
+
 // Every command known, every count and number right, before anything runs.
 void check_script(const Script& script, std::vector<Fault>& faults) {
     for (const Step& step : script.steps) {
@@ -78,9 +99,10 @@ void check_script(const Script& script, std::vector<Fault>& faults) {
 // Why an expectation may see less than the script meant: a press waits for the next frame,
 // and once the game asks to quit no frame runs.
 std::string with_hint(const Context& c, const Step& step, std::string message) {
-    if (step.words[0] != "expect") return message;
+    if (step.words[0] != "expect" && step.words[0] != "wait-until") return message;
     if (c.input_queued)
         message += " (a press or key is still queued: it is delivered by the next frame)";
+    if (!c.tap_note.empty()) message += " (" + c.tap_note + ")";
     if (device::quit_requested()) message += " (the game asked to quit: frames no longer run)";
     return message;
 }
@@ -89,6 +111,7 @@ bool run_steps(const Script& script, Context& c, std::ostream& err) {
     for (const Step& step : script.steps) {
         std::optional<std::string> failure;
         try {
+            check_time_limit(c);
             run_step(c, step);
         } catch (const StepFailure& f) {
             failure = with_hint(c, step, f.what());
@@ -126,7 +149,14 @@ bool run_in_engine(const Script& script, const RunOptions& options, engine::Sett
     engine_options.store = &store;
     engine::Engine engine(engine_options);
     std::error_code ec;
-    Context context{engine, store, fs::absolute(script.file, ec).parent_path(), false, {}};
+    const auto deadline =
+        Context::Clock::now() + std::chrono::duration_cast<Context::Clock::duration>(
+                                    std::chrono::duration<double>(options.time_limit));
+    Context context{.engine = engine,
+                    .store = store,
+                    .folder = fs::absolute(script.file, ec).parent_path(),
+                    .time_limit = options.time_limit,
+                    .deadline = deadline};
     const DeviceInUse device(context);
     return run_steps(script, context, err);
 }
@@ -141,7 +171,7 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
         faults.push_back(Fault{0, "has no commands: an empty scenario checks nothing"});
     std::stable_sort(faults.begin(), faults.end(),
                      [](const Fault& a, const Fault& b) { return a.line < b.line; });
-    for (const Fault& f : faults) report(err, file, f.line, f.message);
+    report_faults(err, file, faults);
     if (!faults.empty()) return false;
 
     log::clear();

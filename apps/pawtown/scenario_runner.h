@@ -7,6 +7,7 @@
 // run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -18,8 +19,15 @@ class SettingsStore;
 
 namespace pt::scenario {
 
+// How much real time one file may take by default, in seconds: far beyond what any scenario
+// of the game needs, short enough that a script that would run for ever ends.
+inline constexpr double default_time_limit = 60;
+// How many faults of a file's lines are shown; the rest are counted.
+inline constexpr std::size_t shown_faults = 20;
+
 struct RunOptions {
     std::uint32_t seed = 1;
+    double time_limit = default_time_limit;         // real seconds per file
     std::string content_root;                       // empty: the engine's default
     engine::SettingsStore* shared_store = nullptr;  // kept across the files of a run when given
 };

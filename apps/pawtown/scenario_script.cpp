@@ -1,9 +1,12 @@
 #include "scenario_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace pt::scenario {
@@ -70,23 +73,55 @@ std::string split_words(std::string_view line, std::vector<std::string>& words) 
     return {};
 }
 
+namespace {
+
+// The whole file as bytes. Only a regular file is read: a pipe or a device could block for
+// ever or never end, so it is refused before anything is read from it.
+std::optional<Fault> read_whole(const std::string& file, std::string& text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fault{0, "cannot read the file"};
+    struct stat info {};
+    std::optional<Fault> fault;
+    if (::fstat(fd, &info) != 0)
+        fault = Fault{0, "cannot read the file"};
+    else if (S_ISDIR(info.st_mode))
+        fault = Fault{0, "is a folder, not a script"};
+    else if (!S_ISREG(info.st_mode))
+        fault = Fault{0, "is not a regular file (a pipe, a device or a socket), not a script"};
+    char buffer[65536];
+    while (!fault) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0)
+            fault = Fault{0, "cannot read the file"};
+        else
+            text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return fault;
+}
+
+}  // namespace
+
 std::vector<Fault> read_script(const std::string& file, Script& script) {
     script = Script{file, {}};
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return {Fault{0, "is a folder, not a script"}};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {Fault{0, "cannot read the file"}};
-    std::vector<Fault> faults;
     std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();  // written on Windows
+    if (auto fault = read_whole(file, text)) return {*fault};
+    std::vector<Fault> faults;
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view row(text.data() + start, end - start);
+        start = end + 1;
+        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);  // written on Windows
         Step step{line, {}};
-        if (std::string fault = split_words(text, step.words); !fault.empty())
+        if (std::string fault = split_words(row, step.words); !fault.empty())
             faults.push_back(Fault{line, fault});
         else if (!step.words.empty())
             script.steps.push_back(std::move(step));
     }
-    if (in.bad()) faults.push_back(Fault{0, "cannot read the file"});
     return faults;
 }
 
@@ -100,6 +135,15 @@ std::optional<int> parse_int(std::string_view word) {
 
 std::optional<float> parse_float(std::string_view word) {
     float value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (word.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_double(std::string_view word) {
+    double value = 0;
     const char* end = word.data() + word.size();
     const auto [stop, error] = std::from_chars(word.data(), end, value);
     if (word.empty() || error != std::errc() || stop != end || !std::isfinite(value))

@@ -39,6 +39,9 @@ std::vector<Fault> read_script(const std::string& file, Script& script);
 std::optional<int> parse_int(std::string_view word);
 // A finite float: "inf", "nan" and "1e99" are refused.
 std::optional<float> parse_float(std::string_view word);
+// The same in double precision, for lengths of time: "0.6" seconds are 36 frames of 1/60 s,
+// where the float nearest 0.6 is a little more.
+std::optional<double> parse_double(std::string_view word);
 
 // A value for a message: the text in double quotes, with quotes and control characters escaped.
 std::string in_quotes(std::string_view text);

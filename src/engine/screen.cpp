@@ -70,6 +70,10 @@ PixelRect safe_area() {
             scaled(a.width, s.width, s.native_width), scaled(a.height, s.height, s.native_height)};
 }
 
+int dpi() {
+    return state().dpi;
+}
+
 int sleep_timeout() {
     return state().sleep_timeout;
 }

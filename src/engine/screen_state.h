@@ -10,6 +10,8 @@ struct ScreenState {
     // Headless runs have no display: they stand on one of the interface's design size.
     static constexpr int default_width = 1280;
     static constexpr int default_height = 720;
+    // A desktop monitor's density, which the stand-in display is.
+    static constexpr int default_dpi = 96;
 
     int native_width = default_width;
     int native_height = default_height;
@@ -18,6 +20,7 @@ struct ScreenState {
     bool full_screen = false;
     // In pixels of the native resolution.
     screen::PixelRect safe_area{0, 0, default_width, default_height};
+    int dpi = default_dpi;
     int sleep_timeout = screen::system_sleep_setting;
     int quality_level = quality::level_count - 1;
     bool quality_expensive_changes = true;

@@ -149,6 +149,8 @@ int native_width();
 int native_height();
 // The part of the screen clear of the display's cut-outs, in pixels of the current resolution.
 PixelRect safe_area();
+// The display's pixels per inch.
+int dpi();
 
 inline constexpr int never_sleep = -1;
 inline constexpr int system_sleep_setting = -2;

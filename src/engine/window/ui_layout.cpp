@@ -288,4 +288,13 @@ void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Cam
     }
 }
 
+Rect frame_safe_rect(int w, int h) {
+    const screen::PixelRect a = screen::safe_area();
+    const float x = std::clamp(static_cast<float>(a.x), 0.0f, static_cast<float>(w));
+    const float top =
+        std::clamp(static_cast<float>(h - (a.y + a.height)), 0.0f, static_cast<float>(h));
+    return Rect{x, top, std::clamp(static_cast<float>(a.width), 0.0f, w - x),
+                std::clamp(static_cast<float>(a.height), 0.0f, h - top)};
+}
+
 }  // namespace pt::engine

@@ -112,6 +112,11 @@ struct UiInputState {
     Ref<Button> focused;  // the keyboard's button, outlined
 };
 
+// The game's safe area (pixels of its resolution, from the bottom) as a rectangle of a frame of
+// w x h pixels (from the top), kept inside the frame: what layout_ui takes as `safe_area` when
+// the frame is drawn at the game's resolution.
+Rect frame_safe_rect(int w, int h);
+
 // The scale from canvas units to pixels for a canvas in a window of this size.
 float canvas_scale(const Canvas& canvas, Vec2 window);
 

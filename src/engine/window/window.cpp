@@ -124,22 +124,11 @@ void Window::draw(const World& world) {
     const UiInputState input = controls_ ? controls_->state() : UiInputState{};
     // Markers point into the world, so they sit under the interface: a dialogue covers them.
     layout_markers(world, scene_, size, ui_);
-    layout_ui(world, size, safe_rect(w, h), scene_.camera, input, ui_);
+    layout_ui(world, size, frame_safe_rect(w, h), scene_.camera, input, ui_);
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(dw, dh);
     SDL_GL_SwapWindow(window_);
-}
-
-// The game's safe area (pixels of its resolution, from the bottom) as a rectangle of the frame
-// (from the top), kept inside the frame.
-Rect Window::safe_rect(int w, int h) const {
-    const screen::PixelRect a = screen::safe_area();
-    const float x = std::clamp(static_cast<float>(a.x), 0.0f, static_cast<float>(w));
-    const float top =
-        std::clamp(static_cast<float>(h - (a.y + a.height)), 0.0f, static_cast<float>(h));
-    return Rect{x, top, std::clamp(static_cast<float>(a.width), 0.0f, w - x),
-                std::clamp(static_cast<float>(a.height), 0.0f, h - top)};
 }
 
 // The window is the game's display: its pixels are the native resolution, and a new size (a

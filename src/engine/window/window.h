@@ -82,7 +82,6 @@ class Window {
     void handle(const SDL_Event& e, Engine& engine);
     void drawable_size(int& w, int& h) const;
     void target_size(int& w, int& h) const;
-    Rect safe_rect(int w, int h) const;
     void tell_display();
     void toggle_full_screen();
     Vec2 to_pixels(int x, int y) const;
