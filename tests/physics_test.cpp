@@ -1079,6 +1079,64 @@ TEST(ExactRays, AnswerAsBulletsGeneralRayTestDoes) {
     EXPECT_LT(normals_apart, hits / 100);
 }
 
+// The exact overlap tests of two boxes and of a sphere and a box answer as Bullet's general
+// one does, for volumes of every size, turned every way and placed from far apart to deep
+// inside one another, but for what lies within Bullet's margin of touching.
+TEST(ExactOverlaps, AnswerAsBulletsGeneralOverlapDoes) {
+    std::mt19937 rng(5);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    auto turn = [&] {
+        return glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+    };
+    int overlapping = 0, near_touch = 0;
+    const int pairs = 6000;
+    for (int i = 0; i < pairs; ++i) {
+        SCOPED_TRACE(i);
+        Collider::Shape box;
+        box.size = Vec3(uniform(0.05f, 4), uniform(0.05f, 4), uniform(0.05f, 4));
+        Collider::Shape other;
+        other.kind = i % 2 ? Collider::Shape::Kind::box : Collider::Shape::Kind::sphere;
+        other.size = Vec3(uniform(0.05f, 4), uniform(0.05f, 4), uniform(0.05f, 4));
+        other.radius = uniform(0.05f, 2);
+        const Vec3 half_a = engine::shapes::dimensions(box, Vec3(1));
+        const Vec3 dims_b = engine::shapes::dimensions(other, Vec3(1));
+        const Quat qa = turn(), qb = turn();
+        const Vec3 ca = point(1), cb = point(3);
+        auto bullet_of = [](const Collider::Shape& s, Vec3 d, Quat q, Vec3 c, btTransform& t) {
+            t = btTransform(btQuaternion(q.x, q.y, q.z, q.w), engine::shapes::to_bt(c));
+            return engine::shapes::make_shape(s, d);
+        };
+        btTransform ta, tb;
+        auto va = bullet_of(box, half_a, qa, ca, ta);
+        auto vb = bullet_of(other, dims_b, qb, cb, tb);
+        const bool bullet = engine::shapes::convex_overlap(va.get(), ta, vb.get(), tb);
+        auto exact = [&](float grow) {
+            const glm::mat3 ma = glm::mat3_cast(qa), mb = glm::mat3_cast(qb);
+            if (other.kind == Collider::Shape::Kind::sphere)
+                return engine::shapes::ball_box_overlap(cb, dims_b.x + grow, ca, ma, half_a);
+            return engine::shapes::box_box_overlap(ca, ma, half_a + Vec3(grow), cb, mb,
+                                                   dims_b + Vec3(grow));
+        };
+        const bool ours = exact(0);
+        overlapping += ours;
+        if (ours != bullet) {
+            ++near_touch;
+            // Bullet rounds a box's edges and corners by its margin (4 cm at most) in this
+            // test; ours keeps them sharp, as the collider's size says. Apart from that they
+            // differ only within a millimetre of touching.
+            if (ours)
+                EXPECT_FALSE(exact(-0.04f)) << "overlapping deeper than Bullet's margin";
+            else
+                EXPECT_TRUE(exact(1e-3f)) << "apart by more than a millimetre";
+        }
+    }
+    EXPECT_GT(overlapping, pairs / 5);
+    EXPECT_LT(near_touch, pairs / 200);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scene files
 

@@ -72,26 +72,40 @@ void PairReports::test_pair(std::uint32_t changed, std::uint32_t other,
     const PhysicsHot& hb = s_.hot[b];
     ++stats.narrow_checks;
     Pair pair{ha.serial, hb.serial, a, b, ha.registration, hb.registration, solid};
-    if (!solid && ha.round.valid && hb.round.valid) {
-        const float r = ha.round.radius + hb.round.radius;
-        if (!(shapes::segment_distance2(ha.round.a, ha.round.b, hb.round.a, hb.round.b) < r * r))
-            return;
-        fresh_.push_back(pair);
+    if (!solid) {
+        if (overlap(a, b)) fresh_.push_back(pair);
         return;
     }
     const PhysicsEntry& ea = s_.entries[a];
     const PhysicsEntry& eb = s_.entries[b];
-    if (solid) {
-        shapes::ContactTest test(ea.object.get());
-        s_.solids.world.contactPairTest(ea.object.get(), eb.object.get(), test);
-        if (!test.touching) return;
-        pair.point = test.point;
-        pair.normal = test.normal;
-    } else if (!shapes::convex_overlap(ea.volume.get(), ea.object->getWorldTransform(),
-                                       eb.volume.get(), eb.object->getWorldTransform())) {
-        return;
-    }
+    shapes::ContactTest test(ea.object.get());
+    s_.solids.world.contactPairTest(ea.object.get(), eb.object.get(), test);
+    if (!test.touching) return;
+    pair.point = test.point;
+    pair.normal = test.normal;
     fresh_.push_back(pair);
+}
+
+// Whether the volumes of a trigger pair overlap: spheres, capsules and boxes by exact tests,
+// a capsule and a box by Bullet's general one.
+bool PairReports::overlap(std::uint32_t a, std::uint32_t b) const {
+    const PhysicsEntry& ea = s_.entries[a];
+    const PhysicsEntry& eb = s_.entries[b];
+    const shapes::Round& ra = s_.hot[a].round;
+    const shapes::Round& rb = s_.hot[b].round;
+    if (ra.valid && rb.valid) {
+        const float r = ra.radius + rb.radius;
+        return shapes::segment_distance2(ra.a, ra.b, rb.a, rb.b) < r * r;
+    }
+    const bool ball_a = ra.valid && ra.a == ra.b, ball_b = rb.valid && rb.a == rb.b;
+    if (!ra.valid && !rb.valid)
+        return shapes::box_box_overlap(ea.origin, ea.turn, ea.dims, eb.origin, eb.turn, eb.dims);
+    if (ball_a && !rb.valid)
+        return shapes::ball_box_overlap(ra.a, ra.radius, eb.origin, eb.turn, eb.dims);
+    if (ball_b && !ra.valid)
+        return shapes::ball_box_overlap(rb.a, rb.radius, ea.origin, ea.turn, ea.dims);
+    return shapes::convex_overlap(ea.volume.get(), ea.object->getWorldTransform(), eb.volume.get(),
+                                  eb.object->getWorldTransform());
 }
 
 // This step's new pairs into pair order: by their serials, packed with each pair's place into
@@ -169,10 +183,10 @@ bool PairReports::report(const Pair& p, Report kind, bool first_side) {
     const std::uint32_t wanted = kind == stay
                                      ? (p.solid ? moment::collision_stay : moment::trigger_stay)
                                      : (p.solid ? moment::collision : moment::trigger);
+    // Looked up again after every call: a handler may have added components or destroyed the
+    // object.
+    GameObject* o = world_.find_object(object);
     for (std::size_t i = 0;; ++i) {
-        if (!still_paired(p)) return false;
-        // Looked up again after every call: a handler may have added components.
-        GameObject* o = world_.find_object(object);
         if (!o || i >= o->components().size()) return true;
         Component* c = o->components()[i].get();
         if (!(c->type().moments & wanted)) continue;
@@ -192,19 +206,21 @@ bool PairReports::report(const Pair& p, Report kind, bool first_side) {
                     world_.guarded(b, "collision exit", [&] { b->on_collision_exit(hit); });
                     break;
             }
-            continue;
+        } else {
+            switch (kind) {
+                case enter:
+                    world_.guarded(b, "trigger enter", [&] { b->on_trigger_enter(with); });
+                    break;
+                case stay:
+                    world_.guarded(b, "trigger stay", [&] { b->on_trigger_stay(with); });
+                    break;
+                default:
+                    world_.guarded(b, "trigger exit", [&] { b->on_trigger_exit(with); });
+                    break;
+            }
         }
-        switch (kind) {
-            case enter:
-                world_.guarded(b, "trigger enter", [&] { b->on_trigger_enter(with); });
-                break;
-            case stay:
-                world_.guarded(b, "trigger stay", [&] { b->on_trigger_stay(with); });
-                break;
-            default:
-                world_.guarded(b, "trigger exit", [&] { b->on_trigger_exit(with); });
-                break;
-        }
+        if (!still_paired(p)) return false;
+        o = world_.find_object(object);
     }
 }
 

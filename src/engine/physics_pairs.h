@@ -48,6 +48,7 @@ class PairReports {
 
     void search(PhysicsWorld::StepStats& stats);
     void test_pair(std::uint32_t changed, std::uint32_t other, PhysicsWorld::StepStats& stats);
+    bool overlap(std::uint32_t a, std::uint32_t b) const;
     void sort_fresh();
     void plan_reports();
     bool still_paired(const Pair& pair) const;

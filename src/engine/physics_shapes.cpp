@@ -163,6 +163,47 @@ bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delt
     return true;
 }
 
+bool ball_box_overlap(Vec3 ball, float radius, Vec3 centre, const glm::mat3& turn, Vec3 half) {
+    const Vec3 local = glm::transpose(turn) * (ball - centre);
+    const Vec3 outside = glm::max(glm::abs(local) - half, Vec3(0));
+    return glm::dot(outside, outside) < radius * radius;
+}
+
+bool box_box_overlap(Vec3 centre_a, const glm::mat3& turn_a, Vec3 half_a, Vec3 centre_b,
+                     const glm::mat3& turn_b, Vec3 half_b) {
+    // B in A's frame: r[i][j] is the cosine between A's axis i and B's axis j.
+    float r[3][3], abs_r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = glm::dot(turn_a[i], turn_b[j]);
+            // Near-parallel edges make near-zero crosses: the slack keeps them from deciding.
+            abs_r[i][j] = std::abs(r[i][j]) + 1e-6f;
+        }
+    const Vec3 d = centre_b - centre_a;
+    const Vec3 t(glm::dot(d, turn_a[0]), glm::dot(d, turn_a[1]), glm::dot(d, turn_a[2]));
+    for (int i = 0; i < 3; ++i) {
+        const float rb =
+            half_b[0] * abs_r[i][0] + half_b[1] * abs_r[i][1] + half_b[2] * abs_r[i][2];
+        if (std::abs(t[i]) >= half_a[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float ra =
+            half_a[0] * abs_r[0][j] + half_a[1] * abs_r[1][j] + half_a[2] * abs_r[2][j];
+        if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >= ra + half_b[j])
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra = half_a[i1] * abs_r[i2][j] + half_a[i2] * abs_r[i1][j];
+            const float rb = half_b[j1] * abs_r[i][j2] + half_b[j2] * abs_r[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= ra + rb) return false;
+        }
+    }
+    return true;
+}
+
 bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
                     const btTransform& tb) {
     struct Deepest : btDiscreteCollisionDetectorInterface::Result {

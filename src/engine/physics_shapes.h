@@ -58,6 +58,14 @@ bool ray_round(const Round& round, Vec3 from, Vec3 delta, float limit, float& fr
 bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delta, float limit,
              float& fraction, Vec3& normal);
 
+// Whether a ball and a box (half extents `half` about `centre`, turned by `turn`) overlap;
+// touching is not enough.
+bool ball_box_overlap(Vec3 ball, float radius, Vec3 centre, const glm::mat3& turn, Vec3 half);
+// Whether two boxes overlap (touching is not enough): no axis of either box, nor any cross of
+// an edge of one with an edge of the other, keeps them apart.
+bool box_box_overlap(Vec3 centre_a, const glm::mat3& turn_a, Vec3 half_a, Vec3 centre_b,
+                     const glm::mat3& turn_b, Vec3 half_b);
+
 // Whether two convex volumes overlap (touching is not enough): Bullet's distance between
 // them, margins included, is below zero. No manifold or algorithm is made for it.
 bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
