@@ -977,6 +977,59 @@ TEST_F(PhysicsTest, QueriesReadAgainOnlyWhatChangedSinceTheLastQuery) {
     EXPECT_FALSE(physics::raycast(Vec3(9.3f, 5, 51), Vec3(0, -1, 0), 10, hit));
 }
 
+// Short rays look for what they meet in the physics world's grids, long ones in Bullet's
+// tree: both find the same nearest collider, solids and triggers, resting and listening, of
+// every shape and size.
+TEST_F(PhysicsTest, ShortAndLongRaysFindTheSameNearestCollider) {
+    std::mt19937 rng(3);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    for (int i = 0; i < 300; ++i) {
+        GameObject& o = object("V" + std::to_string(i));
+        o.transform().set_position(Vec3(uniform(-15, 15), uniform(-3, 3), uniform(-15, 15)));
+        o.transform().set_euler_angles(Vec3(uniform(0, 360), uniform(0, 360), 0));
+        o.set_layer(i % 3);
+        if (i % 5 == 0) o.add_component<PhysicsCollisionLog>();  // a listening solid
+        Collider* c = nullptr;
+        switch (i % 3) {
+            case 0:
+                c = o.add_component<BoxCollider>();
+                static_cast<BoxCollider*>(c)->set_size(
+                    Vec3(uniform(0.1f, i % 50 ? 3 : 40), uniform(0.1f, 3), uniform(0.1f, 3)));
+                break;
+            case 1:
+                c = o.add_component<SphereCollider>();
+                static_cast<SphereCollider*>(c)->set_radius(uniform(0.1f, i % 40 ? 2 : 30));
+                break;
+            default:
+                c = o.add_component<CapsuleCollider>();
+                static_cast<CapsuleCollider*>(c)->set_radius(uniform(0.1f, 1));
+                static_cast<CapsuleCollider*>(c)->set_height(uniform(0.1f, 5));
+                break;
+        }
+        c->set_trigger(i % 7 == 0);
+    }
+    fixed_step();
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 origin(uniform(-16, 16), uniform(-4, 4), uniform(-16, 16));
+        const Vec3 direction(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        const std::uint32_t mask = i % 4 ? physics::all_layers : physics::layer_mask({0, 2});
+        const auto triggers = i % 2 ? physics::Triggers::hit : physics::Triggers::ignore;
+        physics::RaycastHit near, far;
+        const bool short_hit = physics::raycast(origin, direction, 1.9f, near, mask, triggers);
+        const bool long_hit = physics::raycast(origin, direction, 50, far, mask, triggers);
+        ASSERT_EQ(short_hit, long_hit && far.distance < 1.9f);
+        if (!short_hit) continue;
+        ++hits;
+        EXPECT_EQ(near.collider, far.collider);
+        EXPECT_NEAR(near.distance, far.distance, 1e-4f);
+    }
+    EXPECT_GT(hits, 300);
+}
+
 // The exact ray tests of spheres, capsules and boxes answer as Bullet's general ray test does,
 // over many rays from every side (and from inside, which hits nothing), through volumes of
 // every size, turned and stretched: the same hits, at the same distances, with the same

@@ -267,12 +267,13 @@ std::uint64_t BroadPhase::place_key(std::uint32_t item) const {
 
 void BroadPhase::sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
                                std::vector<std::uint64_t>& scratch,
-                               const BroadPhase* beside) const {
+                               std::initializer_list<const BroadPhase*> beside) const {
     keys.clear();
     for (std::uint32_t item : items) {
-        const std::uint64_t key =
-            beside && !contains(item) ? beside->place_key(item) : place_key(item);
-        keys.push_back(key << 32 | item);
+        const BroadPhase* home = this;
+        for (const BroadPhase* other : beside)
+            if (!home->contains(item) && other->contains(item)) home = other;
+        keys.push_back(home->place_key(item) << 32 | item);
     }
     radix_sort(keys, scratch, 32, 64);
     for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<std::uint32_t>(keys[i]);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -60,11 +61,11 @@ class BroadPhase {
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
-    // Items of `beside` (a broad phase kept alongside, of other items) are placed among them
-    // as they lie; items in neither come first.
+    // Items of the broad phases `beside` (kept alongside, of other items) are placed among
+    // them as they lie; items in none come first.
     void sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
                        std::vector<std::uint64_t>& scratch,
-                       const BroadPhase* beside = nullptr) const;
+                       std::initializer_list<const BroadPhase*> beside = {}) const;
 
   private:
     static constexpr int levels = 32;         // cells from a quarter metre to 5e8 m

@@ -32,14 +32,15 @@ void PairReports::find(PhysicsWorld::StepStats& stats) {
 void PairReports::search(PhysicsWorld::StepStats& stats) {
     // Many at once: near ones one after another, so each search finds its cells still cached.
     if (s_.retest.size() > 256)
-        s_.reporting.sort_by_place(s_.retest, keys_, scratch_keys_, &s_.quiet);
+        s_.trigger_grid.sort_by_place(s_.retest, keys_, scratch_keys_,
+                                      {&s_.listener_grid, &s_.quiet_grid});
     fresh_.clear();
     for (std::uint32_t slot : s_.retest) {
         PhysicsHot& h = s_.hot[slot];
         // Only colliders that take part are in the broad phase.
         if (!h.retest || h.searched) continue;
-        const bool reports = s_.reporting.contains(slot);
-        if (!reports && !s_.quiet.contains(slot)) continue;
+        const BroadPhase* home = s_.grid_of(slot);
+        if (!home) continue;
         h.searched = true;
         ++stats.retested;
         auto pair_with = [&](std::uint32_t other) {
@@ -49,9 +50,10 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
         };
         // Both searches of a pair of changed colliders find each other, whichever grids they
         // are in, so the rule above tests every pair once.
-        const Aabb& box = reports ? s_.reporting.box(slot) : s_.quiet.box(slot);
-        s_.reporting.search(box, pair_with);
-        if (reports) s_.quiet.search(box, pair_with);
+        const Aabb& box = home->box(slot);
+        s_.trigger_grid.search(box, pair_with);
+        s_.listener_grid.search(box, pair_with);
+        if (home != &s_.quiet_grid) s_.quiet_grid.search(box, pair_with);
     }
     for (std::uint32_t slot : s_.retest) s_.hot[slot].retest = s_.hot[slot].searched = false;
     s_.retest.clear();

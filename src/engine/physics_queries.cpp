@@ -15,6 +15,10 @@ using shapes::to_vec;
 // handle.
 constexpr float max_reach = 1e5f;
 
+// Segments up to this long (a ground probe, a step's bullet) look for what they may meet in
+// the physics world's grids, where a few cells hold it; longer ones walk Bullet's tree.
+constexpr float short_segment = 2.0f;
+
 // The nearest accepted collider on a segment among those offered, each tested exactly for
 // its shape. Of two hits at the same distance a solid wins over a trigger, and the earlier
 // made collider over a later one, whatever order they are offered in.
@@ -80,10 +84,18 @@ const PhysicsEntry* PhysicsQueries::nearest(Vec3 from, Vec3 to, std::uint32_t ma
                                             physics::Triggers triggers, float& fraction,
                                             Vec3& normal) const {
     Nearest nearest(s_, from, to, mask, triggers);
-    TreeWalk walk(nearest);
-    s_.solids.broadphase.rayTest(to_bt(from), to_bt(to), walk);
-    if (triggers == physics::Triggers::hit)
-        s_.triggers.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+    if (glm::length(to - from) <= short_segment) {
+        const Aabb box{glm::min(from, to), glm::max(from, to)};
+        auto offer = [&nearest](std::uint32_t slot) { nearest.consider(slot); };
+        s_.quiet_grid.search(box, offer);
+        s_.listener_grid.search(box, offer);
+        if (triggers == physics::Triggers::hit) s_.trigger_grid.search(box, offer);
+    } else {
+        TreeWalk walk(nearest);
+        s_.solids.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+        if (triggers == physics::Triggers::hit)
+            s_.triggers.broadphase.rayTest(to_bt(from), to_bt(to), walk);
+    }
     if (!nearest.found) return nullptr;
     fraction = nearest.fraction;
     normal = nearest.normal;

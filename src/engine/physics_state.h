@@ -82,10 +82,16 @@ struct PhysicsState {
     BulletQueries solids{dispatcher, config};
     BulletQueries triggers{dispatcher, config};
 
-    // The broad phase in two: the colliders that can make a pair on their own (triggers and
-    // listening solids), and the quiet solids (most of the scenery), which pair only with the
-    // first kind and so never need to look among themselves.
-    BroadPhase reporting, quiet;
+    // The broad phase in three: triggers, listening solids, and the quiet solids (most of the
+    // scenery), which pair only with the other two and so never need to look among
+    // themselves. Queries that pass triggers by look in the last two only.
+    BroadPhase trigger_grid, listener_grid, quiet_grid;
+    // The grid a collider that takes part is in; nullptr for one that does not.
+    const BroadPhase* grid_of(std::uint32_t slot) const {
+        for (const BroadPhase* g : {&trigger_grid, &listener_grid, &quiet_grid})
+            if (g->contains(slot)) return g;
+        return nullptr;
+    }
     std::vector<PhysicsEntry> entries;
     std::vector<PhysicsHot> hot;  // by slot, like entries
     std::vector<std::uint32_t> free_slots;

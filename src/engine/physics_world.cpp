@@ -143,17 +143,18 @@ void PhysicsWorld::transform_moved(const Transform& transform) {
         mark(slot, &Entry::moved, s_->moved);
 }
 
-// A collider that takes part goes to the grid of its kind, and leaves the other one.
+// A collider that takes part goes to the grid of its kind, and leaves the others.
 void PhysicsWorld::place_in_grid(std::uint32_t slot) {
     const Hot& h = s_->hot[slot];
-    const bool reports = h.trigger || h.listening;
-    (reports ? s_->quiet : s_->reporting).remove(slot);
-    (reports ? s_->reporting : s_->quiet).place(slot, s_->entries[slot].box);
+    BroadPhase& home =
+        h.trigger ? s_->trigger_grid : (h.listening ? s_->listener_grid : s_->quiet_grid);
+    for (BroadPhase* g : {&s_->trigger_grid, &s_->listener_grid, &s_->quiet_grid})
+        if (g != &home) g->remove(slot);
+    home.place(slot, s_->entries[slot].box);
 }
 
 void PhysicsWorld::leave_grids(std::uint32_t slot) {
-    s_->reporting.remove(slot);
-    s_->quiet.remove(slot);
+    for (BroadPhase* g : {&s_->trigger_grid, &s_->listener_grid, &s_->quiet_grid}) g->remove(slot);
 }
 
 void PhysicsWorld::mark(std::uint32_t slot, bool PhysicsEntry::*flag,
@@ -180,7 +181,7 @@ void PhysicsWorld::listeners_changed(GameObject& object) {
         h.hears = now;
         if (h.listening || !(now & moment::collision)) continue;
         h.listening = true;  // its solid pairs are looked for from the next step
-        if (s_->quiet.contains(c->slot_)) place_in_grid(c->slot_);
+        if (s_->quiet_grid.contains(c->slot_)) place_in_grid(c->slot_);
         retest(c->slot_);
     }
 }
