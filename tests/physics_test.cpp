@@ -1132,6 +1132,93 @@ TEST(ExactRays, AnswerAsBulletsGeneralRayTestDoes) {
     EXPECT_LT(normals_apart, hits / 100);
 }
 
+// A moving ball's exact sweeps against spheres, capsules and boxes answer as Bullet's general
+// sweep does, over many moves from every side: the same touches, as far along, with the same
+// normals, within the centimetre to which Bullet closes in (and, by a box's edges and
+// corners, the margin by which Bullet rounds them). A ball that starts touching touches at 0.
+TEST(ExactSweeps, AnswerAsBulletsGeneralSweepDoes) {
+    std::mt19937 rng(17);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    int hits = 0, apart = 0, normals_apart = 0, touching = 0;
+    const int moves = 6000;
+    for (int i = 0; i < moves; ++i) {
+        SCOPED_TRACE(i);
+        Collider::Shape shape;
+        shape.kind = static_cast<Collider::Shape::Kind>(i % 3);
+        shape.size = Vec3(uniform(0.1f, 4), uniform(0.1f, 4), uniform(0.1f, 4));
+        shape.radius = uniform(0.1f, 2);
+        shape.height = uniform(0, 5);
+        shape.axis = i % 7 % 3;
+        const Vec3 dims = engine::shapes::dimensions(shape, Vec3(1));
+        const Vec3 centre = point(1);
+        const Quat q =
+            glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        const glm::mat3 basis = glm::mat3_cast(q);
+        const float radius = uniform(0.1f, 1);
+        const Vec3 from = point(5);
+        const Vec3 delta = (centre + point(2) - from) * uniform(0.2f, 1.2f);
+
+        auto volume = engine::shapes::make_shape(shape, dims);
+        btCollisionObject object;
+        object.setCollisionShape(volume.get());
+        const btTransform where(btQuaternion(q.x, q.y, q.z, q.w), engine::shapes::to_bt(centre));
+        object.setWorldTransform(where);
+        btSphereShape ball(radius);
+        const btVector3 a = engine::shapes::to_bt(from), b = engine::shapes::to_bt(from + delta);
+        btCollisionWorld::ClosestConvexResultCallback bullet(a, b);
+        btCollisionWorld::objectQuerySingle(&ball, btTransform(btQuaternion::getIdentity(), a),
+                                            btTransform(btQuaternion::getIdentity(), b), &object,
+                                            volume.get(), where, bullet, 0);
+
+        const bool box = shape.kind == Collider::Shape::Kind::box;
+        auto exact = [&](float grow, float& fraction, Vec3& normal) {
+            if (box)
+                return engine::shapes::sweep_ball_box(from, delta, radius, centre, basis,
+                                                      dims + Vec3(grow), 1, fraction, normal);
+            engine::shapes::Round round{true, centre, centre, dims.x + grow};
+            if (shape.kind == Collider::Shape::Kind::capsule) {
+                Vec3 half(0);
+                half[shape.axis] = dims.y * 0.5f;
+                round.a = centre - basis * half;
+                round.b = centre + basis * half;
+            }
+            return engine::shapes::sweep_ball_round(from, delta, radius, round, 1, fraction,
+                                                    normal);
+        };
+        float fraction = 0, f = 0;
+        Vec3 normal, n;
+        const bool ours = exact(0, fraction, normal);
+        const float slack = 1.01e-2f + (box ? 0.04f : 0.0f);
+        // Bullet's sweep reports nothing for a ball that starts in touch; ours touches at 0, so
+        // that a character never sinks further into what it stands in.
+        if (ours && fraction == 0) {
+            ++touching;
+            continue;
+        }
+        if (ours != bullet.hasHit()) {
+            ++apart;
+            EXPECT_NE(exact(slack, f, n), exact(-slack, f, n)) << "ours " << ours;
+            continue;
+        }
+        if (!ours) continue;
+        ++hits;
+        const float length = glm::length(delta);
+        const float early = (fraction - bullet.m_closestHitFraction) * length *
+                            std::abs(glm::dot(delta / length, normal));
+        EXPECT_GE(early, -slack);
+        EXPECT_LE(early, slack);
+        if (glm::dot(normal, engine::shapes::to_vec(bullet.m_hitNormalWorld.normalized())) < 0.99f)
+            ++normals_apart;
+    }
+    EXPECT_GT(hits, moves / 5);
+    EXPECT_GT(touching, 0);
+    EXPECT_LT(apart, moves / 100);
+    EXPECT_LT(normals_apart, hits / 50);
+}
+
 // The exact overlap tests of two boxes and of a sphere and a box answer as Bullet's general
 // one does, for volumes of every size, turned every way and placed from far apart to deep
 // inside one another, but for what lies within Bullet's margin of touching.

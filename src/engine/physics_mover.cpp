@@ -52,7 +52,53 @@ struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
     float widen;  // how far the moving volume reaches from its centre's path
 };
 
+// Moves up to this long of a round body are swept exactly against what the physics world's
+// grids hold near them; longer ones, and boxes, by Bullet's general sweep.
+constexpr float short_move = 2.0f;
+
+bool inside(const Transform& t, const Transform& ancestor) {
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
 }  // namespace
+
+// The nearest blocking touch of a ball sweeping from `from` by `delta`: the solids near its way
+// that the mask accepts, but the character's own, each met exactly.
+bool CharacterMover::sweep_ball(const Transform& character, Vec3 from, Vec3 delta, float radius,
+                                std::uint32_t mask, float& fraction, Vec3& normal) const {
+    const Vec3 to = from + delta;
+    const Vec3 pad(radius + 1e-3f);
+    const Aabb box{glm::min(from, to) - pad, glm::max(from, to) + pad};
+    const Vec3 dir = glm::normalize(delta);
+    fraction = 1;
+    bool found = false;
+    std::uint64_t best_serial = 0;
+    auto consider = [&](std::uint32_t slot) {
+        if (!s_.accepts(slot, mask, physics::Triggers::ignore)) return;
+        const PhysicsEntry& e = s_.entries[slot];
+        const PhysicsHot& h = s_.hot[slot];
+        if (inside(e.collider->transform(), character)) return;  // never blocks itself
+        float f = 0;
+        Vec3 n;
+        const float limit = std::nextafter(fraction, 2.0f);
+        const bool hit = h.round.valid
+                             ? shapes::sweep_ball_round(from, delta, radius, h.round, limit, f, n)
+                             : shapes::sweep_ball_box(from, delta, radius, e.origin, e.turn, e.dims,
+                                                      limit, f, n);
+        // Moving along or away from a surface it already touches: not a block.
+        if (!hit || glm::dot(n, dir) > -facing_tolerance) return;
+        if (found && f == fraction && h.serial > best_serial) return;  // the earlier made wins
+        fraction = f;
+        normal = n;
+        best_serial = h.serial;
+        found = true;
+    };
+    s_.quiet_grid.search(box, consider);  // triggers never block
+    s_.listener_grid.search(box, consider);
+    return found;
+}
 
 physics::MoveResult CharacterMover::move(Transform& character, std::uint32_t body, Vec3 delta,
                                          std::uint32_t mask) const {
@@ -66,6 +112,7 @@ physics::MoveResult CharacterMover::move(Transform& character, std::uint32_t bod
     const shapes::Round& round = s_.hot[body].round;
     const float widen = round.valid ? round.radius + 0.5f * glm::length(round.b - round.a)
                                     : std::numeric_limits<float>::infinity();
+    const bool ball = round.valid && round.a == round.b;
     Vec3 pos = origin;
     Vec3 remaining = delta;
     for (int i = 0; i < slide_iterations; ++i) {
@@ -75,14 +122,25 @@ physics::MoveResult CharacterMover::move(Transform& character, std::uint32_t bod
         btTransform from = start, to = start;
         from.setOrigin(to_bt(pos));
         to.setOrigin(to_bt(pos + remaining));
-        Sweep sweep(from.getOrigin(), to.getOrigin(), s_, mask, character, dir, widen);
-        s_.solids.world.convexSweepTest(volume, from, to, sweep);  // triggers never block
-        if (!sweep.hasHit()) {
-            pos += remaining;
-            break;
+        const bool exact = ball && length <= short_move;
+        float fraction = 1;
+        Vec3 normal;
+        if (exact) {
+            if (!sweep_ball(character, pos, remaining, round.radius, mask, fraction, normal)) {
+                pos += remaining;
+                break;
+            }
+        } else {
+            Sweep sweep(from.getOrigin(), to.getOrigin(), s_, mask, character, dir, widen);
+            s_.solids.world.convexSweepTest(volume, from, to, sweep);  // triggers never block
+            if (!sweep.hasHit()) {
+                pos += remaining;
+                break;
+            }
+            fraction = sweep.m_closestHitFraction;
+            normal = to_vec(sweep.m_hitNormalWorld.normalized());
         }
-        const Vec3 normal = to_vec(sweep.m_hitNormalWorld.normalized());
-        const float travel = std::max(0.0f, sweep.m_closestHitFraction * length - skin);
+        const float travel = std::max(0.0f, fraction * length - skin);
         pos += dir * travel;
         remaining -= dir * travel;
         remaining -= normal * glm::dot(remaining, normal);  // what is left slides along it

@@ -1,5 +1,6 @@
-// Moving characters: a character's volume swept through the solids of Bullet's query world,
-// sliding along what blocks it, never through it.
+// Moving characters: a character's volume swept through the solids, sliding along what blocks
+// it, never through it. A round body's short moves are swept exactly against what the grids
+// hold near its way; other volumes and long moves by Bullet's general sweep.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ class CharacterMover {
                              std::uint32_t mask) const;
 
   private:
+    bool sweep_ball(const Transform& character, Vec3 from, Vec3 delta, float radius,
+                    std::uint32_t mask, float& fraction, Vec3& normal) const;
+
     const PhysicsState& s_;
 };
 

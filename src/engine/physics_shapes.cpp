@@ -163,6 +163,97 @@ bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delt
     return true;
 }
 
+bool sweep_ball_round(Vec3 from, Vec3 delta, float radius, const Round& round, float limit,
+                      float& fraction, Vec3& normal) {
+    // Already touching: the way out is from the nearest point of the volume's core.
+    const Vec3 axis = round.b - round.a;
+    const float axis2 = glm::dot(axis, axis);
+    const float at = axis2 > 0 ? std::clamp(glm::dot(from - round.a, axis) / axis2, 0.0f, 1.0f) : 0;
+    const Vec3 out = from - (round.a + axis * at);
+    const float reach = round.radius + radius;
+    if (glm::dot(out, out) <= reach * reach) {
+        const float length = glm::length(out);
+        normal = length > 1e-6f ? out / length : Vec3(0, 1, 0);
+        fraction = 0;
+        return limit > 0;
+    }
+    // Else the ball's centre is a ray against the volume grown by the ball's radius.
+    const Round grown{true, round.a, round.b, reach};
+    return ray_round(grown, from, delta, limit, fraction, normal);
+}
+
+bool sweep_ball_box(Vec3 from, Vec3 delta, float radius, Vec3 centre, const glm::mat3& turn,
+                    Vec3 half, float limit, float& fraction, Vec3& normal) {
+    const glm::mat3 back = glm::transpose(turn);
+    const Vec3 o = back * (from - centre), d = back * delta;
+    const Vec3 nearest = glm::clamp(o, -half, half);
+    const Vec3 gap = o - nearest;
+    if (glm::dot(gap, gap) <= radius * radius) {  // already touching
+        const float length = glm::length(gap);
+        Vec3 n(0, 0, 0);
+        if (length > 1e-6f) {
+            n = gap / length;
+        } else {  // the centre is inside: out through the nearest face
+            const Vec3 depth = half - glm::abs(o);
+            const int face =
+                depth.x <= depth.y && depth.x <= depth.z ? 0 : (depth.y <= depth.z ? 1 : 2);
+            n[face] = o[face] < 0 ? -1.0f : 1.0f;
+        }
+        normal = turn * n;
+        fraction = 0;
+        return limit > 0;
+    }
+    // The centre as a ray against the box grown by the radius; where it enters beside an edge
+    // or a corner, against the rounded edges there (capsules along them).
+    float t = 0;
+    Vec3 n;
+    // A centre already within the grown box is beside an edge or a corner (beside a face it
+    // would touch): the rounded edges there decide.
+    const Vec3 grown = half + Vec3(radius);
+    const bool within =
+        std::abs(o.x) < grown.x && std::abs(o.y) < grown.y && std::abs(o.z) < grown.z;
+    if (!within && !ray_box(Vec3(0), glm::mat3(1.0f), grown, o, d, limit, t, n)) return false;
+    const Vec3 p = o + d * t;
+    int below = 0, above = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (p[a] < -half[a]) below |= 1 << a;
+        if (p[a] > half[a]) above |= 1 << a;
+    }
+    const int outside = below | above;
+    auto corner = [&](int bits) {
+        return Vec3(bits & 1 ? half.x : -half.x, bits & 2 ? half.y : -half.y,
+                    bits & 4 ? half.z : -half.z);
+    };
+    if (outside & (outside - 1)) {
+        // Beside an edge (two axes out) or a corner (three): the ball meets the edges there,
+        // each a capsule of its radius. An edge runs along an axis c between the corners on
+        // the sides the point is beyond; beside an edge only the axis within counts.
+        float best = limit;
+        bool hit = false;
+        for (int c = 0; c < 3; ++c) {
+            if (outside != 7 && (outside & (1 << c))) continue;
+            const Round edge{true, corner(above & ~(1 << c)), corner(above | (1 << c)), radius};
+            float f = 0;
+            Vec3 en;
+            if (ray_round(edge, o, d, best, f, en)) {
+                best = f;
+                n = en;
+                hit = true;
+            }
+        }
+        if (!hit) return false;
+        t = best;
+    } else if (within) {
+        // Beside a face after all (a rounding's width from touching it): it touches there.
+        n = Vec3(0, 0, 0);
+        const int a = outside == 2 ? 1 : (outside == 4 ? 2 : 0);
+        n[a] = p[a] < 0 ? -1.0f : 1.0f;
+    }
+    fraction = t;
+    normal = turn * n;
+    return true;
+}
+
 bool ball_box_overlap(Vec3 ball, float radius, Vec3 centre, const glm::mat3& turn, Vec3 half) {
     const Vec3 local = glm::transpose(turn) * (ball - centre);
     const Vec3 outside = glm::max(glm::abs(local) - half, Vec3(0));

@@ -58,6 +58,16 @@ bool ray_round(const Round& round, Vec3 from, Vec3 delta, float limit, float& fr
 bool ray_box(Vec3 centre, const glm::mat3& turn, Vec3 half, Vec3 from, Vec3 delta, float limit,
              float& fraction, Vec3& normal);
 
+// Where a ball of `radius` moving from `from` by `delta` first touches a volume (a round one,
+// or else a box of half extents `half` about `centre`, turned by `turn`), as a fraction of the
+// move below `limit`, with the volume's outward normal at the touch. A ball that already
+// touches or overlaps the volume touches it at 0, with the normal pointing from the volume's
+// nearest point to the ball's centre.
+bool sweep_ball_round(Vec3 from, Vec3 delta, float radius, const Round& round, float limit,
+                      float& fraction, Vec3& normal);
+bool sweep_ball_box(Vec3 from, Vec3 delta, float radius, Vec3 centre, const glm::mat3& turn,
+                    Vec3 half, float limit, float& fraction, Vec3& normal);
+
 // Whether a ball and a box (half extents `half` about `centre`, turned by `turn`) overlap;
 // touching is not enough.
 bool ball_box_overlap(Vec3 ball, float radius, Vec3 centre, const glm::mat3& turn, Vec3 half);
