@@ -971,6 +971,13 @@ TEST_F(PhysicsTest, QueriesReadAgainOnlyWhatChangedSinceTheLastQuery) {
     EXPECT_FALSE(physics::raycast(Vec3(3, 5, 51), Vec3(0, -1, 0), 10, hit)) << "now a trigger";
     EXPECT_TRUE(physics::raycast(Vec3(6, 5, 31), Vec3(0, -1, 0), 10, hit)) << "its new centre";
 
+    // A layer changed is seen at once.
+    herd[5]->game_object().set_layer(4);
+    EXPECT_TRUE(
+        physics::raycast(Vec3(15, 5, 51), Vec3(0, -1, 0), 10, hit, physics::layer_mask({4})));
+    EXPECT_FALSE(
+        physics::raycast(Vec3(15, 5, 51), Vec3(0, -1, 0), 10, hit, physics::layer_mask({0})));
+
     // Written directly, a field of a collider in place is read at the next step.
     herd[3]->radius = 0.1f;
     fixed_step();

@@ -30,6 +30,8 @@ struct PhysicsHot {
     std::uint32_t hears = 0;  // the reports its object's behaviours take
     bool trigger = false;
     bool listening = false;  // its object takes collision reports
+    bool usable = false;     // its numbers are sane: it takes part
+    std::uint8_t layer = 0;  // its object's, told by the object when it changes
     // Its pairs are looked for again at the next step (and it was, in this step's search).
     bool retest = false;
     bool searched = false;
@@ -113,10 +115,10 @@ struct PhysicsState {
     // Whether a query sees a registered collider: one on a layer of the mask, and a trigger
     // only when the query asks for triggers.
     bool accepts(std::uint32_t slot, std::uint32_t mask, physics::Triggers triggers) const {
-        const PhysicsEntry& e = entries[slot];
-        if (!e.collider || !e.usable) return false;
-        if (hot[slot].trigger && triggers == physics::Triggers::ignore) return false;
-        return ((mask >> e.collider->game_object().layer()) & 1u) != 0;
+        const PhysicsHot& h = hot[slot];
+        if (!h.registration || !h.usable) return false;
+        if (h.trigger && triggers == physics::Triggers::ignore) return false;
+        return ((mask >> h.layer) & 1u) != 0;
     }
     bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask,
                  physics::Triggers triggers) const {

@@ -91,6 +91,7 @@ void PhysicsWorld::add(Collider& collider) {
     h.owner = &collider.game_object();
     h.hears = hears(collider.game_object());
     h.listening = h.hears & moment::collision;
+    h.layer = static_cast<std::uint8_t>(collider.game_object().layer());
     collider.physics_ = this;
     collider.slot_ = slot;
     watch(slot);
@@ -131,6 +132,13 @@ void PhysicsWorld::unwatch(std::uint32_t slot) {
     while (*link != none && *link != slot) link = &s_->entries[*link].next_on_transform;
     if (*link == slot) *link = e.next_on_transform;
     if (t.physics_first_ == none) t.physics_ = nullptr;
+}
+
+void PhysicsWorld::layer_changed(const Transform& transform) {
+    for (std::uint32_t slot = transform.physics_first_; slot != none;
+         slot = s_->entries[slot].next_on_transform)
+        s_->hot[slot].layer =
+            static_cast<std::uint8_t>(s_->entries[slot].collider->game_object().layer());
 }
 
 void PhysicsWorld::fields_changed(const Collider& collider) {
@@ -236,7 +244,7 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
         // Left out until its numbers are sane again; its pairs end in the next step.
         if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
         e.bullet = nullptr;
-        e.usable = false;
+        e.usable = h.usable = false;
         leave_grids(slot);
         if (!e.reported_unusable)
             log::error("Physics: the collider of \"" + c.game_object().path() +
@@ -246,7 +254,7 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
         return true;
     }
     e.reported_unusable = false;
-    e.usable = true;
+    e.usable = h.usable = true;
     if (!e.volume || dims != e.dims) {
         // Rebuilt rather than rescaled: sizes change rarely, and a fresh shape is exact.
         e.volume = make_shape(shape, dims);

@@ -62,6 +62,8 @@ class PhysicsWorld {
     // and by a collider's setters: what changed is read again before the next query.
     void transform_moved(const Transform& transform);
     void fields_changed(const Collider& collider);
+    // Called by an object whose layer changed, through its transform's list of colliders.
+    void layer_changed(const Transform& transform);
 
     // One fixed step: reads the fields of every collider and the transforms that changed, then
     // reports the trigger and collision pairs' enter, stay and exit to the behaviours of both
