@@ -7,13 +7,7 @@
 #include <limits>
 
 namespace pt::engine {
-namespace {
-
-// Cell coordinates are kept well inside int, so that a search's loop bounds never overflow;
-// boxes beyond that share the outermost cells.
-constexpr float coordinate_limit = 1 << 30;
-
-}  // namespace
+namespace {}  // namespace
 
 BroadPhase::BroadPhase() {
     for (int level = 0; level < levels; ++level) clear_span(level);
@@ -39,31 +33,6 @@ int BroadPhase::level_for(const Aabb& box) {
     int level = 0;
     while (level < levels && cell_size(level) < 2 * largest) ++level;
     return level;  // `oversized` when no level's cells hold it
-}
-
-int BroadPhase::coordinate(float v, float size) {
-    const float c = std::floor(v / size);
-    if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
-    if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
-    return static_cast<int>(c);
-}
-
-std::uint64_t BroadPhase::hash(int level, int x, int y, int z) {
-    const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
-                            static_cast<std::uint32_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                            static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull ^
-                            static_cast<std::uint64_t>(level) * 0x27D4EB2F165667C5ull;
-    return h >> 32;  // the well-mixed high half
-}
-
-std::size_t BroadPhase::find(int level, int x, int y, int z) const {
-    if (table_.empty()) return no_slot;
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hash(level, x, y, z) & mask;; i = (i + 1) & mask) {
-        const Cell& c = table_[i];
-        if (c.head == none) return no_slot;
-        if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
-    }
 }
 
 std::size_t BroadPhase::claim(int level, int x, int y, int z) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -118,9 +119,33 @@ class BroadPhase {
 
     static float cell_size(int level);
     static int level_for(const Aabb& box);
-    static int coordinate(float v, float size);
-    static std::uint64_t hash(int level, int x, int y, int z);
-    std::size_t find(int level, int x, int y, int z) const;  // the slot, or no_slot
+    // Cell coordinates are kept well inside int, so that a search's loop bounds never
+    // overflow; boxes beyond that share the outermost cells.
+    static constexpr float coordinate_limit = 1 << 30;
+    // These three are inline, with the search, which works out and looks up several cells
+    // at every level. Sizes are powers of two: multiplying by the inverse is exact.
+    static int coordinate(float v, float size) {
+        const float c = std::floor(v * (1.0f / size));
+        if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
+        if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
+        return static_cast<int>(c);
+    }
+    static std::uint64_t hash(int level, int x, int y, int z) {
+        const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
+                                static_cast<std::uint32_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                                static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull ^
+                                static_cast<std::uint64_t>(level) * 0x27D4EB2F165667C5ull;
+        return h >> 32;  // the well-mixed high half
+    }
+    std::size_t find(int level, int x, int y, int z) const {  // the slot, or no_slot
+        if (table_.empty()) return no_slot;
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = hash(level, x, y, z) & mask;; i = (i + 1) & mask) {
+            const Cell& c = table_[i];
+            if (c.head == none) return no_slot;
+            if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
+        }
+    }
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();
