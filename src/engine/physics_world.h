@@ -10,14 +10,15 @@
 // never searches. A step therefore costs in proportion to the colliders that changed and to
 // what is near them, not to the number of colliders.
 //
-// Queries (ray casts, overlaps, the sweeps of moving characters) run on Bullet's collision
-// worlds, one for solids and one for triggers (looked at only by queries that ask for
-// triggers), which the physics world brings up to date before each query with only what
-// changed since the last one. Transforms tell the physics world of every move at once (the
-// collider's object and every parent count), and colliders of every field written through
-// their setters, so a query after one move costs one collider's update however many others
-// moved before the last query. Rays and sweeps that clearly pass a sphere or a capsule by skip
-// Bullet's exact test of it.
+// Queries (ray casts, overlaps, the sweeps of moving characters) see every collider where it
+// is now: before each query the physics world reads again only what changed since the last
+// one. Transforms tell it of every move at once (the collider's object and every parent
+// count), colliders of every field written through their setters and objects of a new layer,
+// so a query after one move costs one collider's update however many others moved before the
+// last query. Short rays and a ball's short moves look for what they meet in the grids and
+// test it exactly; the rest run on Bullet's collision worlds, one for solids and one for
+// triggers (looked at only by queries that ask for triggers), which are brought up to date
+// with the same changes.
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
