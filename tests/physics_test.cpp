@@ -802,6 +802,27 @@ TEST_F(CharacterTest, CharacterPlacedPartlyInsideAWallCanWalkAlongItAndOut) {
     EXPECT_LE(dog_at().x, 1.0f) << "and, once out, it stops at it again";
 }
 
+// A ball's short moves are swept exactly, its long ones by Bullet: both stop at the wall,
+// slide along it, and walk along and out of it from partly inside.
+TEST_F(CharacterTest, ABallMeetsTheWallAlikeInShortAndLongMoves) {
+    GameObject& ball = object("Ball");
+    ball.add_component<SphereCollider>()->set_radius(0.5f);
+    for (float scale : {1.0f, 4.0f}) {
+        SCOPED_TRACE(scale);
+        const float z = -15;  // well clear of the dog
+        ball.transform().set_position(Vec3(0, 0, z));
+        physics::move_character(ball, Vec3(1.5f, 0, 0.5f) * scale);
+        EXPECT_NEAR(ball.transform().position().x, 1.0f - 0.01f, 2e-3f) << "stops a skin short";
+        EXPECT_NEAR(ball.transform().position().z, z + 0.5f * scale, 2e-3f) << "and slides on";
+        ball.transform().set_position(Vec3(1.2f, 0, z));  // 0.3 inside
+        physics::move_character(ball, Vec3(0, 0, 1) * scale);
+        EXPECT_NEAR(ball.transform().position().z, z + scale, 1e-3f) << "along the wall";
+        EXPECT_NEAR(ball.transform().position().x, 1.2f, 1e-3f) << "no deeper";
+        physics::move_character(ball, Vec3(-1, 0, 0) * scale);
+        EXPECT_NEAR(ball.transform().position().x, 1.2f - scale, 1e-3f) << "out of it";
+    }
+}
+
 TEST_F(CharacterTest, WithoutAColliderTheCharacterJustMoves) {
     GameObject& bird = object("Bird");
     physics::MoveResult r = physics::move_character(bird, Vec3(5, 0, 0));
@@ -1142,7 +1163,7 @@ TEST(ExactRays, AnswerAsBulletsGeneralRayTestDoes) {
 // A moving ball's exact sweeps against spheres, capsules and boxes answer as Bullet's general
 // sweep does, over many moves from every side: the same touches, as far along, with the same
 // normals, within the centimetre to which Bullet closes in (and, by a box's edges and
-// corners, the margin by which Bullet rounds them). A ball that starts touching touches at 0.
+// corners, the margin by which Bullet rounds them).
 TEST(ExactSweeps, AnswerAsBulletsGeneralSweepDoes) {
     std::mt19937 rng(17);
     auto uniform = [&](float a, float b) {
@@ -1199,8 +1220,8 @@ TEST(ExactSweeps, AnswerAsBulletsGeneralSweepDoes) {
         Vec3 normal, n;
         const bool ours = exact(0, fraction, normal);
         const float slack = 1.01e-2f + (box ? 0.04f : 0.0f);
-        // Bullet's sweep reports nothing for a ball that starts in touch; ours touches at 0, so
-        // that a character never sinks further into what it stands in.
+        // A ball that starts in touch is left out: Bullet's sweep of one object answers nothing
+        // there; ours touches at 0 (and the mover then lets it go along or away, not in).
         if (ours && fraction == 0) {
             ++touching;
             continue;
