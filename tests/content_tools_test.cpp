@@ -114,6 +114,63 @@ TEST(ContentLint, EachProblemIsNamedByFileObjectAndField) {
     }
 }
 
+// The yard (scene 0) and the shed each bring a wallet, which keeps its first copy: a later
+// copy removes itself as its scene comes in, and a hook wired to it does nothing. Going back
+// to the yard brings its copy in second too.
+TEST(ContentLint, AHookAimedAtACopyThatRemovesItselfOnTheWayInIsNamed) {
+    const std::string wallet =
+        R"({"name": "Wallet", "components": [{"type": "StoreScriptHandler"}]})";
+    auto button = [](const std::string& target, const std::string& call) {
+        return R"({"name": "Canvas", "children": [{"name": "Buy", "components": [{"type": "Button",
+            "fields": {"on_click": [{"target": ")" +
+               target + "\", " + call + "}]}}]}]}";
+    };
+    const std::string coins =
+        R"("component": "StoreScriptHandler", "operation": "getTotalEarnedCoins")";
+    struct Case {
+        const char* what;
+        std::string yard, shed;         // the two scenes' root objects
+        std::vector<std::string> said;  // empty: clean
+    };
+    const std::vector<Case> cases = {
+        {"the shed's button calls the shed's own copy",
+         wallet,
+         wallet + "," + button("Wallet", coins),
+         {"scenes/shed.json: object \"Canvas/Buy\", component Button, field \"on_click\": the "
+          "call at [0] (StoreScriptHandler.getTotalEarnedCoins) is aimed at \"Wallet\", which "
+          "removes itself when the scene is entered (a second copy of an object the level flow "
+          "keeps from an earlier scene), so it does nothing"}},
+        {"the first scene's button, once the player comes back to it",
+         wallet + "," + button("Wallet", coins),
+         R"({"name": "Roof"})",
+         {"scenes/yard.json: object \"Canvas/Buy\"", "aimed at \"Wallet\""}},
+        {"a copy under another name",
+         wallet,
+         R"({"name": "Till", "components": [{"type": "StoreScriptHandler"}]},)" +
+             button("Till", coins),
+         {"scenes/shed.json: object \"Canvas/Buy\"", "aimed at \"Till\""}},
+        {"a button aimed at an object that stays",
+         wallet,
+         R"({"name": "Shelf", "components": [{"type": "Activation"}]},)" +
+             button("Shelf", R"("component": "Activation", "operation": "show")"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Yard yard;
+        yard.scene(R"({"name": "Dog", "tag": "Player"},)" + c.yard);
+        yard.dir.write("content/scenes/shed.json", R"({"objects": [)" + c.shed + "]}");
+        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
+        if (c.said.empty()) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
+        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+    }
+}
+
 TEST(ContentLint, AFolderWithoutABuildListIsNotCalledClean) {
     TempDir dir;
     dir.write("content/scenes/yard.json", R"({"objects": []})");

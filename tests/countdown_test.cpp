@@ -6,6 +6,9 @@
 // frame 1 as well.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <string>
+
 #include "gameplay_fixture.h"
 
 namespace {
@@ -41,6 +44,27 @@ TEST(CountdownText, MinutesAndRoundedSecondsWithTwoDigitsEach) {
                           Case{-0.0167f, "Time Left: 00:00"}}) {
         EXPECT_EQ(TimerScript::TimeText(c.seconds), c.text) << c.seconds;
     }
+}
+
+// At 60 frames a second the text reads the exact time left at every whole second: a float
+// that took each frame's rounding was 12 ms short after a minute and read 00:60 for 01:00.
+TEST_F(CountdownTest, EveryWholeSecondReadsTheExactTimeLeft) {
+    for (const float allowance : {75.0f, 120.0f, 74.5f}) {
+        SCOPED_TRACE(std::to_string(allowance) + " s allowed");
+        play({Timed(allowance)});
+        frames(TimerFirstFrame);
+        const int halves = static_cast<int>(allowance * 2);
+        // The text of frame k shows what k - 1 ticks left.
+        for (int second = 1; 2 * second + 20 <= halves; ++second) {
+            frames(60);
+            const int left = halves - 2 * second;  // in half seconds
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "Time Left: %02d:%02d", left / 120,
+                          (left % 120 + 1) / 2);  // halves away from zero
+            ASSERT_EQ(TimeText().text, expected) << second << " s into the level";
+        }
+    }
+    EXPECT_THAT(errors(), IsEmpty());
 }
 
 TEST_F(CountdownTest, CountsDownWithGameTimeAndShowsTheTimeLeft) {

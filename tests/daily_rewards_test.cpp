@@ -205,6 +205,43 @@ TEST_F(DailyRewardsTest, SceneFileListsThePrizesAndAButtonClaims) {
     EXPECT_FALSE(c->can_claim());
 }
 
+TEST_F(DailyRewardsTest, TheClaimButtonShowsWhetherTodaysPrizeIsClaimed) {
+    write_content("scenes/rewards.json", R"({"objects": [
+        {"name": "Calendar", "components": [{"type": "DailyRewards", "fields": {
+            "prizes": [{"reward": 50, "unit": "coins"}, {"reward": 75, "unit": "coins"}],
+            "claim_button": "Claim", "claim_label": "Claim/Label",
+            "claim_text": "Claim today's coins", "claimed_text": "Come back tomorrow"}}]},
+        {"name": "Claim", "components": [{"type": "Button", "fields": {"on_click": [
+            {"target": "Calendar", "component": "DailyRewards", "operation": "claim"}]}}],
+         "children": [{"name": "Label", "components": [{"type": "Text", "fields": {
+            "text": "Claim"}}]}]}
+    ]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/rewards.json", pt::LoadMode::additive),
+              nullptr);
+    DailyRewards& c = *DailyRewards::instance();
+    TestPrizeListener& heard = listener(c);
+    auto& button = *pt::find_object("Claim")->get_component<pt::Button>();
+    auto& label = *pt::find_object("Claim/Label")->get_component<pt::Text>();
+    frames(1);
+    EXPECT_TRUE(button.interactable);
+    EXPECT_EQ(label.text, "Claim today's coins");
+
+    button.press();
+    EXPECT_FALSE(button.interactable) << "claimed today: the button says so at once";
+    EXPECT_EQ(label.text, "Come back tomorrow");
+    button.press();
+    EXPECT_THAT(heard.days, ElementsAre(0)) << "a second press the same day pays nothing";
+
+    // The next day, as the panel opens again (or the menu starts), the next prize is open.
+    DailyRewards::set_today(20001);
+    c.refresh();
+    EXPECT_TRUE(button.interactable);
+    EXPECT_EQ(label.text, "Claim today's coins");
+    button.press();
+    EXPECT_THAT(heard.days, ElementsAre(0, 1));
+    EXPECT_EQ(label.text, "Come back tomorrow");
+}
+
 class DailyRewardsClock : public pt::testing::EngineTest {};
 
 TEST_F(DailyRewardsClock, TodayCountsDaysOfTheSystemClockUnlessADayIsChosen) {

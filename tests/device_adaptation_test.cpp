@@ -263,18 +263,37 @@ TEST_F(DeviceTest, TheFrameRateTextShowsTheAverageSinceTheStart) {
     Text& text = *static_cast<Text*>(o.add_component(type_of<Text>()));
     FPSDisplay& fps = *static_cast<FPSDisplay*>(o.add_component(type_of<FPSDisplay>()));
     fps.display_Text = &text;
-    // Frames of 1/64 s, a length a float holds exactly (1/60 s is a hair long in one).
-    auto run = [this](int n) {
-        for (int i = 0; i < n; ++i) engine_.step(1.0 / 64);
+    auto run = [this](int n, double frame) {
+        for (int i = 0; i < n; ++i) engine_.step(frame);
     };
-    run(64);
-    EXPECT_EQ(text.text, "64 FPS");
-    EXPECT_EQ(fps.avgFrameRate, 64);
+    run(60, 1.0 / 60);
+    EXPECT_EQ(text.text, "60 FPS") << "60 frames in exactly one second";
+    EXPECT_EQ(fps.avgFrameRate, 60);
     // Slowed down for a pause the frames go on while the game's time nearly stands still.
     time::set_scale(0.01f);
-    run(64);
-    EXPECT_EQ(text.text, "126 FPS");  // 128 frames over 1.01 s
+    run(60, 1.0 / 60);
+    EXPECT_EQ(text.text, "118 FPS");  // 120 frames over 1.01 s
     time::set_scale(1);
+}
+
+// A game running at an even rate shows that rate at every frame, never one less for the
+// rounding of its clock.
+TEST(FrameRateText, AnEvenRateShowsExactlyAtEveryFrame) {
+    for (const int rate : {30, 50, 60, 64, 90, 120, 144}) {
+        SCOPED_TRACE(std::to_string(rate) + " frames a second");
+        engine::Engine engine{engine::EngineOptions{}};
+        engine::SceneRecord& scene = engine.world().new_scene("Fps", 0, true);
+        GameObject& o = engine.world().create_object("Fps", scene);
+        engine.world().activate_new(o);
+        Text& text = *static_cast<Text*>(o.add_component(type_of<Text>()));
+        auto& fps = *static_cast<FPSDisplay*>(o.add_component(type_of<FPSDisplay>()));
+        fps.display_Text = &text;
+        const std::string shown = std::to_string(rate) + " FPS";
+        for (int frame = 1; frame <= 60 * rate; ++frame) {
+            engine.step(1.0 / rate);
+            ASSERT_EQ(text.text, shown) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(DeviceTest, TheFrameRateTextBeforeAnyGameTimeAndWithoutItsText) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "frontend/LoadProgress.h"
 #include "gameplay_fixture.h"
 #include "platform/render.h"
 #include "state/PrefsKeys.h"
@@ -230,6 +231,8 @@ TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsRewa
         EXPECT_EQ(Key(Keys::TotalCoinsEarned), c.coinsAfter);
         EXPECT_EQ(gs.totalCoins, c.coinsAfter);
         EXPECT_EQ(comp<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
+        EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.coinsAfter))
+            << "the level's coin texts show the wallet, not the balance the level began with";
     }
     EXPECT_THAT(errors(), IsEmpty());
 }
@@ -329,11 +332,22 @@ TEST_F(LevelPlayTest, SkyTurnsWithGameTimeAndTheSimulatedBarFillsPerPhysicsStep)
     pt::render::set_sky_material(&sky);
     gs.Isloading = true;
     pt::Image& bar = comp<pt::Image>("Canvas/Loading/Bar");
+    pt::Text& percent = comp<pt::Text>("Canvas/Loading/Percent");
+    percent.text = "0%";
     frames(30);  // half a second: 25 physics steps
     EXPECT_NEAR(bar.fill_amount(), 25 * 0.003f, 0.0031f);
     EXPECT_NEAR(sky.get_float("_Rotation"), pt::time::since_start(), 0.021);
-    engine_.run_seconds(7);
+    // The cover's percentage follows its bar, step by step, to the whole percentage.
+    for (int step = 0; step < 400 && gs.Isloading; ++step) {
+        ASSERT_EQ(percent.text, LoadProgressText(bar.fill_amount())) << "step " << step;
+        const int before = static_cast<int>(std::lround(bar.fill_amount() * 1000));
+        engine_.step(pt::time::fixed_delta());  // one physics step
+        if (bar.fill_amount() < 1.0f) {
+            ASSERT_EQ(percent.text, std::to_string((before + 3) / 10) + "%") << "step " << step;
+        }
+    }
     EXPECT_EQ(bar.fill_amount(), 1.0f);
+    EXPECT_EQ(percent.text, "100%");
     EXPECT_FALSE(gs.Isloading) << "a full bar ends the simulated fill";
     pt::render::set_sky_material(nullptr);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,15 +24,36 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 struct Outcome {
-    int code = -1;         // the exit status; -1 when it did not exit normally
-    int signal = 0;        // the signal that ended it, when one did
-    std::string out, err;  // standard output and error
+    int code = -1;           // the exit status; -1 when it did not exit normally
+    int signal = 0;          // the signal that ended it, when one did
+    bool timed_out = false;  // it was still running when its time was up, and was killed
+    std::string out, err;    // standard output and error
 };
 
+// Waits for a process, for at most `seconds` when that is above 0; then kills it.
+inline int wait_for(pid_t pid, double seconds, bool& timed_out) {
+    int status = 0;
+    if (seconds <= 0) {
+        waitpid(pid, &status, 0);
+        return status;
+    }
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+        if (waited_ms >= seconds * 1000) {
+            timed_out = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    return status;
+}
+
 // Runs a program (argv[0] is its path) without a shell, its output going to files in a
-// scratch folder, and waits for it. It runs in `folder` when one is given.
+// scratch folder, and waits for it (for at most `seconds`, when given). It runs in `folder` when
+// one is given.
 inline Outcome run_process(std::vector<std::string> argv, const std::filesystem::path& scratch,
-                           const std::filesystem::path& folder = {}) {
+                           const std::filesystem::path& folder = {}, double seconds = 0) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -47,8 +69,7 @@ inline Outcome run_process(std::vector<std::string> argv, const std::filesystem:
     const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = wait_for(pid, seconds, run.timed_out);
     if (WIFEXITED(status)) run.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     run.out = read_file(out);

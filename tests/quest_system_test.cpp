@@ -54,6 +54,8 @@ TEST_F(QuestSystemTest, FreshInstallPlaysTemplatesOneTwoZeroOneWithItsNumbersAnd
         if (k < 2) Complete();
     }
     EXPECT_THAT(played, ElementsAre(1, 2, 0, 1));
+    EXPECT_EQ(TextOf("Ui/Level"), "3") << "quests done, not the index of template 0";
+    EXPECT_EQ(TextOf("Ui/Number"), "3");
     std::vector<std::string> events = Analytics();
     events.resize(3);
     EXPECT_THAT(events, ElementsAre("Analytics: Quest_Started1", "Analytics: Quest_Completed1",
@@ -105,6 +107,35 @@ TEST_F(QuestSystemTest, PercentageRoundsToOneDecimalWithHalvesToTheEvenNeighbour
     Kill("Wolf", 2);
     EXPECT_EQ(TextOf("Ui/Info/Percentage"), "Quest Completed 18.8%") << "187.5 rounds to 188";
     EXPECT_NEAR(Current().percentage, 18.8f, 1e-5);
+}
+
+// The shown percentage is the exact one, rounded: single precision once fell a hair off the
+// halves (47 of 80 showed 58.7) and multiplied by 0.1 into long tails (3 of 32 showed 9.400001).
+TEST(QuestPercentage, IsTheExactPercentageRoundedToOneDecimal) {
+    struct Case {
+        int achieved, total;
+        const char* text;
+    };
+    const Case cases[] = {{0, 5, "0"},     {1, 3, "33.3"},   {2, 3, "66.7"},     {1, 16, "6.2"},
+                          {3, 16, "18.8"}, {3, 32, "9.4"},   {7, 71, "9.9"},     {47, 80, "58.8"},
+                          {1, 80, "1.2"},  {3, 80, "3.8"},   {5, 5, "100"},      {3, 2, "150"},
+                          {1, 2000, "0"},  {3, 2000, "0.2"}, {999, 1000, "99.9"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QuestNumberText(QuestPercentage(c.achieved, c.total)), c.text)
+            << c.achieved << " of " << c.total;
+    // Every count of up to 200 targets: the text is the exact value rounded, halves to even.
+    for (int total = 1; total <= 200; ++total) {
+        for (int achieved = 0; achieved <= total; ++achieved) {
+            const int scaled = achieved * 1000;
+            int tenths = scaled / total;
+            const int rest = scaled % total;
+            if (2 * rest > total || (2 * rest == total && tenths % 2 == 1)) ++tenths;
+            const std::string exact = std::to_string(tenths / 10) +
+                                      (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+            ASSERT_EQ(QuestNumberText(QuestPercentage(achieved, total)), exact)
+                << achieved << " of " << total;
+        }
+    }
 }
 
 TEST_F(QuestSystemTest, KillsOfUnlistedKindsOrOfObjectsWithoutAKindCountNothing) {

@@ -1,12 +1,13 @@
 // The shipped quest world as a player meets it: every animal that a quest asks for can be
-// walked to from where the dog starts, and the street lamps and windows glow by night in the
-// gameplay and nowhere else.
+// walked to from where the dog starts, a wolf that catches up with the dog bites it wherever the
+// dog stands, and the street lamps and windows glow by night in the gameplay and nowhere else.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "combat/Patrol.h"
 #include "engine/engine.h"
 #include "engine/log_tap.h"
 #include "engine/scene_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/assets.h"
 #include "platform/joystick.h"
 #include "platform/navigation.h"
+#include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -125,6 +127,60 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
     for (const auto& [what, at] : places) {
         agent->CalculatePath(at, path);
         EXPECT_EQ(path.status(), NavPathStatus::complete) << what << " is out of the dog's way";
+    }
+}
+
+// Where the dog stands on the land at (x, z): on whatever solid is under that point.
+Vec3 OnTheGround(float x, float z) {
+    physics::RaycastHit hit;
+    const std::uint32_t land = ~(1u << pt::testing::object_at("Dog").layer());
+    if (!physics::raycast({x, 30, z}, {0, -1, 0}, 60, hit, land))
+        throw std::runtime_error("no ground under " + std::to_string(x) + ", " + std::to_string(z));
+    return hit.point;
+}
+
+TEST_F(QuestWorldTest, AWolfThatCatchesUpBitesTheDogAlsoWhereItStandsAgainstWallsTreesAndFences) {
+    // The dog can stand closer to a wall, a trunk or a fence than the walkable ground reaches:
+    // a wolf that stopped where the ground ends, short of the dog, would stand beside it for
+    // good without biting. Each place: where the dog stands, and the side the wolf comes from.
+    struct Place {
+        const char* what;
+        Vec2 dog;
+        Vec2 from;
+    };
+    const Place places[] = {
+        {"in the open meadow", {6, -12}, {0, 1}},
+        {"with its back to a house's front wall", {-28, -49.55f}, {0, 1}},
+        {"against a tree's trunk", {-24, -17.4f}, {0, 1}},
+        {"against the wheat field's fence", {48, -29.5f}, {0, -1}},
+        {"against a boulder", {-18, 4.95f}, {0, 1}},
+    };
+    Play();
+    // Nothing else comes for the dog meanwhile.
+    for (const char* group : {"Fox1", "Fox2", "Racoon1", "Racoon2", "Boar1", "Boar2"})
+        pt::testing::object_at(std::string("Animals/") + group).set_active(false);
+    GameObject& dog = pt::testing::object_at("Dog");
+    Patrol& wolf = pt::testing::component_at<Patrol>("Animals/Wolf3/Wolf");
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        dog.transform().set_position(OnTheGround(p.dog.x, p.dog.y) + Vec3(0, 0.02f, 0));
+        engine_.run_frames(10);
+        const Vec3 stands = dog.transform().position();
+        const Vec2 start = p.dog + p.from * 5.0f;
+        wolf.transform().set_position(OnTheGround(start.x, start.y));
+        wolf.AIState = Patrol::State::Chase;
+        int frames = 0;
+        while (wolf.AIState != Patrol::State::Attack && frames < 4 * 60) {
+            engine_.run_frames(1);
+            ++frames;
+        }
+        EXPECT_EQ(wolf.AIState, Patrol::State::Attack)
+            << "the wolf stands " << glm::distance(wolf.transform().position(), stands)
+            << " from the dog after " << frames << " frames, its attack range is "
+            << wolf.AttackRange;
+        EXPECT_LT(glm::distance(wolf.transform().position(), dog.transform().position()),
+                  wolf.AttackRange);
+        EXPECT_LT(glm::distance(stands, dog.transform().position()), 0.05f) << "the dog stayed";
     }
 }
 

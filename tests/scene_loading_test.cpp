@@ -29,6 +29,12 @@ class Loader : public Behaviour {
   public:
     std::vector<float> seen;
     bool finished = false;
+    std::string load_in_update;  // a scene to load from the next per-frame call
+    void update() override {
+        if (load_in_update.empty()) return;
+        start_routine(Load(load_in_update));
+        load_in_update.clear();
+    }
     Routine Load(std::string name) {
         AsyncOperation op = scenes::load_async(name, LoadMode::additive);
         while (!op.done()) {
@@ -123,6 +129,31 @@ TEST_F(SceneLoadingTest, AsynchronousLoadReportsProgressThenDone) {
         EXPECT_GE(loader->seen[i], loader->seen[i - 1]);
     for (std::size_t i = 0; i + 1 < loader->seen.size(); ++i) EXPECT_LT(loader->seen[i], 1.0f);
     EXPECT_NE(find_object("C/C1"), nullptr);
+}
+
+// Asked for between frames or from a per-frame call (before the frame's own polling of loads),
+// a load shows 0.3, 0.6 and 0.9 in the three frames after the one it was asked in, then is done.
+TEST_F(SceneLoadingTest, AnAsynchronousLoadShowsTheSameProgressWhereverItWasAsked) {
+    GameObject& host = engine_.world().create_object("Host", *engine_.world().active_scene());
+    engine_.world().activate_new(host);
+    for (const bool in_frame : {false, true}) {
+        SCOPED_TRACE(in_frame ? "in a per-frame call" : "between frames");
+        if (scenes::is_loaded("Extra")) {
+            scenes::unload("Extra");
+            frames(1);
+        }
+        auto* loader = host.add_component<Loader>();
+        if (in_frame) {
+            loader->load_in_update = "Extra";
+            frames(1);  // asked for, and its first progress seen, in this frame
+        } else {
+            loader->start_routine(loader->Load("Extra"));
+        }
+        int frames_run = 0;
+        for (; frames_run < 10 && !loader->finished; ++frames_run) frames(1);
+        EXPECT_THAT(loader->seen, ElementsAre(0.0f, 0.3f, 0.6f, 0.9f, 1.0f));
+        EXPECT_EQ(frames_run, 4) << "in place at the end of its third frame, done in the fourth";
+    }
 }
 
 TEST_F(SceneLoadingTest, RoutineAwaitingAnAsynchronousLoadResumesWhenItIsDone) {

@@ -318,6 +318,7 @@ TEST_F(SettingsStoreTest, WhatIsNotTheGamesStoreIsRefusedAndLeftUntouched) {
         const char* name;
         void (*make)(const std::string& path);
         const char* says;
+        bool when_reading = true;
     };
     const Case cases[] = {
         {"a directory", [](const std::string& p) { fs::create_directories(p + "/inside"); },
@@ -337,10 +338,20 @@ TEST_F(SettingsStoreTest, WhatIsNotTheGamesStoreIsRefusedAndLeftUntouched) {
         {"a prefs table of another shape",
          [](const std::string& p) { sqlite_database(p, "CREATE TABLE prefs (name, amount)"); },
          " is an SQLite database of another program (its prefs table is not a settings table)"},
+        // SQLite would replay such a log into a new store, or delete it beside an empty file.
+        {"a log without its database", [](const std::string& p) { write_file(p + "-wal", "log"); },
+         "-wal is there without its database", false},  // reading finds no store, as it is
+        {"an empty file with a journal",
+         [](const std::string& p) {
+             write_file(p, "");
+             write_file(p + "-journal", "journal");
+         },
+         " is empty, with "},
     };
     const fs::path folder = fs::path(path_).parent_path();
     for (const Case& c : cases) {
         for (const OpenMode mode : {OpenMode::write, OpenMode::read}) {
+            if (mode == OpenMode::read && !c.when_reading) continue;
             SCOPED_TRACE(std::string(c.name) + (mode == OpenMode::read ? ", reading" : ""));
             std::error_code ignored;
             fs::remove_all(folder, ignored);

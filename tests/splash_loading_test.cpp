@@ -2,6 +2,8 @@
 // screens, on small scenes in a small build list.
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "frontend/LoadProgress.h"
 #include "frontend/Splash.h"
 #include "platform/scene.h"
@@ -94,8 +96,35 @@ TEST(LoadProgressText, TruncatesThePercentage) {
         const char* text;
     };
     for (const Case& c : {Case{0, "0%"}, Case{0.005f, "0%"}, Case{0.456f, "45%"},
-                          Case{0.999f, "99%"}, Case{1, "100%"}})
+                          Case{0.999f, "99%"}, Case{1, "100%"},
+                          // the float just below 0.6 is below 60 %, whatever its decimal says
+                          Case{0.59999996f, "59%"},
+                          // outside the bar's range, what the bar shows
+                          Case{1.5f, "100%"}, Case{-0.2f, "0%"},
+                          Case{std::numeric_limits<float>::quiet_NaN(), "0%"}})
         EXPECT_EQ(LoadProgressText(c.progress), c.text) << c.progress;
+    // Every whole percentage written as a progress shows as itself: 0.29 and 0.53 are a hair
+    // below as floats, and once read 28% and 52%.
+    for (int percent = 0; percent <= 100; ++percent) {
+        const float progress = static_cast<float>(percent / 100.0);
+        EXPECT_EQ(LoadProgressText(progress), std::to_string(percent) + "%") << progress;
+    }
+}
+
+// A bar that fills by a fixed step reads every whole percentage on the step that reaches it:
+// float sums of 0.003 fall below 0.06, 0.09, ... and showed one less.
+TEST(LoadProgressText, ASimulatedBarReadsEveryWholePercentageOnTime) {
+    for (const int thousandths : {3, 6}) {
+        SCOPED_TRACE(std::to_string(thousandths) + " thousandths a step");
+        const float step = static_cast<float>(thousandths / 1000.0);
+        float fill = 0;
+        for (int n = 1; n * thousandths <= 1000; ++n) {
+            fill = LoadingBarStep(fill, step);
+            ASSERT_EQ(LoadProgressText(fill), std::to_string(n * thousandths / 10) + "%")
+                << "step " << n;
+        }
+        EXPECT_EQ(LoadingBarStep(fill, step), 1.0f) << "and it stops at full";
+    }
 }
 
 class LoadProgressTest : public SplashLoadingTest {
@@ -124,18 +153,21 @@ TEST_F(LoadProgressTest, ShowsThePanelAndTheProgressEveryFrameUntilTheSceneChang
         EXPECT_TRUE(Find("Loading").active_in_hierarchy());
         EXPECT_EQ(Percent().text, "0%") << "written in the starting frame";
 
+        // What each frame draws: the drawing step reads the panel as the player sees it.
         std::vector<std::string> seen;
-        while (pt::scenes::active_name() == "Loading" && seen.size() < 20) {
+        engine_.set_draw_hook([&] {
             seen.push_back(Percent().text);
             if (withBar) {
                 EXPECT_EQ(Percent().text, LoadProgressText(Bar().fill_amount()));
             } else {
                 EXPECT_EQ(Bar().fill_amount(), 0.0f);
             }
-            engine_.step();
-        }
+        });
+        for (int i = 0; i < 20 && pt::scenes::active_name() == "Loading"; ++i) engine_.step();
+        engine_.set_draw_hook(nullptr);
         EXPECT_EQ(pt::scenes::active_name(), "MainMenu");
-        EXPECT_GE(seen.size(), 2u);
+        EXPECT_THAT(seen, ::testing::ElementsAre("30%", "60%", "90%"))
+            << "the load's three frames, each drawn as it stands";
         EXPECT_THAT(Errors(), IsEmpty());
     }
 }

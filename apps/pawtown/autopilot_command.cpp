@@ -116,5 +116,6 @@ int autopilot_command(const Args& args) {
         }
         run.store = &fresh->store();
     }
-    return pt::autopilot::run(run, std::cout, std::cerr);
+    const int status = pt::autopilot::run(run, std::cout, std::cerr);
+    return pt::cli::store_status(chosen, !store_path.empty(), "pawtown autopilot", status);
 }

@@ -2,8 +2,10 @@
 // build list (content/flows/*.json) is booted on its own in a fresh headless engine and must
 // come up without an error line; every template must load; every picture and mesh an asset
 // list names must be there; every tag a trigger waits for must be carried by some object, and
-// every streamed section must be a scene of its build list. Each problem is one line naming
-// the file, the object and the field; the exit status is 1 when there is any.
+// every streamed section must be a scene of its build list; and no hook may be aimed at an
+// object that removes itself when its scene is entered on the way through the flow. Each
+// problem is one line naming the file, the object and the field; the exit status is 1 when
+// there is any.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -212,6 +214,116 @@ class Lint {
         for (std::size_t i = 0; i < list.size(); ++i) {
             boot(flow_file, static_cast<int>(i), list[i]);
             check_named(fs::path(root_) / list[i].file, docs[i], f);
+        }
+        check_way_in(flow_file, list);
+    }
+
+    // A hook field of a component in an entered scene, as it read before the scene's first
+    // frames: its targets by path.
+    struct HookField {
+        pt::Id component;
+        std::string object, type;
+        const pt::FieldInfo* field;
+        json before;
+    };
+
+    // Hooks aimed at an object that removes itself on the way in. What outlives scene changes
+    // (the sound managers, the wallet, the video service) keeps its first copy, and a later
+    // scene's copy removes itself as it comes in, so a hook wired to that copy does nothing.
+    // The flow is played as a player could meet it: scene 0 as the game starts, then every
+    // scene of the build list in turn, twice over, so that each is entered again with every
+    // object the flow keeps alive. Error lines on the way are the boot check's to report.
+    void check_way_in(const fs::path& flow_file, const std::vector<pt::engine::BuildEntry>& list) {
+        ScratchStore store;
+        pt::engine::ErrorTap quiet;
+        std::set<std::string> said;
+        try {
+            pt::engine::Engine engine(engine_options(store.store()));
+            if (!engine.scenes().use_flow(flow_file.stem().string())) return;
+            auto enter = [&](int index) {
+                engine.scenes().load(index, pt::LoadMode::single);
+                engine.scenes().end_of_frame();
+            };
+            enter(0);
+            engine.run_frames(boot_frames);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    enter(static_cast<int>(i));
+                    std::vector<HookField> hooks = hook_fields(engine, static_cast<int>(i));
+                    engine.run_frames(boot_frames);
+                    for (const HookField& h : hooks)
+                        report_gone_targets(engine, fs::path(root_) / list[i].file,
+                                            flow_file.stem().string(), h, said);
+                }
+            }
+        } catch (const std::exception&) {
+            // A scene that throws on the way is reported by the boot check.
+        }
+    }
+
+    // Every hook field (or list or record that may hold hooks) of the entered scene's objects.
+    static std::vector<HookField> hook_fields(pt::engine::Engine& engine, int build_index) {
+        std::vector<HookField> out;
+        std::vector<const pt::GameObject*> todo;
+        for (const auto& scene : engine.world().scenes())  // in file order, from the back
+            if (scene->live && scene->build_index == build_index)
+                for (auto it = scene->roots.rbegin(); it != scene->roots.rend(); ++it)
+                    todo.push_back(*it);
+        while (!todo.empty()) {
+            const pt::GameObject& o = *todo.back();
+            todo.pop_back();
+            for (const auto& c : o.components()) {
+                for (const pt::FieldInfo& f : c->type().fields) {
+                    const std::string kind = f.codec->kind();
+                    if (kind != "event_hook" && kind != "array" && kind != "record") continue;
+                    json before = f.codec->save(f.address(c.get()));
+                    if (before.dump().find("\"operation\"") == std::string::npos) continue;
+                    out.push_back({c->id(), o.path(), c->type().name, &f, std::move(before)});
+                }
+            }
+            for (int k = o.transform().child_count(); k-- > 0;)
+                todo.push_back(&o.transform().child(k).game_object());
+        }
+        return out;
+    }
+
+    // Calls of the hook field whose target was there when the scene came in and is gone now.
+    void report_gone_targets(pt::engine::Engine& engine, const fs::path& file,
+                             const std::string& flow, const HookField& h,
+                             std::set<std::string>& said) {
+        pt::Component* c = engine.world().find_component(h.component);
+        if (!c) return;  // went itself, with its hooks
+        const json after = h.field->codec->save(h.field->address(c));
+        std::vector<std::pair<std::string, const json*>> gone;
+        find_gone(h.before, after, "", gone);
+        for (const auto& [at, call] : gone) {
+            const std::string line =
+                shown(file) + ": object \"" + h.object + "\", component " + h.type + ", field \"" +
+                h.field->name + "\": the call at " + at + " (" + call->value("component", "") +
+                "." + call->value("operation", "") + ") is aimed at \"" +
+                call->value("target", "") +
+                "\", which removes itself when the scene is entered (a second copy of an object "
+                "the " +
+                flow + " flow keeps from an earlier scene), so it does nothing";
+            if (said.insert(line).second) problem(line);
+        }
+    }
+
+    // Walks a field as it was saved before and after, collecting calls whose target went.
+    static void find_gone(const json& before, const json& after, const std::string& at,
+                          std::vector<std::pair<std::string, const json*>>& gone) {
+        if (before.is_array() && after.is_array()) {
+            for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+                find_gone(before[i], after[i], at + "[" + std::to_string(i) + "]", gone);
+        } else if (before.is_object() && after.is_object()) {
+            const auto target = before.find("target");
+            if (before.contains("operation") && target != before.end() && target->is_string() &&
+                after.value("target", json()).is_null()) {
+                gone.push_back({at, &before});
+                return;
+            }
+            for (const auto& [key, value] : before.items())
+                if (after.contains(key)) find_gone(value, after[key], at + "." + key, gone);
         }
     }
 

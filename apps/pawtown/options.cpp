@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/engine.h"
+#include "engine/settings_store.h"
 
 namespace pt::cli {
 namespace {
@@ -47,6 +48,14 @@ std::string missing_flow(const std::string& content_root, const std::string& flo
     if (std::filesystem::is_regular_file(build_list, ec)) return {};
     if (flow == "quest") return "the quest flow does not exist yet (no " + build_list + ")";
     return "there is no flow " + quoted(flow) + " (no " + build_list + ")";
+}
+
+int store_status(const engine::SettingsStore& store, bool named, const std::string& command,
+                 int status) {
+    if (!named || store.write_failure().empty()) return status;
+    std::fprintf(stderr, "%s: could not write the settings store %s (%s)\n", command.c_str(),
+                 store.path().c_str(), store.write_failure().c_str());
+    return 1;
 }
 
 Options::Options(std::string command, std::string operands, std::string about)

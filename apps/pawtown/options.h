@@ -16,6 +16,10 @@
 
 #include "commands.h"
 
+namespace pt::engine {
+class SettingsStore;
+}
+
 namespace pt::cli {
 
 // The most seconds any command plays: about eleven days of play, so frame counts fit an int.
@@ -31,6 +35,12 @@ bool is_flow_name(const std::string& flow);
 // Why `flow` cannot be played from `content_root` ("" for the engine's default): its build list
 // is not there (the quest flow's comes with its scenes). "" when it is there.
 std::string missing_flow(const std::string& content_root, const std::string& flow);
+
+// A command that plays on a store named with --store has failed when a write to it failed, since
+// what was played is not all kept: says so, with the reason, and gives 1; otherwise `status`. The
+// player's own store goes on as the game on a phone would, with an error line for each write.
+int store_status(const engine::SettingsStore& store, bool named, const std::string& command,
+                 int status);
 
 class Options {
   public:

@@ -162,5 +162,5 @@ int play_command(const Args& args) {
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
-    return status;
+    return pt::cli::store_status(store, !o.store.empty(), "pawtown play", status);
 }

@@ -90,8 +90,8 @@ int run_command(const Args& args) {
     pt::engine::SettingsStore store;
     // A store the user named and that cannot be used would silently keep nothing: stop. The
     // player's own store falls back to memory, with an error line, and the game goes on.
-    const bool opened =
-        store.open(settings.store.empty() ? pt::prefs::default_path() : settings.store);
-    if (!opened && !settings.store.empty()) return 1;
-    return play(settings, store);
+    const bool named = !settings.store.empty();
+    const bool opened = store.open(named ? settings.store : pt::prefs::default_path());
+    if (!opened && named) return 1;
+    return pt::cli::store_status(store, named, "pawtown run", play(settings, store));
 }

@@ -46,5 +46,6 @@ int scenario_command(const Args& args) {
     }
     pt::log::set_echo(false);  // the log is read back, not shown; failures show its end
     const int failed = pt::scenario::run_scenario_files(files, run, std::cout, std::cerr);
-    return failed == 0 ? 0 : 1;
+    return pt::cli::store_status(shared, !store_path.empty(), "pawtown scenario",
+                                 failed == 0 ? 0 : 1);
 }

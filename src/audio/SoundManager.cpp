@@ -22,7 +22,8 @@ void play_on(pt::AudioSource& source, const pt::AudioClip* clip) {
 }  // namespace
 
 void SoundManager::awake() {
-    if (!_SoundManager)
+    const bool first = !_SoundManager;
+    if (first)
         _SoundManager = this;
     else
         pt::destroy(game_object());
@@ -31,6 +32,12 @@ void SoundManager::awake() {
     configure(musicSource.get(), true);
     configure(sfxSource.get(), false);
     configure(levelFail_CompleteSource.get(), false);
+    // The volumes the player chose in the settings hold from the game's start; later copies
+    // leave the sound as the live manager has it.
+    if (first) {
+        changeVolume();
+        if (sfxSource) sfxVolume();
+    }
 }
 
 void SoundManager::playMainMenuSounds() {

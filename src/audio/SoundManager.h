@@ -2,7 +2,8 @@
 // jingles, each on its own channel. One instance survives every scene change; a copy that a
 // later scene brings along destroys its own object, so the music is not interrupted.
 //
-// Playing on a channel always restarts it from the clip's beginning.
+// Playing on a channel always restarts it from the clip's beginning. The live instance applies
+// the stored volumes ("Vol", "SFXVol") when it is created, so the settings hold from the start.
 //
 // Overloads are registered under distinct names for scenes and event hooks:
 //   "playMainMenuSounds"   / "playMainMenuSoundsAt"   (float: music volume)

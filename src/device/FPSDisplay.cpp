@@ -12,7 +12,9 @@ void FPSDisplay::update() {
     const double seconds = pt::time::since_start();
     // No scaled time yet (a game started at a time scale of 0) tells no rate: keep the last.
     if (seconds > 0) {
-        const double rate = static_cast<double>(pt::time::frame_count()) / seconds;
+        // The clock's last bits are rounding, so a rate within a billionth of a whole number is
+        // that number: 3600 frames over 60 s are 60 per second, never 59.99999999 truncated.
+        const double rate = static_cast<double>(pt::time::frame_count()) / seconds * (1 + 1e-9);
         avgFrameRate = rate < INT_MAX ? static_cast<int>(rate) : INT_MAX;
     }
     // Written into the text in place: a short text costs no allocation every frame.

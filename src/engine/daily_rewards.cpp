@@ -84,12 +84,23 @@ bool DailyRewards::claim() {
     // twice.
     if (!store.set_int(last_claim_day_key, stored_day(today()))) return false;
     if (!store.set_int(next_day_key, (day + 1) % prizes.size())) return false;
+    refresh();
     prize_claimed.raise(day);
     return true;
 }
 
+void DailyRewards::refresh() {
+    const bool open = can_claim();
+    if (Button* button = claim_button.get()) button->interactable = open;
+    if (Text* label = claim_label.get()) label->text = open ? claim_text : claimed_text;
+}
+
 void DailyRewards::awake() {
     calendars().add(*this);
+}
+
+void DailyRewards::start() {
+    refresh();
 }
 
 void DailyRewards::on_destroy() {
@@ -97,7 +108,13 @@ void DailyRewards::on_destroy() {
 }
 
 void DailyRewards::reflect(TypeBuilder<DailyRewards>& t) {
-    t.field("prizes", &DailyRewards::prizes).op("claim", &DailyRewards::claim);
+    t.field("prizes", &DailyRewards::prizes)
+        .field("claim_button", &DailyRewards::claim_button)
+        .field("claim_label", &DailyRewards::claim_label)
+        .field("claim_text", &DailyRewards::claim_text)
+        .field("claimed_text", &DailyRewards::claimed_text)
+        .op("claim", &DailyRewards::claim)
+        .op("refresh", &DailyRewards::refresh);
 }
 
 PT_COMPONENT(DailyRewards)

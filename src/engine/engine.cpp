@@ -30,7 +30,7 @@ Engine::Engine(EngineOptions options)
     tweens_ = std::make_unique<TweenSystem>(*world_, time_);
     navigation_ =
         std::make_unique<NavigationWorld>(*world_, options_.content_root, options_.nav_cache);
-    scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root);
+    scenes_ = std::make_unique<SceneManager>(*world_, options_.content_root, time_);
     ads_ = std::make_unique<AdService>();
 }
 
@@ -76,6 +76,7 @@ SettingsStore& Engine::store() {
 
 void Engine::step(double real_seconds) {
     if (!(real_seconds >= 0)) real_seconds = options_.frame_seconds;  // also NaN
+    real_seconds = seconds_as_meant(real_seconds);  // a frame of fixed_delta() is one step
     // 1. Time.
     time_.advance(real_seconds);
     // 2. First-frame calls.
@@ -85,9 +86,7 @@ void Engine::step(double real_seconds) {
     // backlog: a huge time scale slows physics down instead of stalling the frame.
     time_.fixed_accumulator += time_.dt;
     const int most_steps = static_cast<int>(std::ceil(TimeState::max_dt / time_.fixed_dt));
-    for (int steps = 0;
-         steps < most_steps && time_.fixed_dt > 0 && time_.fixed_accumulator >= time_.fixed_dt;
-         ++steps) {
+    for (int steps = 0; steps < most_steps && time_.holds_fixed_step(); ++steps) {
         time_.fixed_accumulator -= time_.fixed_dt;
         time_.in_fixed_step = true;
         world_->run_fixed_updates();
@@ -114,7 +113,7 @@ void Engine::step(double real_seconds) {
     if (draw_hook_) draw_hook_();
     // 10. End of frame.
     scheduler_->run_end_of_frame();
-    world_->process_destroys(time_.time);
+    world_->process_destroys(time_.time + TimeState::due_slack);
     scenes_->end_of_frame();
 }
 

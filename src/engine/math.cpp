@@ -1,6 +1,7 @@
 #include "platform/math.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace pt {
@@ -65,6 +66,14 @@ Quat slerp(Quat a, Quat b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     // glm::slerp takes the short way round (it flips b when the two point apart).
     return glm::normalize(glm::slerp(a, b, t));
+}
+
+double as_written(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double meant = value;
+    std::from_chars(text, written.ptr, meant);
+    return meant;
 }
 
 float lerp(float a, float b, float t) {

@@ -136,7 +136,7 @@ GameObject& instantiate(const GameObject& original, Vec3 position, Quat rotation
 
 void destroy(GameObject& object, double delay) {
     engine::Engine& e = engine::Engine::current();
-    e.world().destroy(object, e.time().time + (delay > 0 ? delay : 0));
+    e.world().destroy(object, e.time().time + (delay > 0 ? engine::seconds_as_meant(delay) : 0));
 }
 
 void dont_destroy_on_load(GameObject& object) {

@@ -5,13 +5,15 @@
 
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
+#include "engine/time_state.h"
 #include "engine/world.h"
 #include "platform/log.h"
 
 namespace pt::engine {
 
-SceneManager::SceneManager(World& world, std::string content_root)
+SceneManager::SceneManager(World& world, std::string content_root, const TimeState& time)
     : world_(world),
+      time_(time),
       content_root_(std::move(content_root)),
       templates_(std::make_unique<TemplateStore>(world, content_root_)) {}
 
@@ -111,6 +113,7 @@ AsyncOperation SceneManager::load_async(int build_index, LoadMode mode, bool qui
     p.file = build_list_[static_cast<std::size_t>(build_index)].file;
     p.mode = mode;
     p.state = state;
+    p.asked_in = time_.frame;
     std::string path = path_of(build_index);
     p.parsed = std::async(std::launch::async, [path] { return read_scene_file(path); });
     pending_.push_back(std::move(p));
@@ -143,15 +146,14 @@ AsyncOperation SceneManager::unload_async(std::string_view name) {
 
 void SceneManager::poll() {
     for (auto& p : pending_) {
-        if (p.ready || !p.parsed.valid()) continue;
+        // The frame that asked for it, at whatever step, is not one of its frames.
+        if (p.ready || !p.parsed.valid() || p.asked_in >= time_.frame) continue;
         ++p.polls;
-        if (p.polls < async_frames) {
-            p.state->progress = 0.9f * static_cast<float>(p.polls) / async_frames;
-            continue;
-        }
+        // 0.3, 0.6, 0.9 as the decimals they are, not 0.9 x 2/3 in single precision.
+        p.state->progress = static_cast<float>(3 * p.polls / 10.0);
+        if (p.polls < async_frames) continue;
         p.parsed.wait();
         p.ready = true;  // objects are created at the end of this frame
-        p.state->progress = 0.9f;
     }
 }
 

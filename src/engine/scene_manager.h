@@ -2,6 +2,7 @@
 // asynchronous (read and parsed on a worker thread, objects created on the main thread).
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@ namespace pt::engine {
 
 class World;
 struct SceneRecord;
+struct TimeState;
 
 struct BuildEntry {
     std::string name;
@@ -36,7 +38,9 @@ namespace pt::engine {
 
 class SceneManager {
   public:
-    SceneManager(World& world, std::string content_root);
+    // Reads the frame count from `time`: an asynchronous load counts the frames after the one
+    // it was asked in.
+    SceneManager(World& world, std::string content_root, const TimeState& time);
     ~SceneManager();
 
     const std::string& content_root() const { return content_root_; }
@@ -83,10 +87,13 @@ class SceneManager {
         std::future<nlohmann::json> parsed;         // read and parsed on a worker thread
         bool ready = false;                         // may take effect at the end of this frame
         int polls = 0;                              // frames seen while reading
+        std::int64_t asked_in = 0;                  // the frame it was asked in
     };
 
-    // An asynchronous load takes effect after this many frames, however fast the worker reads
-    // (it is waited for then if need be), so that headless runs are the same every time.
+    // An asynchronous load takes effect at the end of the third frame after the one it was
+    // asked in, however fast the worker reads (it is waited for then if need be), so that
+    // headless runs are the same every time. Those frames see its progress at 0.3, 0.6 and
+    // 0.9, whichever step of its frame asked for it.
     static constexpr int async_frames = 3;
 
     void take_effect(Pending& p);
@@ -97,6 +104,7 @@ class SceneManager {
     bool check_index(int build_index) const;
 
     World& world_;
+    const TimeState& time_;
     std::string content_root_;
     std::vector<BuildEntry> build_list_;
     std::vector<Pending> pending_;

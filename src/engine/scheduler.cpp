@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
+#include "engine/time_state.h"
 #include "platform/log.h"
 
 namespace pt::engine {
@@ -12,9 +13,10 @@ namespace {
 
 constexpr std::uint32_t no_place = 0xffffffffu;
 
-// A negative or NaN delay means "as soon as may be": the next frame.
+// A negative or NaN delay means "as soon as may be": the next frame. A delay given as a float
+// lasts the decimal it was written as, so that 0.4 s of 1/60 s frames is 24 of them.
 double sane_delay(double seconds) {
-    return seconds >= 0 ? seconds : 0;
+    return seconds >= 0 ? seconds_as_meant(seconds) : 0;
 }
 
 }  // namespace
@@ -384,8 +386,10 @@ void Scheduler::run_parked(std::vector<Parked>& list, bool same_frame_ok) {
 }
 
 void Scheduler::run_due() {
-    run_timed(scaled_, time_.time);
-    run_timed(real_, time_.real_time);
+    // Due times and clocks are sums whose last bits are rounding: what is due within the
+    // slack is due now, or a wait meant to end on this frame would slip to the next.
+    run_timed(scaled_, time_.time + TimeState::due_slack);
+    run_timed(real_, time_.real_time + TimeState::due_slack);
     run_parked(next_frame_, false);
     if (!async_.empty()) {
         async_scratch_.clear();

@@ -19,6 +19,11 @@
 // Unity's PlayerPrefs behaves); writing a key replaces its value and its type. Not thread-safe: the
 // game has one thread. Several processes may use one store at once: a step that finds the file
 // locked waits and tries again, for up to lock_wait_seconds.
+//
+// Which files SQLite may open is decided from their bytes first (engine/store_files.h): the real
+// file behind any links, its header, and the -wal, -shm and -journal beside it. SQLite opens only
+// a store the game made, and only for writing; reading works on a copy in memory, so that it never
+// checkpoints, deletes or creates a file.
 #pragma once
 
 #include <optional>
@@ -31,6 +36,8 @@ struct sqlite3_stmt;
 
 namespace pt::engine {
 
+struct StoreFiles;
+
 enum class ValueType { int32, float32 };
 
 // "int" or "float", as the table's type column and `pawtown prefs list` spell it.
@@ -41,7 +48,7 @@ const char* type_name(ValueType type);
 enum class OpenMode { write, read };
 
 enum class OpenResult {
-    opened,    // the file at the path is in use
+    opened,    // the store at the path is in use (when reading, a copy of it in memory)
     missing,   // reading, and there is no file at the path: an empty in-memory store is used
     unusable,  // an error line says why; an in-memory store is used and nothing will be kept
 };
@@ -63,15 +70,27 @@ class SettingsStore {
     SettingsStore& operator=(const SettingsStore&) = delete;
     ~SettingsStore() { close(); }
 
-    // Opens the store at `path`. Only an SQLite database, an empty file or (when writing) a
-    // missing file is ever used. Anything else is refused with an error line and left untouched:
-    // an empty path, a directory or other special file, a file without the SQLite header, an SQLite
-    // database of another program (another application id, or tables but no prefs table).
+    // Opens the store at `path`. Only the game's own store is ever used: an SQLite database with
+    // the game's application id in its header (or, for an older store, in its log), an SQLite
+    // database without one whose only table is the prefs table or that has none, an empty file or
+    // (when writing) a missing file, which is made whole or not at all. Anything else is refused
+    // with an error line and left as it was, with the -wal, -shm and -journal files beside it: an
+    // empty path, a directory or other special file, a file without the SQLite header, an SQLite
+    // database of another program, a log or journal without its database, a companion file that
+    // is not a plain file. Links are followed; the files beside the real file are the ones that
+    // count.
+    //
+    // Reading never creates, changes, moves or renames anything, and never lets SQLite open the
+    // file: it reads a copy, with the committed pages of its log, in memory.
+    //
+    // Writing refuses a store that cannot be written (a read-only file or file system, a full disk)
+    // with the reason; the game then goes on with a copy of its keys in memory, keeping nothing.
     //
     // A damaged store (the SQLite header is there, the integrity check fails) is moved aside to
-    // PATH.corrupt-<unix time> with its -wal and -shm files, with an error line, and a fresh store
-    // is created at `path` -- but only when writing, and only when it is the game's own default
-    // store (pt::prefs::default_path()) or says it was made by the game; otherwise it is refused.
+    // PATH.corrupt-<unix time> with its -journal, -wal and -shm files, with an error line, and a
+    // fresh store is created at `path` -- but only when writing, and only when it is the game's
+    // own default store (pt::prefs::default_path()) or says it was made by the game; otherwise it
+    // is refused.
     //
     // Whatever is refused, an in-memory store is used so that the game goes on.
     OpenResult open(const std::string& path, OpenMode mode);
@@ -79,8 +98,10 @@ class SettingsStore {
     bool open(const std::string& path) { return open(path, OpenMode::write) == OpenResult::opened; }
     void close();
     bool is_open() const { return db_ != nullptr; }
-    // The file in use; empty when closed or in memory.
+    // The store's path as given; empty when closed or in memory.
     const std::string& path() const { return path_; }
+    // Why the first write since opening failed; empty while every write was committed.
+    const std::string& write_failure() const { return write_failure_; }
 
     int get_int(std::string_view key, int default_value = 0);
     float get_float(std::string_view key, float default_value = 0.0f);
@@ -97,10 +118,17 @@ class SettingsStore {
 
   private:
     struct Attempt;
-    Attempt open_file(const std::string& path, OpenMode mode, unsigned header_id);
-    Attempt check_file(const std::string& path, OpenMode mode, unsigned header_id);
-    bool set_up_for_writing(const std::string& path);
-    void open_memory();
+    OpenResult open_for_writing(const StoreFiles& files,
+                                std::optional<std::vector<unsigned char>>& image);
+    OpenResult refuse(const std::string& problem);
+    OpenResult refuse_keeping(const StoreFiles& files,
+                              std::optional<std::vector<unsigned char>>& image,
+                              const std::string& problem);
+    Attempt open_file(const std::string& file);
+    Attempt open_image(const std::vector<unsigned char>& image, OpenMode mode);
+    Attempt check_database();
+    int set_up_for_writing(const std::string& path);
+    bool open_memory(const std::vector<unsigned char>* image, OpenMode mode);
     bool prepare_statements(OpenMode mode);
     bool write(sqlite3_stmt* statement, std::string_view key);
 
@@ -109,7 +137,9 @@ class SettingsStore {
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* list_ = nullptr;
-    std::string path_;
+    std::string path_;           // as given
+    std::string file_;           // the real file SQLite has open; empty for a copy in memory
+    std::string write_failure_;  // the first failed write's reason
 };
 
 // The running engine's store behind pt::prefs (src/platform/store.h): the one in its options or

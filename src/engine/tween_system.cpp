@@ -21,9 +21,13 @@ std::uint32_t fresh_generation() {
     return g_generation;
 }
 
-float seconds_or_zero(float s) {
-    return s > 0 && std::isfinite(s) ? s : 0.0f;
+// A length given as a float lasts the decimal it was written as: a tween of 0.3 s at 60 frames a
+// second ends on its 18th frame.
+double seconds_or_zero(float s) {
+    return s > 0 && std::isfinite(s) ? pt::as_written(s) : 0.0;
 }
+
+constexpr double slack = TimeState::due_slack;
 
 bool moves_an_object(TweenSystem::Kind k) {
     using K = TweenSystem::Kind;
@@ -206,9 +210,10 @@ void TweenSystem::advance(std::uint32_t index, double seconds) {
             end(index);  // its target is gone: ends without a word or a callback
             return;
         }
-        r.elapsed += seconds;
-        if (r.elapsed < r.delay) return;
-        const double t = r.elapsed - r.delay;
+        r.elapsed.add(seconds);
+        // Within the clock's rounding of its end, a delay is over, as a wait would be.
+        if (r.elapsed.now + slack < r.delay) return;
+        const double t = std::max(0.0, r.elapsed.now - r.delay);
         if (r.kind == Kind::sequence) {
             advance_sequence(index, t);
             return;
@@ -224,8 +229,8 @@ int TweenSystem::plays(const Record& r) const {
     return r.loops < 0 ? -1 : std::max(1, r.loops);
 }
 
-float TweenSystem::span(const Record& r) const {
-    return r.delay + static_cast<float>(std::max(1, r.loops)) * r.duration;
+double TweenSystem::span(const Record& r) const {
+    return r.delay + static_cast<double>(std::max(1, r.loops)) * r.duration;
 }
 
 void TweenSystem::capture(Record& r) {
@@ -275,7 +280,7 @@ bool TweenSystem::apply_at(Record& r, double t) {
         apply(r, n < 0 ? 0 : n - 1, 1.0f);
         return n >= 0;
     }
-    if (n > 0 && t >= static_cast<double>(n) * r.duration) {
+    if (n > 0 && t + slack >= static_cast<double>(n) * r.duration) {
         apply(r, n - 1, 1.0f);
         return true;
     }
@@ -388,15 +393,15 @@ void TweenSystem::place(tween::Tween sequence, tween::Tween member, Place where)
         log::error("tween: a sequence takes members only before it starts");
         return;
     }
-    if (!m || m->done || m->member || m->started || m->elapsed > 0 || m->kind == Kind::sequence ||
-        m == s) {
+    if (!m || m->done || m->member || m->started || m->elapsed.now > 0 ||
+        m->kind == Kind::sequence || m == s) {
         log::error("tween: only a fresh tween that is not a sequence can join a sequence");
         return;
     }
     const std::uint32_t mi = member.index();
     m->member = true;
     if (m->loops < 0) m->loops = 1;  // a time line cannot hold a tween that never ends
-    const float start = where == Place::join ? s->join_at : s->length;
+    const double start = where == Place::join ? s->join_at : s->length;
     if (where == Place::append) s->join_at = start;
     m->start_at = start;
     s->length = std::max(s->length, start + span(*m));
@@ -416,8 +421,8 @@ void TweenSystem::add_interval(tween::Tween sequence, float seconds) {
     s->length += seconds_or_zero(seconds);
 }
 
-bool TweenSystem::seek(std::uint32_t sequence, float head, bool run_callbacks) {
-    const float from = pool_[sequence].head;
+bool TweenSystem::seek(std::uint32_t sequence, double head, bool run_callbacks) {
+    const double from = pool_[sequence].head;
     const bool at_start = pool_[sequence].at_loop_start;
     pool_[sequence].head = head;
     pool_[sequence].at_loop_start = false;
@@ -426,7 +431,7 @@ bool TweenSystem::seek(std::uint32_t sequence, float head, bool run_callbacks) {
         Record& r = pool_[m];
         if (r.done) continue;
         if (r.kind != Kind::call) {
-            const double t = static_cast<double>(head) - r.start_at - r.delay;
+            const double t = head - r.start_at - r.delay;
             if (t >= 0) {
                 if (!r.started) capture(r);
                 apply_at(r, t);
@@ -434,8 +439,10 @@ bool TweenSystem::seek(std::uint32_t sequence, float head, bool run_callbacks) {
                 apply(r, 0, 0.0f);  // the play went back before this member began
             }
         }
-        const float end = r.start_at + span(r);
-        const bool passed = forwards && end <= head && (at_start ? end >= from : end > from);
+        // An end within the clock's rounding of the head is passed now, and so not again.
+        const double end = r.start_at + span(r);
+        const bool passed =
+            forwards && end <= head + slack && (at_start ? end >= from : end > from + slack);
         if (run_callbacks && passed && !fire(m, sequence)) return false;
     }
     return true;
@@ -445,29 +452,29 @@ void TweenSystem::advance_sequence(std::uint32_t index, double t) {
     Record& s = pool_[index];
     s.started = true;
     const int n = plays(s);
-    const float length = s.length;
+    const double length = s.length;
     auto forwards = [&](std::int64_t loop) {
         return !(pool_[index].loop_type == LoopType::yoyo && loop % 2 == 1);
     };
     std::int64_t loop;
-    float head;
+    double head;
     bool finished = false;
     if (length <= 0) {
         loop = n < 0 ? 0 : n - 1;
         head = 0;
         finished = n >= 0;
-    } else if (n > 0 && t >= static_cast<double>(n) * length) {
+    } else if (n > 0 && t + slack >= static_cast<double>(n) * length) {
         loop = n - 1;
-        head = forwards(loop) ? length : 0.0f;
+        head = forwards(loop) ? length : 0.0;
         finished = true;
     } else {
         loop = static_cast<std::int64_t>(std::floor(t / length));
-        const auto into = static_cast<float>(t - static_cast<double>(loop) * length);
+        const double into = t - static_cast<double>(loop) * length;
         head = forwards(loop) ? into : length - into;
     }
     while (pool_[index].loop_done < loop) {
         const std::int64_t current = pool_[index].loop_done;
-        const float end = forwards(current) ? length : 0.0f;
+        const double end = forwards(current) ? length : 0.0;
         if (!seek(index, end, true)) return;
         Record& again = pool_[index];
         ++again.loop_done;
@@ -502,15 +509,15 @@ void TweenSystem::finish(std::uint32_t index) {
     if (r.kind == Kind::sequence) {
         // Plays the time line through to its end (an endless one to the end of its current
         // play), with the callbacks on the way.
-        const double t = r.elapsed > r.delay ? r.elapsed - r.delay : 0.0;
+        const double t = r.elapsed.now > r.delay ? r.elapsed.now - r.delay : 0.0;
         if (n < 0) r.loops = r.length > 0 ? static_cast<int>(std::floor(t / r.length)) + 1 : 1;
         advance_sequence(index, static_cast<double>(plays(r)) * r.length);
         return;
     }
     if (!r.started) capture(r);
     std::int64_t loop = n < 0 ? 0 : n - 1;
-    if (n < 0 && r.duration > 0 && r.elapsed > r.delay)
-        loop = static_cast<std::int64_t>(std::floor((r.elapsed - r.delay) / r.duration));
+    if (n < 0 && r.duration > 0 && r.elapsed.now > r.delay)
+        loop = static_cast<std::int64_t>(std::floor((r.elapsed.now - r.delay) / r.duration));
     apply(r, loop, 1.0f);
     r.done = true;
     fire(index, none);

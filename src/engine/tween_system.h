@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/time_state.h"
 #include "platform/handle.h"
 #include "platform/tween.h"
 
 namespace pt::engine {
 
 class World;
-struct TimeState;
 
 class TweenSystem {
   public:
@@ -81,20 +81,20 @@ class TweenSystem {
         RotateMode mode = RotateMode::shortest_way;
         int loops = 1;
         std::int64_t born_frame = 0;
-        float duration = 0;
-        float delay = 0;
-        double elapsed = 0;  // in its own time, since it was made
+        double duration = 0;
+        double delay = 0;
+        Clock elapsed;  // in its own time, since it was made
         Id target, component, owner;
         Vec3 from{0}, to{0};
         Quat q_from{1, 0, 0, 0}, q_to{1, 0, 0, 0};
         tween::Callback on_complete;
         // Sequences: members in placement order, and where the play is.
         std::uint32_t first = none, last = none, next = none;
-        float start_at = 0;          // a member's place on its sequence's time line
-        float length = 0;            // a sequence's time line
-        float join_at = 0;           // where the last appended member starts
+        double start_at = 0;         // a member's place on its sequence's time line
+        double length = 0;           // a sequence's time line
+        double join_at = 0;          // where the last appended member starts
         std::int64_t loop_done = 0;  // loops of the time line finished
-        float head = 0;              // where the time line was applied last
+        double head = 0;             // where the time line was applied last
         bool at_loop_start = true;
     };
 
@@ -113,7 +113,7 @@ class TweenSystem {
     void end(std::uint32_t index);
 
     int plays(const Record& r) const;
-    float span(const Record& r) const;
+    double span(const Record& r) const;
     void capture(Record& r);
     // Sets the property at time t of the record's plays; true once all of them are over.
     bool apply_at(Record& r, double t);
@@ -121,7 +121,7 @@ class TweenSystem {
     void apply_value(Record& r, float s, std::int64_t loop);
     // Moves a sequence's members to `head`, firing the callbacks passed on the way forwards;
     // false when a callback ended the sequence.
-    bool seek(std::uint32_t sequence, float head, bool fire);
+    bool seek(std::uint32_t sequence, double head, bool fire);
     // Runs a record's callback under the scene-fault guard; false when it ended `watch`.
     bool fire(std::uint32_t index, std::uint32_t watch);
 

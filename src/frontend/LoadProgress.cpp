@@ -1,8 +1,10 @@
 #include "frontend/LoadProgress.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
+#include "platform/math.h"
 #include "platform/scene.h"
 
 namespace {
@@ -24,7 +26,18 @@ pt::Routine Progress(Target target, pt::Ref<pt::GameObject> panel, pt::Ref<pt::T
 }  // namespace
 
 std::string LoadProgressText(float progress) {
-    return std::to_string(static_cast<int>(progress * 100.0f)) + "%";
+    // Within the bar's own range, so that the text says what the bar shows (and no number at
+    // all reads as an empty bar).
+    progress = progress >= 0 ? std::min(progress, 1.0f) : 0.0f;
+    int percent = static_cast<int>(static_cast<double>(progress) * 100.0);
+    // A progress is a float standing for a decimal: 0.53 is 0.52999997 as a float. Where the
+    // next whole percentage is the decimal the float was written as, it is that percentage.
+    if (static_cast<float>((percent + 1) / 100.0) == progress) ++percent;
+    return std::to_string(percent) + "%";
+}
+
+float LoadingBarStep(float fill, float step) {
+    return static_cast<float>(std::min(pt::as_written(fill) + pt::as_written(step), 1.0));
 }
 
 pt::Routine LoadProgress(int buildIndex, pt::Ref<pt::GameObject> panel,

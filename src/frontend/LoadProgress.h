@@ -20,5 +20,12 @@ pt::Routine LoadProgress(int buildIndex, pt::Ref<pt::GameObject> panel,
 pt::Routine LoadProgress(std::string sceneName, pt::Ref<pt::GameObject> panel,
                          pt::Ref<pt::Text> percentText, pt::Ref<pt::Image> fillImage);
 
-// The text shown for a progress from 0 to 1: truncated toward zero, then "%".
+// The text shown for a progress from 0 to 1: the percentage truncated toward zero, then "%".
+// The percentage is that of the decimal the progress stands for (0.53 shows 53%, though the
+// float is a hair below it); a value outside 0 to 1 shows as the bar would, 0% or 100%.
 std::string LoadProgressText(float progress);
+
+// One step of a simulated loading bar (one that fills by a fixed amount a frame or a physics
+// step): the fill plus the step, added as the decimals they stand for, so that 150 steps of
+// 0.003 fill exactly 0.45 and the percentage beside the bar reads 45%, not 44%.
+float LoadingBarStep(float fill, float step);

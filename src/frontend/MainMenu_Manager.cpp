@@ -9,8 +9,10 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/store.h"
 #include "platform/time.h"
 #include "services/CustomAnalytics.h"
+#include "state/PrefsKeys.h"
 #include "state/StoreScriptHandler.h"
 
 namespace {
@@ -59,7 +61,9 @@ void MainMenu_Manager::late_update() {
     if (isLoading) {
         isLoading = false;  // so that a missing bar is reported once, not every frame
         pt::Image& bar = pt::require(LoadingBar);
-        bar.set_fill_amount(bar.fill_amount() + 0.006f);
+        bar.set_fill_amount(LoadingBarStep(bar.fill_amount(), 0.006f));
+        // The percentage says what the bar shows.
+        if (loading_Text) loading_Text->text = LoadProgressText(bar.fill_amount());
         isLoading = bar.fill_amount() < 1.0f;
     }
 }
@@ -97,7 +101,8 @@ void MainMenu_Manager::SoundToggle() {
         pt::audio::set_listener_volume(0);
     } else {
         soundButton->sprite = soundOn;
-        pt::audio::set_listener_volume(1);
+        // Back to the volume of the settings (full when none was chosen), not above it.
+        pt::audio::set_listener_volume(pt::prefs::get_float(Keys::Vol, Keys::VolDefault));
     }
 }
 

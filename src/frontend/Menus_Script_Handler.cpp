@@ -76,7 +76,8 @@ void Menus_Script_Handler::reflect(pt::TypeBuilder<Menus_Script_Handler>& t) {
         .op("privacyButton_Click", &M::privacyButton_Click)
         .op("rateUSButton", &M::rateUSButton)
         .op("moreAppsButton", &M::moreAppsButton)
-        .op("Facebook", &M::Facebook);
+        .op("Facebook", &M::Facebook)
+        .op("PlayButtonClickSound", &M::PlayButtonClickSound);
 }
 
 void Menus_Script_Handler::awake() {
@@ -226,6 +227,10 @@ void Menus_Script_Handler::Yes_Exit() {
 
 void Menus_Script_Handler::No_Exit() {
     pt::require(ClosePannel).set_active(false);
+}
+
+void Menus_Script_Handler::PlayButtonClickSound() {
+    ClickSound();
 }
 
 // The addresses are settings of the menu scene. open_url starts the browser directly (never

@@ -97,6 +97,9 @@ class Menus_Script_Handler : public pt::Behaviour, public RewardedVideoListenrer
     void rateUSButton();
     void moreAppsButton();
     void Facebook();
+    // The button click, through the flow's lasting sound manager when there is one: the menu
+    // scene's own copy removes itself when the player comes back from a quest.
+    void PlayButtonClickSound();
 
     static void reflect(pt::TypeBuilder<Menus_Script_Handler>& t);
 

@@ -3,6 +3,7 @@
 #include "frontend/QuestEnvironment.h"
 #include "missions/QuestManager.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/respawner.h"
 #include "platform/scene.h"
@@ -180,6 +181,16 @@ void GamePlayUIHandler::Skip() {
     Tutorial_Pannels[i - 1]->set_active(false);
     Tutorial_Texts[i - 1]->set_active(false);
     StartQuests();
+}
+
+void GamePlayUIHandler::late_update() {
+    if (!pt::input::back_key_down()) return;
+    // As in a level, back opens the pause screen; a second back closes it again, as a phone's
+    // back key closes what it opened.
+    if (Paused_Panel->active_self())
+        Resume();
+    else
+        Pause();
 }
 
 void GamePlayUIHandler::Pause() {

@@ -3,7 +3,7 @@
 //  - on activation: the view distance by device memory, the first-play tutorial (or, for a
 //    returning player, the quests at once) and a random day or night environment;
 //  - pause (the game slows to a thousandth 2.5 s later, under the pause dialogue), resume,
-//    restart and home;
+//    restart and home; the back key pauses, and on the pause screen resumes;
 //  - the completion sequence after each quest, in real time: the environment swaps between
 //    day and night, the gold or silver reward shows, then the next-quest countdown and the
 //    attack buttons that the completed quests have opened;
@@ -96,6 +96,8 @@ class GamePlayUIHandler : public pt::Behaviour {
     void on_enable() override;
     void start() override;
     void fixed_update() override;
+    // The back key: pauses the hunt, or resumes it from the pause screen.
+    void late_update() override;
 
     // Far clip of MainCamera and the pick-ups by the device's memory.
     void Set_OptimisationParameters();

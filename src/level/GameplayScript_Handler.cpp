@@ -176,7 +176,9 @@ void GameplayScript_Handler::fixed_update() {
 
     if (Isloading) {
         pt::Image& bar = pt::require(LoadingImage);
-        bar.set_fill_amount(bar.fill_amount() + LoadingFillPerStep);
+        bar.set_fill_amount(LoadingBarStep(bar.fill_amount(), LoadingFillPerStep));
+        // The cover's percentage says what its bar shows, not the "0%" it was made with.
+        if (loading_Text) loading_Text->text = LoadProgressText(bar.fill_amount());
         if (bar.fill_amount() >= 1.0f) Isloading = false;
     }
 }

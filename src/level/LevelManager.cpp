@@ -58,6 +58,14 @@ void LevelManager::awake() {
 
 void LevelManager::start() {
     ScoreUpdate();
+    // The level's coin texts follow the wallet from here on: the reward paid at the level's
+    // end, a rewarded video or a paid task button all show at once.
+    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
+        pt::Ref<LevelManager> self(this);
+        wallet->coinsChanged.add(id(), "LevelManager.ScoreUpdate", [self](int) {
+            if (LevelManager* manager = self.get()) manager->ScoreUpdate();
+        });
+    }
     TellMarkerHud(playerCam, 0, player);
 }
 

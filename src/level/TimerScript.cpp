@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "level/GameplayScript_Handler.h"
+#include "platform/math.h"
 #include "platform/time.h"
 
 PT_COMPONENT(TimerScript)
@@ -25,13 +26,16 @@ void TimerScript::reflect(pt::TypeBuilder<TimerScript>& t) {
         .field("stopSpinner", &TimerScript::stopSpinner);
 }
 
-std::string TimerScript::TimeText(float seconds) {
+std::string TimerScript::TimeText(double seconds) {
     // The last tick before the offer opens can take the time just below zero; the player
     // sees 00:00 then rather than a negative minute.
-    if (seconds < 0) seconds = 0;
+    if (!(seconds > 0)) seconds = 0;
+    // To the microsecond: a sum of frames that means a whole minute or a half second is that,
+    // not a hair below it (which read 00:60 for 01:00, or 14 for 14.5).
+    if (seconds < 1e9) seconds = std::round(seconds * 1e6) / 1e6;
     int minutes = static_cast<int>(std::floor(seconds / 60));
     // Rounded half away from zero, so 59.5 s and more of the minute show as 60.
-    int rest = static_cast<int>(std::lround(std::fmod(seconds, 60.0f)));
+    int rest = static_cast<int>(std::lround(std::fmod(seconds, 60.0)));
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "Time Left: %02d:%02d", minutes, rest);
     return buffer;
@@ -50,17 +54,27 @@ pt::Routine TimerScript::StartCoundownTimer() {
 pt::Routine TimerScript::Tick(pt::Ref<TimerScript> timer, int chainId) {
     TimerScript* t = timer.get();
     if (!t || t->stopTimer || t->chain != chainId) co_return;
-    t->time -= pt::time::delta();
+    t->CountDown(pt::time::precise_delta());
     co_await pt::wait_seconds(TickWait);
 
     // The tick may have been started on the level controller; the timer can be gone by now.
     t = timer.get();
     if (!t || t->chain != chainId) co_return;
     pt::Text& text = pt::require(t->timerText);
-    text.text = TimeText(t->time);
+    text.text = TimeText(t->Remaining());
     if (t->time < RedBelow) text.color = pt::Color::red();
     // The successor runs on the timer itself: it ends with the timer's object.
     if (t->game_object().active_in_hierarchy()) t->start_routine(Tick(timer, chainId));
+}
+
+double TimerScript::Remaining() const {
+    return counting && time == counted ? remaining : pt::as_written(time);
+}
+
+void TimerScript::CountDown(double seconds) {
+    remaining = Remaining() - seconds;
+    time = counted = static_cast<float>(remaining);
+    counting = true;
 }
 
 void TimerScript::late_update() {

@@ -36,12 +36,22 @@ class TimerScript : public pt::Behaviour {
     pt::Routine StartCoundownTimer();
 
     // "Time Left: " + whole minutes + ":" + the rounded rest of the seconds, two digits each.
-    static std::string TimeText(float seconds);
+    static std::string TimeText(double seconds);
 
     static void reflect(pt::TypeBuilder<TimerScript>& t);
 
   private:
     static pt::Routine Tick(pt::Ref<TimerScript> timer, int chainId);
+    // Takes a frame's duration off the time left.
+    void CountDown(double seconds);
+    // The time left at the countdown's own precision.
+    double Remaining() const;
     // The chain of ticks that may run; older chains end at their next step.
     int chain = 0;
+    // The countdown keeps its sum in double precision, and `time` is its float: a float that
+    // took one frame's rounding at every tick was a frame off after a minute. `counted` is the
+    // float last written, so that a time set from outside (the offer's extra seconds) is seen.
+    double remaining = 0;
+    float counted = 0;
+    bool counting = false;
 };

@@ -1,6 +1,7 @@
 #include "missions/Quest.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,9 +23,17 @@ std::string QuestNumberText(float value) {
 
 float QuestPercentage(int achieved, int total) {
     if (total <= 0) return 0;  // a quest without targets has no progress to show
-    const float p = static_cast<float>(achieved) / static_cast<float>(total) * 100.0f;
-    // nearbyint rounds to nearest with ties to even under the default rounding mode.
-    return std::nearbyint(p * 10.0f) * 0.1f;
+    // Tenths of a percent, achieved x 1000 / total, rounded in whole numbers with halves to the
+    // even neighbour. Single precision lands a hair off the halves it means: 47 of 80 is 58.75 %
+    // and showed 58.7.
+    const std::int64_t scaled = std::int64_t{achieved} * 1000;
+    const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+    std::int64_t tenths = magnitude / total;
+    const std::int64_t rest = magnitude % total;
+    if (2 * rest > total || (2 * rest == total && tenths % 2 != 0)) ++tenths;
+    if (scaled < 0) tenths = -tenths;
+    // Divided, not multiplied by 0.1: 94 tenths are 9.4, where 94 x 0.1 showed 9.400001.
+    return static_cast<float>(tenths) / 10.0f;
 }
 
 namespace {

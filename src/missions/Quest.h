@@ -62,6 +62,7 @@ class Quest : public pt::Behaviour {
 // A number as the HUD writes it: at most 7 significant digits, no trailing zeros
 // (33.3, 6.2, 100, 17).
 std::string QuestNumberText(float value);
-// The percentage for `achieved` kills of `total`: in single precision, rounded to one decimal
-// with halves going to the even neighbour (1 of 16 gives 6.2, 3 of 16 gives 18.8).
+// The percentage for `achieved` kills of `total`, rounded to one decimal with halves going to
+// the even neighbour (1 of 16 gives 6.2, 3 of 16 gives 18.8, 47 of 80 gives 58.8): the float
+// nearest to that decimal, so that the HUD writes it as it is.
 float QuestPercentage(int achieved, int total);

@@ -113,7 +113,9 @@ void QuestManager::OnQuestCompleted() {
     currentQuest.reset();
 
     start_routine(Hud().delay_questCompleted());
-    ShowQuestNumber(currentQuestID);
+    // The HUD counts quests done, as it does when the quests start. The template's index
+    // would fall back to 0 each time the cycle of templates comes round.
+    ShowQuestNumber(pt::prefs::get_int(Keys::QuestCompleted, Keys::DefaultInt));
     CustomAnalytics::logDesignEvent("Quest_Completed" + std::to_string(currentQuestID));
 
     delay = static_cast<float>(pt::random::range(NextQuestMinDelay, NextQuestMaxDelay + 1));

@@ -4,6 +4,9 @@
 // template of the cycle: one past the number of quests completed, so on a fresh install with
 // three templates the quests run 1, 2, 0, 1, ...
 //
+// The HUD's level and quest numbers show "QuestCompleted", the quests done so far: 0 while the
+// first quest is played, 1 once it is done, and so on, however often the cycle comes round.
+//
 // A completed quest raises "QuestCompleted", pays a gold badge unless the dog died since the
 // last completion ("Rewardsilver"), runs the HUD's completion sequence and starts the next
 // quest 15 to 19 seconds later in real time, so a paused game does not hold it back.

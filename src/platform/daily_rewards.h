@@ -1,13 +1,19 @@
 // The daily-rewards calendar: one prize per day (an amount and a unit label), claimed once a
 // calendar day, in order, starting again from the first after the last. It keeps its own
 // bookkeeping in the settings store under "DailyRewards." keys.
+//
+// Its claim button, when the scene gives it one, shows whether today's prize is still to be
+// claimed: interactable under `claim_text` while it is, dimmed under `claimed_text` once it
+// has been, so a second press the same day is visibly refused rather than silently ignored.
 #pragma once
 
 #include <string>
 
 #include "platform/editor_array.h"
 #include "platform/event.h"
+#include "platform/handle.h"
 #include "platform/object.h"
+#include "platform/ui.h"
 
 namespace pt {
 
@@ -28,6 +34,11 @@ class DailyRewards : public Behaviour {
     EditorArray<DailyPrize> prizes;
     // Raised with the day index of a claimed prize, after the claim is recorded.
     Event<int> prize_claimed;
+    // Optional: the button that claims, and the text on it.
+    Ref<Button> claim_button;
+    Ref<Text> claim_label;
+    std::string claim_text = "Claim";
+    std::string claimed_text = "Claimed today";
 
     // The live calendar: the first one created that still exists; nullptr when none.
     static DailyRewards* instance();
@@ -42,8 +53,13 @@ class DailyRewards : public Behaviour {
     bool claim();
     // The day index the next claim pays, from 0.
     int next_day() const;
+    // Shows on the claim button whether today's prize may be claimed. Runs on the first frame
+    // and after every claim; a scene calls it where a new day may have begun since (the
+    // panel that holds the button opens).
+    void refresh();
 
     void awake() override;
+    void start() override;
     void on_destroy() override;
     static void reflect(TypeBuilder<DailyRewards>& t);
 

@@ -47,6 +47,11 @@ float move_towards(float current, float target, float max_delta);
 // The shortest turn from angle `from` to angle `to`, in degrees, in (-180, 180].
 float delta_angle(float from, float to);
 
+// The decimal a float was written as: the double nearest to the shortest decimal that reads
+// back as that float. 0.4f is 0.4, not 0.400000006; 0.003f added up 150 times this way is 0.45,
+// where float sums drift below it. Scene values are floats that stand for such decimals.
+double as_written(float value);
+
 // Critically damped smoothing of a float toward a target: reaches it in about smooth_time
 // seconds without overshooting. `velocity` carries the state from one call to the next
 // (start it at 0). A speed above max_speed is cut back. A step of dt <= 0 changes nothing.

@@ -9,6 +9,9 @@ namespace pt::time {
 // This frame's scaled duration: min(real duration, 1/3 s) x time scale. Inside a fixed step,
 // the fixed step length.
 float delta();
+// delta() at the clock's own precision, for a sum over many frames (a countdown): 3600 frames
+// of 1/60 s take exactly 60 s off it, where the float of delta() would drift by milliseconds.
+double precise_delta();
 // This frame's real duration.
 float unscaled_delta();
 float scale();

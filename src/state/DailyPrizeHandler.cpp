@@ -8,6 +8,7 @@
 #include "platform/store.h"
 #include "state/CoinMath.h"
 #include "state/PrefsKeys.h"
+#include "state/StoreScriptHandler.h"
 
 PT_COMPONENT(DailyPrizeHandler)
 
@@ -46,11 +47,15 @@ void DailyPrizeHandler::onPrizeClaimed(int index) {
     pt::log::info(std::to_string(prize.reward));
 
     const int balance = pt::prefs::get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
-    pt::prefs::set_int(Keys::TotalCoinsEarned, saturatingAdd(balance, prize.reward));
+    const int paid = saturatingAdd(balance, prize.reward);
+    pt::prefs::set_int(Keys::TotalCoinsEarned, paid);
     // The prize is paid outside the usual play flow; make it durable at once.
     pt::prefs::flush();
 
     if (MainMenu_Manager* menu = MainMenu_Manager::mmsh.get()) menu->updateCoins();
+    // Anything else that shows the balance hears of it as of any other payment.
+    if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get())
+        wallet->coinsChanged.raise(paid);
 }
 
 void DailyPrizeHandler::reflect(pt::TypeBuilder<DailyPrizeHandler>& t) {

@@ -18,6 +18,7 @@ void StoreScriptHandler::awake() {
 void StoreScriptHandler::setTotalEarnedCoins(int temp) {
     totalEarnedCoins = temp;
     pt::prefs::set_int(Keys::TotalCoinsEarned, temp);
+    coinsChanged.raise(temp);
 }
 
 int StoreScriptHandler::getTotalEarnedCoins() {

@@ -8,9 +8,14 @@
 //   w->setTotalEarnedCoins(saturatingAdd(w->getTotalEarnedCoins(), amount));
 // Spending: check the balance first (buyCurrentProduct or a comparison with the price) and
 // subtract only when it covers the price; an equal balance is enough.
+//
+// Whatever shows the balance on screen while coins can change under it (the level's coin
+// texts, paid at the level's end) registers with coinsChanged instead of reading the key
+// once: a shown balance must never differ from the wallet.
 #pragma once
 
 #include "platform/editor_array.h"
+#include "platform/event.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "state/CoinMath.h"
@@ -24,10 +29,13 @@ class StoreScriptHandler : public pt::Behaviour {
     pt::EditorArray<int> rewardPerLevels;
     // Element i: price in coins of character i of the character store.
     pt::EditorArray<int> costOfProduct;
+    // Raised with the new balance after every write of it: by setTotalEarnedCoins, and by
+    // the daily prize, which writes the key itself.
+    pt::Event<int> coinsChanged;
 
     void awake() override;
 
-    // Writes the new balance to the store.
+    // Writes the new balance to the store, then raises coinsChanged.
     void setTotalEarnedCoins(int temp);
     // The stored balance (0 when none).
     int getTotalEarnedCoins();
