@@ -18,6 +18,7 @@ static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t), "polygon references ar
 
 constexpr int kMostSearchNodes = 65535;  // Detour's limit for one search
 constexpr std::uint32_t kNoIsland = 0xffffffffu;
+constexpr int kAskersForTree = 3;  // askers in a row for one target that make a search outward
 
 // The bytes a tile's header says it has, laid out as Detour reads them; a tile whose size
 // differs was not made by the baker and is refused before Detour reads past its end.
@@ -169,12 +170,16 @@ std::uint32_t NavMesh::index(std::uint32_t ref) const {
 
 int NavMesh::find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref, Vec3 end) {
     int count = 0;
-    if (!tree_.serves(end_ref, end) && asked_ref_ == end_ref && asked_ == end) {
+    // Asked for the same target as last time: one more asker in a row.
+    asked_in_row_ = asked_ref_ == end_ref && asked_ == end ? asked_in_row_ + 1 : 1;
+    asked_ref_ = end_ref;
+    asked_ = end;
+    // A search outward costs about as much as a few of Detour's: it pays from the third
+    // asker in a row on.
+    if (!tree_.serves(end_ref, end) && asked_in_row_ >= kAskersForTree) {
         tree_.build(*this, end_ref, end);
         ++target_searches_;
     }
-    asked_ref_ = end_ref;
-    asked_ = end;
     if (tree_.serves(end_ref, end) &&
         tree_.way(*this, start_ref, start, search_path(), search_capacity(), count))
         return count;

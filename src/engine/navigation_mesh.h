@@ -46,9 +46,9 @@ class NavMesh {
     std::uint32_t* search_path() { return search_path_.data(); }
     int search_capacity() const { return static_cast<int>(search_path_.size()); }
     // The polygons of the way from a point on one polygon to a point on another, into
-    // search_path(); how many (0 when none is found). Asked for the same target twice in a
-    // row (many chasing one), the mesh searches once outward from the target and serves every
-    // later asker from that, until another target is asked for; else Detour searches.
+    // search_path(); how many (0 when none is found). Asked for the same target three times
+    // in a row (many chasing one), the mesh searches once outward from the target and serves
+    // every later asker from that, until another target is asked for; else Detour searches.
     int find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref, Vec3 end);
     // How many searches outward from a target were made, for tests and benchmarks.
     std::uint64_t target_searches() const { return target_searches_; }
@@ -80,8 +80,9 @@ class NavMesh {
     std::vector<std::uint32_t> refs_;  // per polygon index
     std::vector<Vec3> corner_scratch_;
     TargetTree tree_;
-    std::uint32_t asked_ref_ = 0;  // the target last asked for
+    std::uint32_t asked_ref_ = 0;  // the target last asked for, and how many times in a row
     Vec3 asked_{0, 0, 0};
+    int asked_in_row_ = 0;
     std::uint64_t target_searches_ = 0;
     int polygons_ = 0;
     int tiles_ = 0;

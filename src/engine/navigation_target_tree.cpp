@@ -90,6 +90,17 @@ void TargetTree::build(NavMesh& mesh, std::uint32_t target_ref, Vec3 target) {
     }
 }
 
+// Whether the way from polygon `from` to the target passes through polygon `through`: a
+// neighbour whose way comes back through the start is no way out of it.
+bool TargetTree::leads_through(std::uint32_t from, std::uint32_t through,
+                               std::uint32_t goal) const {
+    for (std::uint32_t p = from, steps = 0; steps < next_.size(); p = next_[p], ++steps) {
+        if (p == through) return true;
+        if (p == goal) return false;
+    }
+    return true;  // no end: never taken
+}
+
 bool TargetTree::way(const NavMesh& mesh, std::uint32_t start_ref, Vec3 start, std::uint32_t* out,
                      int capacity, int& count) const {
     count = 0;
@@ -103,7 +114,7 @@ bool TargetTree::way(const NavMesh& mesh, std::uint32_t start_ref, Vec3 start, s
         std::uint32_t step = next_[first];
         for (std::uint32_t k = link_first_[first]; k < link_first_[first + 1]; ++k) {
             const std::uint32_t q = link_to_[k];
-            if (next_[q] == none || q == first) continue;
+            if (next_[q] == none || q == first || leads_through(q, first, goal)) continue;
             const Vec3 cross = nearest_on(link_left_[k], link_right_[k], start);
             const float through =
                 glm::distance(start, cross) + (q == goal ? glm::distance(cross, target_)

@@ -33,14 +33,15 @@ class TargetTree {
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
     // The links between polygons, by polygon index, made once: the mesh never changes.
     void link_up(NavMesh& mesh);
+    bool leads_through(std::uint32_t from, std::uint32_t through, std::uint32_t goal) const;
 
     bool built_ = false;
     std::uint32_t target_ref_ = 0;
     Vec3 target_{0, 0, 0};
-    std::vector<std::uint32_t> link_first_;  // per polygon: its first link; one more at the end
-    std::vector<std::uint32_t> link_to_;     // the polygon a link leads to
+    std::vector<std::uint32_t> link_first_;     // per polygon: its first link; one more at the end
+    std::vector<std::uint32_t> link_to_;        // the polygon a link leads to
     std::vector<Vec3> link_left_, link_right_;  // the ends of the edge it crosses
-    std::vector<std::uint32_t> next_;        // per polygon: the next polygon toward the target
+    std::vector<std::uint32_t> next_;           // per polygon: the next polygon toward the target
     std::vector<float> cost_;
     std::vector<Vec3> at_;  // where the way enters the polygon
     std::vector<std::pair<float, std::uint32_t>> open_;
