@@ -78,13 +78,20 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
     };
     const Case cases[] = {
         {{}, "usage: pawtown COMMAND"},
-        {{"jump"}, "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, components, autopilot)"},
+        {{"jump"},
+         "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, "
+         "components, autopilot)"},
         {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
         {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
         {{"play", "--fullscreen=yes"}, "pawtown play: --fullscreen takes no value"},
         {{"play", "--size", "800by600"}, "--size is WIDTHxHEIGHT in pixels"},
         {{"play", "--frames", "0"},
          "--frames takes a whole number from 1 to 2147483647, not \"0\""},
+        {{"play", "--scene", "/no/such/yard.json"},
+         "pawtown play: --scene: no file \"/no/such/yard.json\""},
+        // A scene path is taken from the working directory, never looked up in content/.
+        {{"play", "--scene", "scenes/level/splash.json"},
+         "pawtown play: --scene: no file \"scenes/level/splash.json\""},
         {{"run", "-x"}, "pawtown run: unknown option \"-x\""},
         {{"run", "level"}, "pawtown run: unexpected argument \"level\""},
         {{"run", "--seconds"}, "pawtown run: --seconds needs a value: --seconds S"},
@@ -95,7 +102,8 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
         {{"prefs"}, "pawtown prefs: list, get, set or delete?"},
         {{"prefs", "fetch", "Coins"}, "pawtown prefs: unknown action \"fetch\""},
         {{"prefs", "get"}, "pawtown prefs: wrong number of arguments for get"},
-        {{"autopilot", "--flow", "menu"}, "pawtown autopilot: --flow is level or quest, not \"menu\""},
+        {{"autopilot", "--flow", "menu"},
+         "pawtown autopilot: --flow is level or quest, not \"menu\""},
         {{"autopilot", "--levels", "some"},
          "--levels takes all or a whole number from 0 to 10000, not \"some\""},
     };
@@ -209,6 +217,136 @@ TEST_F(CommandLineTest, AStoreThatIsNotOneStopsTheCommandAndIsLeftAsItWas) {
     }
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(pt::testing::read_file(notes), "walk the dog\n");
+}
+
+using pt::testing::Child;
+using pt::testing::Start;
+using ::testing::EndsWith;
+
+// The status a shell expects of a program that a signal ended: 128 + the signal.
+constexpr int status_for(int signal) {
+    return 128 + signal;
+}
+
+std::string name(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGUSR1";
+}
+
+// A scene file in the working directory plays when named from there, as any file is.
+TEST_F(CommandLineTest, PlayTakesASceneFileFromTheWorkingDirectory) {
+    dir_.write("yard.json", R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -3],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#00FF00"}}]}]})");
+    const Outcome run = pawtown({"play", "--scene", "yard.json", "--frames", "2", "--size", "32x24",
+                                 "--screenshot", "shot.png", "--store", store()},
+                                dir_.path());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / "shot.png"));
+}
+
+// The commands that play stop at the end of a frame when asked to by SIGTERM or SIGINT: the
+// store is written out and closed (its -wal is gone, as after any clean end), the last line says
+// why, and the status is what a shell expects.
+TEST_F(CommandLineTest, SIGTERMAndSIGINTEndTheCommandsThatPlayCleanly) {
+    const std::string content = quiet_content();
+    const std::string endless = dir_.write("endless.scn", "flow level\nseconds 1000000\n");
+    struct Case {
+        std::vector<std::string> args;  // after the command, which comes first
+        const char* ready;              // printed once it plays; "" to wait a while instead
+        int signal;
+    };
+    const Case cases[] = {
+        {{"run", "--seconds", "1000000", "--content", content}, "pawtown: scene Yard\n", SIGTERM},
+        {{"run", "--seconds", "1000000", "--content", content}, "pawtown: scene Yard\n", SIGINT},
+        {{"play", "--frames", "2147483647", "--size", "32x24", "--content", content},
+         "pawtown: drawing offscreen",
+         SIGTERM},
+        {{"scenario", "--content", content, endless, endless}, "", SIGINT},
+        {{"autopilot", "--flow", "quest", "--quests", "100000"}, "", SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const std::string command = c.args[0];
+        SCOPED_TRACE(command + " " + name(c.signal));
+        fs::remove(store());
+        std::vector<std::string> argv = {PAWTOWN_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.insert(argv.end(), {"--store", store()});
+        // Drawn offscreen, whatever display the test has.
+        Child game(argv, dir_.path(), Start{dir_.path(), {"DISPLAY=", "WAYLAND_DISPLAY="}, {}});
+        ASSERT_TRUE(game.started());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        if (*c.ready) {
+            while (game.out().find(c.ready) == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        game.signal(c.signal);
+        const Outcome run = game.wait(30);
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself";
+        EXPECT_EQ(run.code, status_for(c.signal)) << run.err;
+        EXPECT_THAT(run.out,
+                    EndsWith("pawtown " + command + ": stopped by " + name(c.signal) + "\n"));
+        EXPECT_TRUE(fs::exists(store()));
+        EXPECT_FALSE(fs::exists(store() + "-wal")) << "the store was not closed";
+        if (command == "scenario") {
+            EXPECT_THAT(run.out, HasSubstr("0 passed, 1 failed, 1 not run\n"));
+            EXPECT_THAT(run.err, HasSubstr(endless + ":2: stopped by SIGINT"));
+        }
+    }
+}
+
+// A signal can come while the program is still starting: the game's handlers are in place
+// before any library or initialiser of the game runs, so that it finds them and not its default
+// action, which would end the process at once.
+TEST_F(CommandLineTest, SignalsThatComeWhileTheGameStartsFindItsHandlers) {
+    const std::string content = quiet_content();
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The sanitizers' runtime would otherwise refuse a library loaded ahead of it.
+    asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+    struct Case {
+        const char* raised;  // while the libraries are being initialised
+        int code;
+    };
+    const Case cases[] = {{"USR1", 0},
+                          {"TERM", status_for(SIGTERM)},
+                          {"INT", status_for(SIGINT)},
+                          {"USR1,TERM", status_for(SIGTERM)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raised);
+        Child game(
+            {PAWTOWN_EXE, "run", "--seconds", "0.5", "--content", content, "--store", store()},
+            dir_.path(),
+            Start{{},
+                  {std::string("LD_PRELOAD=") + PAWTOWN_EARLY_SIGNALS,
+                   std::string("PAWTOWN_RAISE_EARLY=") + c.raised, "ASAN_OPTIONS=" + asan},
+                  {}});
+        const Outcome run = game.wait(30);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("pawtown: scene Yard\n"));
+    }
+
+    // Sent at once and in the first milliseconds, again and again. A signal that comes before
+    // the program's first instruction (while the system still loads it) cannot be caught by any
+    // program, so a launcher that signals this early holds the signals back while it starts
+    // the game, as this one does: the game takes them up as soon as its handlers are there.
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE("signalled " + std::to_string(i % 10) + " ms after the start");
+        Child game(
+            {PAWTOWN_EXE, "run", "--seconds", "1000000", "--content", content, "--store", store()},
+            dir_.path(), Start{{}, {}, {SIGUSR1, SIGTERM}});
+        ASSERT_TRUE(game.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 10));
+        game.signal(SIGUSR1);
+        game.signal(SIGTERM);
+        const Outcome run = game.wait(20);
+        ASSERT_EQ(run.signal, 0);
+        ASSERT_EQ(run.code, status_for(SIGTERM)) << run.err;
+        ASSERT_THAT(run.out, EndsWith("pawtown run: stopped by SIGTERM\n"));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The designer's tools: `pawtown lint` finds what would break a level before anyone plays it,
 // naming file, object and field, and `pawtown components` is what docs/level-design.md lists.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,8 @@ Outcome pawtown(std::vector<std::string> args, const TempDir& scratch) {
     return pt::testing::run_process(std::move(args), scratch.path());
 }
 
-// A content folder of one flow with a yard scene; each case breaks one thing in it.
+// A content folder of both flows, the level flow with a yard scene; each case breaks one thing
+// in it.
 struct Yard {
     TempDir dir;
     Yard() {
@@ -28,6 +31,9 @@ struct Yard {
                   R"({"scenes": [{"name": "Yard", "file": "scenes/yard.json"},
                                  {"name": "Shed", "file": "scenes/shed.json"}]})");
         dir.write("content/scenes/shed.json", R"({"objects": [{"name": "Roof"}]})");
+        dir.write("content/flows/quest.json",
+                  R"({"scenes": [{"name": "Meadow", "file": "scenes/meadow.json"}]})");
+        dir.write("content/scenes/meadow.json", R"({"objects": [{"name": "Grass"}]})");
         dir.write("content/assets/yard.json", R"({"sprites": ["Paw"]})");
         dir.write("content/assets/images/Paw.png", "\x89PNG");
         scene(R"({"name": "Dog", "tag": "Player"})");
@@ -177,6 +183,49 @@ TEST(ContentLint, AFolderWithoutABuildListIsNotCalledClean) {
     const Outcome run = pawtown({"lint", "--content", (dir.path() / "content").string()}, dir);
     EXPECT_EQ(run.code, 1);
     EXPECT_THAT(run.err, HasSubstr("no build list"));
+}
+
+// The game plays both front ends: a build list that is gone, or that is not a file it can read,
+// leaves a flow without scenes, and the file is named.
+TEST(ContentLint, AFlowWhoseBuildListIsMissingOrNotAFileIsAProblem) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& flows)> damage;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the quest flow's build list is missing",
+         [](const fs::path& flows) { fs::remove(flows / "quest.json"); },
+         "content/flows/quest.json: no build list: the quest flow has no scenes"},
+        {"the level flow's build list is missing",
+         [](const fs::path& flows) { fs::remove(flows / "level.json"); },
+         "content/flows/level.json: no build list: the level flow has no scenes"},
+        {"the quest flow's build list is a folder",
+         [](const fs::path& flows) {
+             fs::remove(flows / "quest.json");
+             fs::create_directory(flows / "quest.json");
+         },
+         "content/flows/quest.json: not a file, so the quest flow has no build list"},
+        {"a build list is a link to nothing",
+         [](const fs::path& flows) {
+             fs::remove(flows / "quest.json");
+             fs::create_symlink(flows / "gone.json", flows / "quest.json");
+         },
+         "content/flows/quest.json: no build list"},
+        {"a further flow's build list is a pipe",
+         [](const fs::path& flows) { mkfifo((flows / "night.json").c_str(), 0644); },
+         "content/flows/night.json: not a file, so the night flow has no build list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Yard yard;
+        c.damage(yard.dir.path() / "content" / "flows");
+        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_THAT(run.err, HasSubstr(c.said));
+        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr("clean")));
+    }
 }
 
 // The component list in docs/level-design.md is the generated one, word for word.

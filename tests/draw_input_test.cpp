@@ -170,6 +170,30 @@ TEST(DrawInput, TheJoystickFollowsADragThatStartsOnItsPad) {
     EXPECT_FALSE(pad.held());
 }
 
+TEST(DrawInput, OneFingerHoldsTheJoystickWhileAnotherTapsAButton) {
+    Input in(menu("", kPad));
+    Joystick& pad = component_at<Joystick>("Canvas/Pad");
+    constexpr engine::PointerId thumb = 7, finger = 8;
+    in.controls().pointer_down({240, 560}, in.ui(), thumb);
+    in.controls().pointer_move({290, 560}, in.ui(), thumb);
+    in.controls().pointer_down({640, 360}, in.ui(), finger);  // on Start, the pad still held
+    in.controls().pointer_move({645, 362}, in.ui(), finger);
+    in.controls().pointer_up({645, 362}, in.ui(), finger);
+    in.frame();
+    EXPECT_EQ(in.status(), "Started");
+    EXPECT_TRUE(pad.held()) << "the tap elsewhere lets go of nothing the thumb holds";
+    EXPECT_NEAR(pad.value().x, 0.5f, 1e-4);
+    // The thumb moves on while the other finger is down on the pad's far side of the screen.
+    in.controls().pointer_down({1000, 600}, in.ui(), finger);
+    in.controls().pointer_move({240, 460}, in.ui(), thumb);
+    in.frame();
+    EXPECT_NEAR(pad.value().y, 1, 1e-4);
+    in.controls().pointer_up({240, 460}, in.ui(), thumb);
+    in.frame();
+    EXPECT_FALSE(pad.held());
+    in.controls().pointer_up({1000, 600}, in.ui(), finger);
+}
+
 TEST(DrawInput, ArrowsAndTheStickSteerTheFirstJoystick) {
     Input in(menu("", kPad));
     Joystick& pad = component_at<Joystick>("Canvas/Pad");

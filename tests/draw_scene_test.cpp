@@ -1,10 +1,14 @@
 // What the player sees: fixture scenes drawn offscreen and read back pixel by pixel.
+#include <SDL2/SDL.h>
+
 #include <string>
 
 #include "draw_test_support.h"
 #include "engine/screen_state.h"
+#include "engine/window/gl_stub.h"
 #include "engine/window/png_io.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "process_support.h"
 
 namespace pt::testing {
@@ -51,6 +55,77 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
     // The corner is sky, not box.
     const std::uint8_t* corner = image.pixel(2, 2);
     EXPECT_GT(corner[2], corner[0]);
+}
+
+// The browser compiles every shader as GLSL ES 3.00: Mesa's ES 3 context does the same here, and
+// must draw the frame the desktop's GL 3.3 core context draws.
+// A finger comes in fractions of the window; the interface is laid out in the frame, which a
+// lowered resolution makes smaller than the window: the touch must land where the player saw.
+TEST(DrawScene, ATouchLandsOnTheButtonUnderItAlsoAtALoweredResolution) {
+    SceneFixture f(
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Status", "components": [{"type": "Text", "fields": {"text": "Ready"}}]},
+        {"name": "Right", "components": [
+          {"type": "RectTransform", "fields": {"anchor_min": [0.5, 0], "anchor_max": [1, 1]}},
+          {"type": "Image"},
+          {"type": "Button", "fields": {"on_click": [
+            {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Right"}]}}]}]}]})");
+    engine::Window& w = draw_window();
+    engine::PlayLimits one_frame;
+    one_frame.frames = 1;
+    w.run(f.engine(), one_frame);  // the window tells the game its display
+    screen::set_resolution(kDrawWidth / 2, kDrawHeight / 2, true);
+    w.run(f.engine(), one_frame);  // the interface is laid out in the smaller frame
+    SDL_Event e{};
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = 0.75f;  // the right half of the screen
+    e.tfinger.y = 0.5f;
+    e.type = SDL_FINGERDOWN;
+    SDL_PushEvent(&e);
+    e.type = SDL_FINGERUP;
+    SDL_PushEvent(&e);
+    w.run(f.engine(), one_frame);
+    w.run(f.engine(), one_frame);
+    EXPECT_EQ(component_at<Text>("Canvas/Status").text, "Right");
+}
+
+TEST(DrawScene, AnOpenGLES3ContextDrawsTheSameFrameFromTheSameShaders) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Label", "components": [
+            {"type": "RectTransform", "fields": {"anchored_position": [0, -50], "size_delta": [180, 30]}},
+            {"type": "Text", "fields": {"text": "Pawtown"}}]}]}
+    ]})");
+    const engine::Image8 core = f.draw();
+    ASSERT_FALSE(engine::gl::is_es());
+    engine::Image8 es;
+    {
+        const engine::gl::TableScope keep;  // the core window's table comes back afterwards
+        engine::WindowOptions o;
+        o.width = kDrawWidth;
+        o.height = kDrawHeight;
+        o.offscreen = true;
+        o.context = engine::ContextKind::es3;
+        std::string error;
+        auto window = engine::Window::open(o, engine::default_content_root(), error);
+        ASSERT_TRUE(window) << error;
+        EXPECT_TRUE(engine::gl::is_es());
+        window->draw(f.engine().world());
+        window->capture(es);
+    }
+    ASSERT_EQ(es.width, core.width);
+    ASSERT_EQ(es.height, core.height);
+    long long off = 0;
+    for (std::size_t i = 0; i < core.rgba.size(); ++i)
+        off += std::abs(int(core.rgba[i]) - int(es.rgba[i])) > 8;
+    EXPECT_LT(off, static_cast<long long>(core.rgba.size() / 100)) << "of " << core.rgba.size();
+    EXPECT_GT(es.pixel(kDrawWidth / 2, kDrawHeight / 2)[0], 120);  // the box, lit
+    // The core window draws on as before.
+    const engine::Image8 again = f.draw();
+    EXPECT_EQ(again.rgba, core.rgba);
 }
 
 TEST(DrawScene, ALoweredResolutionDrawsFewerPixelsOfTheSamePicture) {

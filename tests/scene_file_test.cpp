@@ -2,6 +2,10 @@
 // (and that it then loads nothing), event hooks wired in files, copies and templates.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +259,40 @@ TEST_F(SceneFileTest, SavedFieldsHaveTheFileShapesAndReadBack) {
     ASSERT_TRUE(load("again", doc.dump())) << (errors().empty() ? "" : errors().back());
     const TestLoadProbe& q = probe("Root");
     for (const auto& f : type.fields) EXPECT_EQ(saved(q, f.name.c_str()), fields[f.name]) << f.name;
+}
+
+// Significant digits of a number's text: "0.00120" and "1.2e-03" have two.
+int significant_digits(const std::string& text) {
+    const std::string mantissa = text.substr(0, text.find_first_of("eE"));
+    std::string digits;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9') digits += c;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 1;
+    const std::size_t last = digits.find_last_not_of('0');
+    return static_cast<int>(last - first + 1);
+}
+
+// The browser build writes floats without the library's floating-point to_chars: its search
+// for the fewest digits must give what the desktop writes, and always read back exactly.
+TEST(FloatText, TheBrowserBuildsDigitsAreTheDesktopsAndReadBack) {
+    for (float f : {0.1f, 0.3f, 1.0f, -2.5f, 123456.79f, 16777216.0f, 1e20f, 3.4028235e38f,
+                    1.17549435e-38f, 1e-45f, 0.0f, -0.0f}) {
+        EXPECT_EQ(pt::engine::shortest_float_text_by_search(f), pt::engine::shortest_float_text(f))
+            << f;
+    }
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f)) continue;
+        const std::string text = pt::engine::shortest_float_text_by_search(f);
+        const std::string desktop = pt::engine::shortest_float_text(f);
+        ASSERT_EQ(std::strtof(text.c_str(), nullptr), f) << text;
+        // The desktop may write more digits where they make a shorter text ("6528615424").
+        ASSERT_LE(significant_digits(text), significant_digits(desktop)) << text << " " << desktop;
+    }
 }
 
 // Each case: a file that starts with a valid object, then one fault. The whole file must fail,

@@ -1,5 +1,6 @@
 #include "autopilot.h"
 
+#include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "platform/animal_controller.h"
 #include "platform/joystick.h"
@@ -20,6 +21,7 @@ void Autopilot::frame() {
     screen_.next_frame();
     engine_.step();
     report_.watch_log(where_);
+    if (engine::stop_signal()) throw Stopped{};
 }
 
 bool Autopilot::wait_for(const std::function<bool()>& ready, double real_seconds) {
@@ -115,8 +117,12 @@ bool play_flow(const RunOptions& options, const char* flow, Report& report) {
 int run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Report report(out, err);
     bool read = true;
-    if (options.level_flow) read = play_flow(options, "level", report) && read;
-    if (options.quest_flow) read = play_flow(options, "quest", report) && read;
+    try {
+        if (options.level_flow) read = play_flow(options, "level", report) && read;
+        if (options.quest_flow) read = play_flow(options, "quest", report) && read;
+    } catch (const Stopped&) {
+        return 1;  // what was played is told; the command says what stopped it
+    }
     if (report.error_lines() > 0)
         report.summary("autopilot: " +
                        count_text(report.error_lines(), "error line", "error lines"));

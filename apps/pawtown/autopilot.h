@@ -65,8 +65,12 @@ struct RunOptions {
 };
 
 // Plays each chosen flow in an engine of its own: result lines to `out`, error lines to `err`.
-// Returns 0 when every level and quest was finished without an error line, else 1.
+// Returns 0 when every level and quest was finished without an error line, else 1. A stop
+// signal (SIGTERM, SIGINT) ends the run at the end of the frame in which it came, with 1.
 int run(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// Thrown by the frame after which a stop signal was seen; run() ends there.
+struct Stopped {};
 
 class Autopilot {
   public:
@@ -79,6 +83,13 @@ class Autopilot {
     // Plays quests of the quest flow, entering through its menu from scene 0, until the
     // settings' number is completed or one cannot be. Returns how many were completed.
     int play_quests();
+
+    // For a game whose frames another loop runs (the browser page; autopilot_page.cpp): call
+    // before each frame. Once a player has come into a level through the menus, plays that level
+    // until its result panel shows, and leaves the panel on screen; or, in the quest gameplay,
+    // plays the quests until the settings' number is completed. True once that is over.
+    bool drive_level();
+    bool drive_quests();
 
   private:
     enum class Outcome { completed, failed, not_finished };
@@ -138,7 +149,8 @@ class Autopilot {
     std::string quest_name() const;
 
     // --- shared (autopilot.cpp)
-    // Runs one frame: the input queued goes in, the game steps, its log is read.
+    // Runs one frame: the input queued goes in, the game steps, its log is read. Throws
+    // Stopped once a stop signal has come.
     void frame();
     // Runs frames until `ready` holds, at most `real_seconds` of real time; whether it came.
     bool wait_for(const std::function<bool()>& ready, double real_seconds);
@@ -191,6 +203,13 @@ class Autopilot {
     // The level strip as last seen, and for how many frames it has stood there.
     Vec3 strip_at_{0, 0, 0};
     int strip_still_ = 0;
+
+    // Played by another loop: stopped at the result panel; the level or quests taken over.
+    bool stay_at_result_ = false;
+    bool driven_done_ = false;
+    Id driven_level_;
+    int driven_level_no_ = -1;
+    bool driven_quests_ = false;
 
     // Quests.
     int quests_done_ = 0;

@@ -13,6 +13,7 @@
 #include "engine/settings_store.h"
 #include "options.h"
 #include "platform/log.h"
+#include "signal_stop.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ int autopilot_command(const Args& args) {
         }
         run.store = &fresh->store();
     }
-    const int status = pt::autopilot::run(run, std::cout, std::cerr);
-    return pt::cli::store_status(chosen, !store_path.empty(), "pawtown autopilot", status);
+    const int status = pt::cli::store_status(chosen, !store_path.empty(), "pawtown autopilot",
+                                             pt::autopilot::run(run, std::cout, std::cerr));
+    std::cout.flush();
+    return pt::cli::stopped_status("pawtown autopilot", run.store).value_or(status);
 }

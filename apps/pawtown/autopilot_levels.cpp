@@ -139,7 +139,7 @@ std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
     }
     if (fault_.empty()) return std::nullopt;
     report_.result(name + ": not finished: " + task_place(v) + ": " + fault_, false);
-    leave_level();
+    if (!stay_at_result_) leave_level();
     return Outcome::not_finished;
 }
 
@@ -180,6 +180,7 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
                        " in all)",
                    true);
     finished_controller_ = v.controller->id();
+    if (stay_at_result_) return Outcome::completed;
     Button* next = nullptr;
     wait_for(
         [&] {
@@ -209,6 +210,7 @@ std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
             (offer_seen_ ? ": the time ran out" : ""),
         false);
     finished_controller_ = v.controller->id();
+    if (stay_at_result_) return Outcome::failed;
     // Home, for the main menu: the way on, through the menus, is the next level's card, which
     // a failed level leaves locked unless it was open before.
     go_home("the fail panel");

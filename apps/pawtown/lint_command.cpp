@@ -1,6 +1,7 @@
-// pawtown lint: checks a content folder the way the game will meet it. Every scene of every
-// build list (content/flows/*.json) is booted on its own in a fresh headless engine and must
-// come up without an error line; every template must load; every picture and mesh an asset
+// pawtown lint: checks a content folder the way the game will meet it. Both front ends' build
+// lists (flows/level.json, flows/quest.json) must be there; every scene of every build list
+// (flows/*.json) is booted on its own in a fresh headless engine and must come up without an
+// error line; every template must load; every picture and mesh an asset
 // list names must be there; every tag a trigger waits for must be carried by some object, and
 // every streamed section must be a scene of its build list; and no hook may be aimed at an
 // object that removes itself when its scene is entered on the way through the flow. Each
@@ -9,7 +10,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -44,6 +47,9 @@ struct TagField {
 constexpr TagField tag_fields[] = {
     {"Targets", "targetTag"}, {"TriggerEntreExit", "targetTag"}, {"Cookiestrigger", "tagg"}};
 
+// The game's two front ends; a content folder the game plays has a build list for each.
+constexpr const char* game_flows[] = {"level", "quest"};
+
 // Fields whose text names a scene of the build list, loaded by name.
 constexpr TagField scene_fields[] = {{"LoadScene", "sceneName"}};
 
@@ -54,9 +60,7 @@ class Lint {
     int run() {
         check_assets();
         check_templates();
-        const std::vector<fs::path> flows = sorted_files(root_ + "/flows", ".json");
-        if (flows.empty()) problem(root_ + "/flows: no build list (flows/NAME.json) to check");
-        for (const fs::path& flow : flows) check_flow(flow);
+        for (const fs::path& flow : build_lists()) check_flow(flow);
         for (const std::string& problem : problems_) std::fprintf(stderr, "%s\n", problem.c_str());
         if (problems_.empty()) {
             std::printf("pawtown lint: %s is clean\n", root_.c_str());
@@ -99,6 +103,34 @@ class Lint {
             if (it->is_regular_file() && it->path().extension() == ext) out.push_back(it->path());
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // The build lists to check: the game's two front ends and any other flows/NAME.json. One
+    // that is missing, is not a file or cannot be read is a problem named by its file: the
+    // game could not play that flow.
+    std::vector<fs::path> build_lists() {
+        const fs::path folder = fs::path(root_) / "flows";
+        std::set<fs::path> lists;
+        for (const char* flow : game_flows) lists.insert(folder / (std::string(flow) + ".json"));
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".json") lists.insert(it->path());
+        std::vector<fs::path> readable;
+        for (const fs::path& list : lists) {
+            const std::string flow = list.stem().string();
+            const fs::file_status status = fs::status(list, ec);
+            if (!fs::exists(status)) {
+                problem(shown(list) + ": no build list: the " + flow + " flow has no scenes");
+            } else if (!fs::is_regular_file(status)) {
+                problem(shown(list) + ": not a file, so the " + flow + " flow has no build list");
+            } else if (std::ifstream in(list); !in) {
+                problem(shown(list) + ": the " + flow +
+                        " flow's build list cannot be read: " + std::strerror(errno));
+            } else {
+                readable.push_back(list);
+            }
+        }
+        return readable;
     }
 
     std::string shown(const fs::path& file) const {

@@ -1,11 +1,27 @@
 // pawtown: the game and its tools, one executable.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "engine/device_backend.h"
 
 namespace {
+
+// The signals a command takes, set up as the program is loaded, before any initialiser of the
+// libraries or of the game runs: those take milliseconds, and a signal that came in them would
+// meet its default action, which ends the process. The commands that play take SIGTERM and
+// SIGINT as a request to stop at the end of the frame; the game takes SIGUSR1 as the desktop's
+// stand-in for a phone's low-memory warning. Nothing here may need an initialiser.
+void take_signals_early(int argc, char** argv, char**) {
+    const std::string_view command = argc > 1 && argv[1] ? argv[1] : "";
+    const bool game = command == "play" || command == "run";
+    pt::engine::watch_signals(game, game || command == "autopilot" || command == "scenario");
+}
+
+// The loader calls what this section lists before every other initialiser.
+[[gnu::used, gnu::section(".preinit_array")]] void (*take_signals)(int, char**,
+                                                                   char**) = take_signals_early;
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -36,8 +52,6 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
-    // A desktop has no low-memory warning of its own: SIGUSR1 stands in for it while the game runs.
-    if (command == "play" || command == "run") pt::engine::watch_low_memory_signal();
     if (command == "play") return play_command(args);
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);

@@ -88,6 +88,18 @@ Options& Options::folder(const char* name, const char* meta, const char* help, s
     });
 }
 
+Options& Options::file(const char* name, const char* meta, const char* help, std::string& value) {
+    const std::string option = name;
+    return add(name, meta, help, [option, &value](const std::string& given) -> std::string {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (given.empty()) return option + " needs a file, not an empty path";
+        if (!fs::is_regular_file(given, ec)) return option + ": no file " + quoted(given);
+        value = fs::absolute(given, ec).lexically_normal().string();
+        return {};
+    });
+}
+
 Options& Options::seed(const char* name, const char* help, std::uint32_t& value) {
     const std::string option = name;
     return add(name, "N", help, [option, &value](const std::string& given) -> std::string {

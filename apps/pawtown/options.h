@@ -52,6 +52,9 @@ class Options {
     Options& text(const char* name, const char* meta, const char* help, std::string& value);
     // An existing folder, made absolute so that it means the same wherever it is used.
     Options& folder(const char* name, const char* meta, const char* help, std::string& value);
+    // An existing regular file, taken from the working directory when relative and made
+    // absolute, like a folder.
+    Options& file(const char* name, const char* meta, const char* help, std::string& value);
     Options& seed(const char* name, const char* help, std::uint32_t& value);
     Options& seconds(const char* name, const char* help, double& value);
     // A whole number from `least` to `most`.

@@ -19,12 +19,13 @@
 #include "options.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "signal_stop.h"
 
 namespace {
 
 struct PlayOptions {
     std::string flow = "level";
-    std::string scene;  // one scene file instead of a flow
+    std::string scene;  // one scene file instead of a flow, as an absolute path
     std::string store;
     std::string content;  // empty: the source tree's content folder
     std::uint32_t seed = 1;
@@ -56,7 +57,10 @@ pt::cli::Options play_options(PlayOptions& o) {
     options
         .text("--flow", "NAME", "the flow to play (content/flows/NAME.json); level by default",
               o.flow)
-        .text("--scene", "FILE", "plays this scene file, with the flow's build list", o.scene)
+        .file(
+            "--scene", "FILE",
+            "plays this scene file (a path from the working directory), with the flow's build list",
+            o.scene)
         .text("--store", "PATH", "the settings store to use; the player's own by default", o.store)
         .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
                 o.content)
@@ -79,11 +83,7 @@ bool boot(pt::engine::Engine& engine, const PlayOptions& o) {
         engine.scenes().end_of_frame();
         return engine.scenes().active() != nullptr;
     }
-    std::string file = o.scene;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        file = engine.scenes().content_root() + "/" + o.scene;
-    return engine.scenes().load_file_now(file, pt::LoadMode::single) != nullptr;
+    return engine.scenes().load_file_now(o.scene, pt::LoadMode::single) != nullptr;
 }
 
 // Sound: a real window plays through OpenAL Soft; offscreen drawing, or a machine with no sound
@@ -162,5 +162,6 @@ int play_command(const Args& args) {
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
     }
-    return pt::cli::store_status(store, !o.store.empty(), "pawtown play", status);
+    status = pt::cli::store_status(store, !o.store.empty(), "pawtown play", status);
+    return pt::cli::stopped_status("pawtown play", &store).value_or(status);
 }

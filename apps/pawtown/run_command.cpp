@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/navigation_cache.h"
 #include "engine/settings_store.h"
@@ -13,6 +14,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "signal_stop.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ int play(const RunSettings& settings, pt::engine::SettingsStore& store) {
     engine.scenes().end_of_frame();  // boot: scene 0 is there before the first frame
     std::string scene = active_scene(engine);
     std::printf("pawtown: scene %s\n", scene.c_str());
-    for (double done = 0; done < settings.seconds && !pt::device::quit_requested(); done += 1) {
+    for (double done = 0;
+         done < settings.seconds && !pt::device::quit_requested() && !pt::engine::stop_signal();
+         done += 1) {
         engine.run_seconds(std::min(1.0, settings.seconds - done));
         const std::string now = active_scene(engine);
         if (now != scene) std::printf("pawtown: scene %s\n", now.c_str());
@@ -93,5 +97,6 @@ int run_command(const Args& args) {
     const bool named = !settings.store.empty();
     const bool opened = store.open(named ? settings.store : pt::prefs::default_path());
     if (!opened && named) return 1;
-    return pt::cli::store_status(store, named, "pawtown run", play(settings, store));
+    const int status = pt::cli::store_status(store, named, "pawtown run", play(settings, store));
+    return pt::cli::stopped_status("pawtown run", &store).value_or(status);
 }

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "platform/log.h"
 #include "scenario_runner.h"
+#include "signal_stop.h"
 
 int scenario_command(const Args& args) {
     pt::scenario::RunOptions run;
@@ -46,6 +47,8 @@ int scenario_command(const Args& args) {
     }
     pt::log::set_echo(false);  // the log is read back, not shown; failures show its end
     const int failed = pt::scenario::run_scenario_files(files, run, std::cout, std::cerr);
-    return pt::cli::store_status(shared, !store_path.empty(), "pawtown scenario",
-                                 failed == 0 ? 0 : 1);
+    const int status =
+        pt::cli::store_status(shared, !store_path.empty(), "pawtown scenario", failed == 0 ? 0 : 1);
+    std::cout.flush();
+    return pt::cli::stopped_status("pawtown scenario", run.shared_store).value_or(status);
 }

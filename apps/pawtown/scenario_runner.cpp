@@ -123,6 +123,12 @@ bool run_steps(const Script& script, Context& c, std::ostream& err) {
             report_log_tail(err);
             return false;
         }
+        // The frames of the step ended with the frame in which a stop signal came.
+        if (const int signal = engine::stop_signal()) {
+            report(err, script.file, step.line,
+                   std::string("stopped by ") + engine::signal_name(signal));
+            return false;
+        }
     }
     return true;
 }
@@ -194,11 +200,16 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
 
 int run_scenario_files(const std::vector<std::string>& files, const RunOptions& options,
                        std::ostream& out, std::ostream& err) {
-    int failed = 0;
-    for (const std::string& file : files)
-        if (!run_scenario_file(file, options, err)) ++failed;
+    int passed = 0, failed = 0;
+    for (const std::string& file : files) {
+        if (engine::stop_signal()) break;  // the files after a stop are not run
+        ++(run_scenario_file(file, options, err) ? passed : failed);
+    }
     err.flush();
-    out << files.size() - static_cast<std::size_t>(failed) << " passed, " << failed << " failed\n";
+    out << passed << " passed, " << failed << " failed";
+    if (const std::size_t left = files.size() - static_cast<std::size_t>(passed + failed))
+        out << ", " << left << " not run";
+    out << '\n';
     return failed;
 }
 

@@ -36,7 +36,8 @@ struct RunOptions {
 // of the debug log. Returns whether the file passed.
 bool run_scenario_file(const std::string& file, const RunOptions& options, std::ostream& err);
 
-// Runs every file in order, then writes "N passed, M failed" on a line of its own to `out`.
+// Runs every file in order, then writes "N passed, M failed" on a line of its own to `out`
+// (", K not run" after it when a stop signal ended the run before the last file).
 // Returns the number of files that failed.
 int run_scenario_files(const std::vector<std::string>& files, const RunOptions& options,
                        std::ostream& out, std::ostream& err);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "options.h"
 #include "platform/time.h"
@@ -162,7 +163,8 @@ void check_time_limit(const Context& c) {
 
 std::int64_t run_frames(Context& c, std::int64_t frames, const std::function<bool()>& done) {
     std::int64_t ran = 0;
-    while (ran < frames && !c.engine.device().quit_requested) {
+    // A stop signal ends the step at the end of the frame in which it came.
+    while (ran < frames && !c.engine.device().quit_requested && !engine::stop_signal()) {
         check_time_limit(c);
         const auto start = Context::Clock::now();
         c.engine.step(c.frame_seconds > 0 ? c.frame_seconds : -1);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
+#include "engine/background.h"
 #include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -172,8 +174,12 @@ namespace engine {
 AdService::AdService() : run_(++g_runs) {}
 
 AdService::~AdService() {
+    // A handler still running on its thread is waited for; one whose frame never came (the
+    // browser build's, which runs when waited for) is dropped with the game.
     for (Worker& w : workers_)
-        if (w.thread.joinable()) w.thread.join();
+        if (w.done.valid() &&
+            w.done.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+            w.done.wait();
 }
 
 void AdService::initialize(std::function<void(const ads::InitializationStatus&)> on_complete,
@@ -186,19 +192,21 @@ void AdService::initialize(std::function<void(const ads::InitializationStatus&)>
         std::lock_guard lock(mutex_);
         order = next_order_++;
     }
-    std::thread thread([this, reports_at, order, on_complete = std::move(on_complete)] {
-        t_report = {this, reports_at, order};
-        const char* failure = nullptr;
-        try {
-            if (on_complete) on_complete(ads::InitializationStatus{});
-        } catch (...) {
-            failure = "Ad service: the initialisation handler failed on the service's thread";
-        }
-        t_report = {};
-        // The log belongs to the main thread: the failure is told there, in the frame it happened.
-        if (failure) post({reports_at, order, [failure] { log::error(failure); }});
-    });
-    workers_.push_back({std::move(thread), reports_at});
+    std::future<void> work =
+        in_background([this, reports_at, order, on_complete = std::move(on_complete)] {
+            t_report = {this, reports_at, order};
+            const char* failure = nullptr;
+            try {
+                if (on_complete) on_complete(ads::InitializationStatus{});
+            } catch (...) {
+                failure = "Ad service: the initialisation handler failed on the service's thread";
+            }
+            t_report = {};
+            // The log belongs to the main thread: the failure is told there, in the frame it
+            // happened.
+            if (failure) post({reports_at, order, [failure] { log::error(failure); }});
+        });
+    workers_.push_back({std::move(work), reports_at});
 }
 
 void AdService::execute_in_update(std::function<void()> action, std::int64_t frame) {
@@ -261,7 +269,7 @@ void AdService::join_workers_before(std::int64_t frame) {
     if (workers_.empty()) return;
     std::erase_if(workers_, [frame](Worker& w) {
         if (w.reports_at >= frame) return false;
-        if (w.thread.joinable()) w.thread.join();  // waits if the thread is still busy
+        if (w.done.valid()) w.done.wait();  // waits if the handler is still busy
         return true;
     });
 }

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ads.h"
@@ -49,7 +49,7 @@ class AdService {
     enum class Video { none, loading, loaded };
 
     AdService();
-    ~AdService();  // waits for the service's threads
+    ~AdService();  // waits for handlers still running
     AdService(const AdService&) = delete;
     AdService& operator=(const AdService&) = delete;
 
@@ -97,7 +97,7 @@ class AdService {
         std::uint64_t posted = 0;  // the order of arrival, among actions of one order
     };
     struct Worker {
-        std::thread thread;
+        std::future<void> done;  // the handler, run in the background
         std::int64_t reports_at;
     };
     void post(Action action);

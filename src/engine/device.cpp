@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -122,6 +126,12 @@ bool open_url(std::string_view address) {
         d->url_opener(address);
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // In the browser the address opens in a tab of its own, which cannot reach back to the game.
+    const std::string argument(address);
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer'); }, argument.c_str());
+    return true;
+#else
     std::string command = d->browser_command;
     std::string argument(address);
     // Started directly with the address as its own argument, never through a shell, so no
@@ -142,6 +152,7 @@ bool open_url(std::string_view address) {
         }
     }).detach();
     return true;
+#endif
 }
 
 void quit() {

@@ -39,10 +39,21 @@ void set_url_opener(std::function<void(std::string_view)> opener);
 // Raises the operating system's low-memory notification (pt::device::on_low_memory) at once.
 void notify_low_memory();
 
-// Makes SIGUSR1 the desktop's low-memory warning: the frame after the signal raises the
-// notification, on the main thread (raise_signalled_low_memory, frame step 4).
+// The desktop's signals (process-wide, as signals are). With `low_memory`, SIGUSR1 is the
+// low-memory warning: the frame after the signal raises the notification, on the main thread
+// (raise_signalled_low_memory, frame step 4). With `stop`, SIGTERM and SIGINT ask the game to
+// stop: stop_signal() says which came, and the loops that run frames end at the end of that
+// frame; a second one ends the process at once. Signals that were ignored when the program
+// started stay ignored; the ones taken are unblocked. Safe to call before any initialiser has
+// run.
+void watch_signals(bool low_memory, bool stop);
+// watch_signals(true, false).
 void watch_low_memory_signal();
 void raise_signalled_low_memory();
+// SIGTERM or SIGINT once one of them has asked to stop, else 0.
+int stop_signal();
+// "SIGTERM", "SIGINT", "SIGUSR1".
+const char* signal_name(int signal);
 
 // Forgets a value given to set_system_memory_mb: the machine's memory is reported again.
 void reset_system_memory_mb();

@@ -118,7 +118,8 @@ void Engine::step(double real_seconds) {
 }
 
 void Engine::run_frames(std::int64_t frames) {
-    for (std::int64_t i = 0; i < frames && !device_.quit_requested; ++i) step();
+    // A stop signal ends the run at the end of the frame in which it came.
+    for (std::int64_t i = 0; i < frames && !device_.quit_requested && !stop_signal(); ++i) step();
 }
 
 void Engine::run_seconds(double seconds) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -23,6 +24,29 @@
 #include "platform/assets.h"
 #include "platform/event_hook.h"
 #include "platform/object.h"
+
+namespace pt::engine {
+
+std::string shortest_float_text_by_search(float f) {
+    char text[32];
+    for (int digits = 1; digits < 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(text, nullptr) == f) return text;
+    }
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f));  // 9 digits always do
+    return text;
+}
+
+std::string shortest_float_text(float f) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, f).ptr);
+#else
+    return shortest_float_text_by_search(f);
+#endif
+}
+
+}  // namespace pt::engine
 
 namespace pt {
 namespace {
@@ -60,10 +84,7 @@ std::string shown(const json& j) {
 // appears as 0.1 rather than 0.10000000149011612.
 json float_json(float f) {
     if (!std::isfinite(f)) return json(static_cast<double>(f));
-    char buf[32];
-    auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
-    *end = '\0';
-    return json(std::strtod(buf, nullptr));
+    return json(std::strtod(engine::shortest_float_text(f).c_str(), nullptr));
 }
 
 float read_float(const json& j, const char* what) {

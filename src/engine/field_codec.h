@@ -23,6 +23,13 @@ class LoadError : public std::runtime_error {
     explicit LoadError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The shortest decimal text of a finite float that reads back as the same float ("0.1" for
+// 0.1f), as scene files are written.
+std::string shortest_float_text(float f);
+// The same answer found by trying one to nine significant digits in turn: what serves where the
+// standard library has no floating-point std::to_chars (the browser build's).
+std::string shortest_float_text_by_search(float f);
+
 // Resolves the names a field refers to while a file is loaded.
 class LoadContext {
   public:

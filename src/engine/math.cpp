@@ -1,8 +1,10 @@
 #include "platform/math.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
+
+#include "engine/field_codec.h"
 
 namespace pt {
 
@@ -69,11 +71,10 @@ Quat slerp(Quat a, Quat b, float t) {
 }
 
 double as_written(float value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double meant = value;
-    std::from_chars(text, written.ptr, meant);
-    return meant;
+    if (!std::isfinite(value)) return value;
+    // The float's shortest decimal, read in double precision (also where the library has no
+    // floating-point to_chars: the browser build's).
+    return std::strtod(engine::shortest_float_text(value).c_str(), nullptr);
 }
 
 float lerp(float a, float b, float t) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/background.h"
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
 #include "engine/time_state.h"
@@ -115,7 +116,7 @@ AsyncOperation SceneManager::load_async(int build_index, LoadMode mode, bool qui
     p.state = state;
     p.asked_in = time_.frame;
     std::string path = path_of(build_index);
-    p.parsed = std::async(std::launch::async, [path] { return read_scene_file(path); });
+    p.parsed = in_background([path] { return read_scene_file(path); });
     pending_.push_back(std::move(p));
     return AsyncOperation(state);
 }

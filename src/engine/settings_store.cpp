@@ -20,6 +20,7 @@
 
 #include "engine/engine.h"
 #include "engine/store_files.h"
+#include "engine/store_sync.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -627,7 +628,10 @@ bool SettingsStore::write(sqlite3_stmt* statement, std::string_view key) {
     }
     const Reset reset{statement};
     const int rc = first_step(statement);
-    if (rc == SQLITE_DONE) return true;
+    if (rc == SQLITE_DONE) {
+        store_committed();
+        return true;
+    }
     const std::string why = failure_reason(db_, rc);
     if (write_failure_.empty()) write_failure_ = why;
     log::error("settings store: cannot write \"" + std::string(key) + "\": " + why);

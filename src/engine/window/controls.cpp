@@ -29,79 +29,102 @@ void Controls::press(const Ref<Button>& button) {
     queue_.press_button(button);
 }
 
-void Controls::drag_to(Vec2 at, const UiFrame& ui) {
+Controls::Pointer* Controls::pointer(PointerId id) {
+    for (Pointer& p : pointers_)
+        if (p.down && p.id == id) return &p;
+    return nullptr;
+}
+
+bool Controls::any_dragging() const {
+    for (const Pointer& p : pointers_)
+        if (p.down && !empty(p.dragging)) return true;
+    return false;
+}
+
+void Controls::drag_to(Pointer& p, Vec2 at, const UiFrame& ui) {
     Rect pad;
-    if (!ui.joystick_rect(dragging_, pad)) return;
+    if (!ui.joystick_rect(p.dragging, pad)) return;
     const float radius = std::max(1.0f, std::min(pad.w, pad.h) / 2);
     const Vec2 centre(pad.x + pad.w / 2, pad.y + pad.h / 2);
     // Screen y grows downward; the joystick's grows upward.
     const Vec2 offset((at.x - centre.x) / radius, (centre.y - at.y) / radius);
-    queue_.set_joystick(dragging_, offset);
+    queue_.set_joystick(p.dragging, offset);
 }
 
-void Controls::scroll_to(Vec2 at, const UiFrame& ui) {
-    if (!scrolling_) {
-        if (glm::length(at - scroll_from_) <= drag_threshold) return;
+void Controls::scroll_to(Pointer& p, Vec2 at, const UiFrame& ui) {
+    if (!p.scrolling) {
+        if (glm::length(at - p.scroll_from) <= drag_threshold) return;
         // From here on it is a drag: the button it started on is let go unpressed.
-        scrolling_ = true;
-        pressed_.reset();
+        p.scrolling = true;
+        if (pressed_ == p.pressed) pressed_.reset();
+        p.pressed.reset();
         hovered_.reset();
     }
     // A viewport no longer drawn takes no more of the drag, but the press stays a drag.
-    const UiScroll* s = ui.find_scroll(scroll_);
+    const UiScroll* s = ui.find_scroll(p.scroll);
     if (!s) return;
     const float k = s->scale > 0 ? s->scale : 1;
     // Screen y grows downward; the canvas's grows upward.
-    queue_.drag_scroll(scroll_, Vec2(at.x - scroll_from_.x, scroll_from_.y - at.y) / k);
-    scroll_from_ = at;
+    queue_.drag_scroll(p.scroll, Vec2(at.x - p.scroll_from.x, p.scroll_from.y - at.y) / k);
+    p.scroll_from = at;
 }
 
-void Controls::pointer_down(Vec2 at, const UiFrame& ui) {
-    scroll_.reset();
-    scrolling_ = false;
+void Controls::pointer_down(Vec2 at, const UiFrame& ui, PointerId id) {
+    Pointer* p = pointer(id);
+    if (!p)
+        for (Pointer& free : pointers_)
+            if (!free.down) {
+                p = &free;
+                break;
+            }
+    if (!p) return;  // every finger is taken
+    *p = Pointer{};
+    p->id = id;
+    p->down = true;
     const UiTarget* t = ui.hit(at);
     if (!t) return;
     if (!empty(t->joystick)) {
-        dragging_ = t->joystick;
-        drag_to(at, ui);
+        p->dragging = t->joystick;
+        drag_to(*p, at, ui);
         return;
     }
     if (const UiScroll* s = ui.scroll_at(at)) {
-        scroll_ = s->scroll;
-        scroll_from_ = at;
+        p->scroll = s->scroll;
+        p->scroll_from = at;
     }
-    if (!empty(t->button) && t->interactable) pressed_ = t->button;
+    if (!empty(t->button) && t->interactable) pressed_ = p->pressed = t->button;
 }
 
-void Controls::pointer_move(Vec2 at, const UiFrame& ui) {
-    if (!empty(dragging_)) {
-        drag_to(at, ui);
+void Controls::pointer_move(Vec2 at, const UiFrame& ui, PointerId id) {
+    Pointer* p = pointer(id);
+    if (p && !empty(p->dragging)) {
+        drag_to(*p, at, ui);
         return;
     }
-    if (!empty(scroll_)) {
-        scroll_to(at, ui);
-        if (scrolling_) return;
+    if (p && !empty(p->scroll)) {
+        scroll_to(*p, at, ui);
+        if (p->scrolling) return;
     }
+    if (id != mouse_pointer) return;  // only the mouse hovers
     const UiTarget* t = ui.hit(at);
     hovered_ = t && t->interactable ? t->button : Ref<Button>{};
 }
 
-void Controls::pointer_up(Vec2 at, const UiFrame& ui) {
-    if (!empty(dragging_)) {
-        queue_.release_joystick(dragging_);
-        dragging_.reset();
+void Controls::pointer_up(Vec2 at, const UiFrame& ui, PointerId id) {
+    Pointer* p = pointer(id);
+    if (!p) return;
+    p->down = false;
+    if (!empty(p->dragging)) {
+        queue_.release_joystick(p->dragging);
         return;
     }
-    if (!empty(scroll_)) {
-        scroll_to(at, ui);
-        const bool dragged = scrolling_;
-        scroll_.reset();
-        scrolling_ = false;
-        if (dragged) return;
+    if (!empty(p->scroll)) {
+        scroll_to(*p, at, ui);
+        if (p->scrolling) return;
     }
     const UiTarget* t = ui.hit(at);
-    if (t && !empty(pressed_) && t->button == pressed_ && t->interactable) press(pressed_);
-    pressed_.reset();
+    if (t && !empty(p->pressed) && t->button == p->pressed && t->interactable) press(p->pressed);
+    if (pressed_ == p->pressed) pressed_.reset();
 }
 
 void Controls::press_focused(const UiFrame& ui) {
@@ -220,7 +243,7 @@ void Controls::before_frame(const UiFrame& ui) {
     else
         steer = stick_;
     // A finger on the pad wins over keys and stick.
-    if (!empty(dragging_) || steer == steer_sent_) return;
+    if (any_dragging() || steer == steer_sent_) return;
     if (steer == Vec2(0)) {
         if (!empty(steered_)) queue_.release_joystick(steered_);
         steered_.reset();
@@ -233,10 +256,10 @@ void Controls::before_frame(const UiFrame& ui) {
 }
 
 bool Controls::focus_lost(const World& world) {
-    if (!empty(dragging_)) queue_.release_joystick(dragging_);
-    dragging_.reset();
-    scroll_.reset();
-    scrolling_ = false;
+    for (Pointer& p : pointers_) {
+        if (p.down && !empty(p.dragging)) queue_.release_joystick(p.dragging);
+        p = Pointer{};
+    }
     pressed_.reset();
     hovered_.reset();
     for (bool& k : keys_) k = false;

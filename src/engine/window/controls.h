@@ -15,6 +15,10 @@ class World;
 enum class ControlKey { up, down, left, right, space, enter, escape, tab, shift_tab };
 enum class PadButton { a, back, start, dpad_up, dpad_down, dpad_left, dpad_right };
 
+// Which pointer: the mouse, or a finger by the id the touch screen gives it.
+using PointerId = long long;
+inline constexpr PointerId mouse_pointer = -1;
+
 class Controls {
   public:
     explicit Controls(InputQueue& queue) : queue_(queue) {}
@@ -22,10 +26,11 @@ class Controls {
     // A button is pressed by a click that goes down and comes up on it (a touch is a click);
     // a joystick follows a drag that starts inside its pad, until the pointer comes up. A press
     // that starts over a scroll rect's viewport (on a button inside it too) and moves further
-    // than `drag_threshold` pixels drags its content instead, and presses nothing.
-    void pointer_down(Vec2 at, const UiFrame& ui);
-    void pointer_move(Vec2 at, const UiFrame& ui);
-    void pointer_up(Vec2 at, const UiFrame& ui);
+    // than `drag_threshold` pixels drags its content instead, and presses nothing. Each finger
+    // is a pointer of its own, so one holds the joystick while another taps Jump.
+    void pointer_down(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
+    void pointer_move(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
+    void pointer_up(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
 
     // WASD and the arrows steer the first joystick drawn; Space presses buttons whose
     // KeyShortcut says so; Enter presses the focused button; Tab and Shift-Tab move the focus;
@@ -48,22 +53,34 @@ class Controls {
     UiInputState state() const { return {hovered_, pressed_, focused_}; }
 
     static constexpr float drag_threshold = 12;
+    // Fingers followed at once; one more going down is not taken until one comes up.
+    static constexpr int max_pointers = 10;
 
   private:
+    // What one pointer is doing, from its press until it comes up.
+    struct Pointer {
+        PointerId id = mouse_pointer;
+        bool down = false;
+        Ref<Joystick> dragging;  // a joystick following the pointer
+        Ref<ScrollRect> scroll;  // the viewport the pointer went down on
+        bool scrolling = false;  // it moved far enough to drag
+        Vec2 scroll_from{0, 0};  // where it went down, then where the content was last moved to
+        Ref<Button> pressed;     // the button it went down on
+    };
+    Pointer* pointer(PointerId id);
+    void drag_to(Pointer& p, Vec2 at, const UiFrame& ui);
+    void scroll_to(Pointer& p, Vec2 at, const UiFrame& ui);
+    bool any_dragging() const;
+
     void press(const Ref<Button>& button);
     void press_focused(const UiFrame& ui);
     void press_shortcuts(input::Key key, const UiFrame& ui);
     void move_focus(int step, const UiFrame& ui);
-    void drag_to(Vec2 at, const UiFrame& ui);
-    void scroll_to(Vec2 at, const UiFrame& ui);
 
     InputQueue& queue_;
-    Ref<Button> hovered_, pressed_, focused_;
-    Ref<Joystick> dragging_;  // a joystick following the pointer
-    Ref<Joystick> steered_;   // the joystick the keys or stick last set
-    Ref<ScrollRect> scroll_;  // the viewport the pointer went down on
-    bool scrolling_ = false;  // it moved far enough to drag
-    Vec2 scroll_from_{0, 0};  // where it went down, then where the content was last moved to
+    Ref<Button> hovered_, pressed_, focused_;  // pressed_: the latest held, drawn pressed
+    Pointer pointers_[max_pointers];
+    Ref<Joystick> steered_;  // the joystick the keys or stick last set
     Vec2 steer_sent_{0, 0};
     bool keys_[4] = {};  // up, down, left, right
     Vec2 stick_{0, 0};

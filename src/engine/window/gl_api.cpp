@@ -1,6 +1,11 @@
 #include "engine/window/gl_api.h"
 
+#include <cstring>
+
 namespace pt::engine::gl {
+namespace {
+bool g_es = false;
+}  // namespace
 
 #define PT_GL_DEFINE(type, name) type name = nullptr;
 PT_GL_FUNCTIONS(PT_GL_DEFINE)
@@ -15,14 +20,32 @@ bool load(Loader loader, std::string& error) {
     }
     PT_GL_FUNCTIONS(PT_GL_LOAD)
 #undef PT_GL_LOAD
+    // "OpenGL ES 3.0 ..." for ES contexts (WebGL 2 says so too); desktop versions start with
+    // the number.
+    const auto* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
+    g_es = version && std::strstr(version, "OpenGL ES") != nullptr;
     return true;
+}
+
+bool is_es() {
+    return g_es;
+}
+
+bool& es_flag() {
+    return g_es;
+}
+
+const char* shader_prelude() {
+    return g_es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                : "#version 330 core\n";
 }
 
 namespace {
 
 GLuint compile(GLenum kind, const char* source, std::string& error) {
     GLuint s = CreateShader(kind);
-    ShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {shader_prelude(), source};
+    ShaderSource(s, 2, parts, nullptr);
     CompileShader(s);
     GLint ok = 0;
     GetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -1,5 +1,9 @@
-// The OpenGL 3.3 core functions the renderer uses, loaded once a context exists through the
-// loader the window passes in (SDL's), so nothing links against a particular GL library.
+// The GL functions the renderer uses, loaded once a context exists through the loader the
+// window passes in (SDL's), so nothing links against a particular GL library: OpenGL 3.3 core
+// on the desktop, or OpenGL ES 3.0 (WebGL 2 in the browser), whose functions of the same names
+// the list keeps to. A table of our own rather than a loader library's: the same list serves the
+// browser, where emscripten hands out WebGL's functions through the same loader call, and the
+// counting stubs (gl_stub.h) that measure our drawing without a driver swap in for it.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -84,8 +88,18 @@ using Loader = void* (*)(const char* name);
 // Loads every function; false, naming the first that is missing, when one is.
 bool load(Loader loader, std::string& error);
 
-// Compiles and links a program from GLSL sources; 0, with the driver's words in `error`, when
-// either stage does not compile or the program does not link.
+// Whether the loaded context is OpenGL ES (WebGL 2): read from its version when it was loaded.
+bool is_es();
+// The same, to be kept and put back with the table (TableScope).
+bool& es_flag();
+
+// The line a shader source starts with in the loaded context: GLSL 3.30 core, or GLSL ES 3.00
+// with the default precisions ES asks for.
+const char* shader_prelude();
+
+// Compiles and links a program from GLSL sources written without a #version line (the prelude
+// comes first); 0, with the driver's words in `error`, when either stage does not compile or the
+// program does not link.
 GLuint make_program(const char* vertex, const char* fragment, std::string& error);
 
 }  // namespace pt::engine::gl

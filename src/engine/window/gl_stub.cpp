@@ -93,6 +93,7 @@ struct TableScope::Saved {
 #define PT_GL_SAVE(type, name) type name##_ = name;
     PT_GL_FUNCTIONS(PT_GL_SAVE)
 #undef PT_GL_SAVE
+    bool es_ = es_flag();
 };
 
 TableScope::TableScope() : saved_(new Saved) {}
@@ -101,6 +102,7 @@ TableScope::~TableScope() {
 #define PT_GL_RESTORE(type, name) name = saved_->name##_;
     PT_GL_FUNCTIONS(PT_GL_RESTORE)
 #undef PT_GL_RESTORE
+    es_flag() = saved_->es_;
     delete saved_;
 }
 

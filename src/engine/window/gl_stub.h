@@ -20,8 +20,9 @@ std::uint64_t stub_calls();
 std::uint64_t stub_calls(std::string_view function);
 void reset_stub_calls();
 
-// Saves the function table on construction and puts it back on destruction, so stubs loaded
-// meanwhile do not outlive their use (a real window in the same process keeps drawing).
+// Saves the function table (and whether it is ES's) on construction and puts it back on
+// destruction, so stubs or another context's table loaded meanwhile do not outlive their use
+// (a real window in the same process keeps drawing).
 class TableScope {
   public:
     TableScope();

@@ -4,30 +4,12 @@
 
 #include <cstdint>
 
+#include "engine/window/gl_shaders.h"
+
 namespace pt::engine {
 namespace {
 
 using namespace gl;
-
-const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_projection;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
-})";
-
-const char* kFragment = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main() { o_color = v_color * texture(u_texture, v_uv); })";
 
 // Grows a buffer to hold `bytes` (with room to spare) and fills its front.
 void upload(GLenum target, std::size_t bytes, const void* data, std::size_t& capacity) {
@@ -50,7 +32,8 @@ InspectorGl::~InspectorGl() {
 }
 
 bool InspectorGl::init(std::string& error) {
-    program_ = make_program(kVertex, kFragment, error);
+    // The game's own interface program: ImGui's two-component positions come in with z = 0.
+    program_ = make_program(shaders::interface_vertex, shaders::interface_fragment, error);
     if (!program_) {
         error = "the inspector's " + error;
         return false;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <glm/geometric.hpp>
 #include <map>
@@ -154,9 +155,23 @@ MeshData plane() {
 // ---- OBJ ------------------------------------------------------------------------------------
 
 bool number(std::string_view word, float& out) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const char* end = word.data() + word.size();
     auto [p, ec] = std::from_chars(word.data(), end, out);
     return ec == std::errc() && p == end && std::isfinite(out);
+#else
+    // Where the library has no floating-point from_chars (the browser build's): strtof, held to
+    // the same plain decimal form (no sign '+', spaces or hexadecimal).
+    char text[64];
+    if (word.empty() || word.size() >= sizeof text || word[0] == '+' ||
+        word.find_first_of(" \t\r\nxX") != std::string_view::npos)
+        return false;
+    word.copy(text, word.size());
+    text[word.size()] = '\0';
+    char* end = nullptr;
+    out = std::strtof(text, &end);
+    return end == text + word.size() && std::isfinite(out);
+#endif
 }
 
 // An OBJ index (1-based, or negative from the end) into a list of `count` entries.

@@ -2,13 +2,21 @@
 
 #include <SDL2/SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "engine/device_backend.h"
+#include "engine/sanitizer_support.h"
 #include "engine/screen_state.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -35,6 +43,19 @@ void* gl_function(const char* name) {
     return SDL_GL_GetProcAddress(name);
 }
 
+// The CPU time of the calling thread, in seconds: what a frame costs the game's own thread, not
+// a driver's rasterising threads or the time it waits for them. In the browser the game's one
+// thread hands its drawing to the browser's GPU process, and its wall time is its CPU time.
+double thread_cpu_seconds() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now() / 1000.0;
+#else
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
+}
+
 std::string timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -43,6 +64,27 @@ std::string timestamp() {
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
 }
+
+#ifdef __EMSCRIPTEN__
+// The CSS safe-area insets of the page (web/index.html's #safe-area probe), scaled from the
+// canvas's CSS pixels to its drawing buffer's.
+EM_JS(void, page_safe_insets, (int* out, int width, int height), {
+    const probe = document.getElementById('safe-area');
+    const canvas = Module.canvas;
+    if (!probe || !canvas) return;
+    const style = getComputedStyle(probe);
+    const rect = canvas.getBoundingClientRect();
+    const sx = rect.width > 0 ? width / rect.width : 1;
+    const sy = rect.height > 0 ? height / rect.height : 1;
+    const px = function(v) {
+        return parseFloat(v) || 0;
+    };
+    HEAP32[(out >> 2) + 0] = Math.round(px(style.paddingTop) * sy);
+    HEAP32[(out >> 2) + 1] = Math.round(px(style.paddingRight) * sx);
+    HEAP32[(out >> 2) + 2] = Math.round(px(style.paddingBottom) * sy);
+    HEAP32[(out >> 2) + 3] = Math.round(px(style.paddingLeft) * sx);
+});
+#endif
 
 }  // namespace
 
@@ -61,9 +103,12 @@ Window::~Window() {
 std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::string& content_root,
                                      std::string& error) {
     if (!start_sdl(options.offscreen, error)) return nullptr;
+    const ContextKind kind = options.context;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind == ContextKind::es3 ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind == ContextKind::es3
+                                                         ? SDL_GL_CONTEXT_PROFILE_ES
+                                                         : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     std::unique_ptr<Window> w(new Window());
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -76,14 +121,21 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const std::st
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string(kind == ContextKind::es3 ? "no OpenGL ES 3.0 (WebGL 2) context: "
+                                                     : "no OpenGL 3.3 core context: ") +
+                SDL_GetError();
         return nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    w->vsync_ = true;  // the browser's animation frames come at the display's rate
+#else
     // The display's rate: wait for its refresh where the driver can, else pace by it.
     w->vsync_ = !options.offscreen && SDL_GL_SetSwapInterval(1) == 0;
+#endif
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         w->refresh_hz_ = mode.refresh_rate;
+    keep_libraries_for_leak_reports();  // the driver is loaded now
     w->renderer_ = std::make_unique<GlRenderer>();
     if (!w->renderer_->init(gl_function, content_root, error)) return nullptr;
     return w;
@@ -112,7 +164,24 @@ Vec2 Window::to_pixels(int x, int y) const {
         static_cast<float>(y) * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1)));
 }
 
+Vec2 Window::to_window(Vec2 pixels) const {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    target_size(dw, dh);
+    return Vec2(pixels.x * static_cast<float>(ww) / static_cast<float>(std::max(dw, 1)),
+                pixels.y * static_cast<float>(wh) / static_cast<float>(std::max(dh, 1)));
+}
+
 void Window::draw(const World& world) {
+    const double started = thread_cpu_seconds();
+    draw_frame(world);
+    draw_cost_ += thread_cpu_seconds() - started;
+}
+
+void Window::draw_frame(const World& world) {
+    // Its own context, in case another window's was made current meanwhile (SDL does nothing
+    // when it already is).
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
     if (dw <= 0 || dh <= 0) return;
@@ -132,7 +201,7 @@ void Window::draw(const World& world) {
 }
 
 // The window is the game's display: its pixels are the native resolution, and a new size (a
-// resize, full screen) is a new display.
+// resize, full screen, a phone turned) is a new display.
 void Window::tell_display() {
     int dw = 0, dh = 0;
     drawable_size(dw, dh);
@@ -140,6 +209,13 @@ void Window::tell_display() {
         display_w_ = dw;
         display_h_ = dh;
         set_display(dw, dh);
+#ifdef __EMSCRIPTEN__
+        // A phone's notch and rounded corners: the page's safe-area insets, in the canvas's
+        // pixels.
+        int inset[4] = {0, 0, 0, 0};  // top, right, bottom, left
+        page_safe_insets(inset, dw, dh);
+        set_safe_area({inset[3], inset[2], dw - inset[3] - inset[1], dh - inset[0] - inset[2]});
+#endif
     }
     screen::set_full_screen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
@@ -196,6 +272,7 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                        e.window.event == SDL_WINDOWEVENT_RESTORED ||
                        e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                came_back_ = came_back_ || lost_focus_;
                 lost_focus_ = false;
                 halt_pending_ = false;
             }
@@ -215,12 +292,16 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
+            // Fingers come in fractions of the window: pixels of the frame the interface is
+            // laid out in, as for the mouse (a lowered resolution makes that frame smaller).
             int w = 0, h = 0;
-            drawable_size(w, h);
+            target_size(w, h);
             const Vec2 at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
-            if (e.type == SDL_FINGERDOWN) c.pointer_down(at, ui_);
-            if (e.type == SDL_FINGERUP) c.pointer_up(at, ui_);
-            if (e.type == SDL_FINGERMOTION) c.pointer_move(at, ui_);
+            // Each finger is a pointer of its own: one on the joystick, another on Jump.
+            const PointerId finger = static_cast<PointerId>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) c.pointer_down(at, ui_, finger);
+            if (e.type == SDL_FINGERUP) c.pointer_up(at, ui_, finger);
+            if (e.type == SDL_FINGERMOTION) c.pointer_move(at, ui_, finger);
             break;
         }
         case SDL_KEYDOWN:
@@ -331,54 +412,129 @@ void Window::toggle_full_screen() {
 bool Window::pump(Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, engine);
-    // Out of focus, the game waits for the window to come back without spinning: one blocking
-    // wait per event, and no frames at all.
-    while (lost_focus_ && !halt_pending_ && !closed_ && SDL_WaitEvent(&e)) handle(e, engine);
+#ifndef __EMSCRIPTEN__
+    // Out of focus, the game waits for the window to come back without spinning and runs no
+    // frames at all. The waits are bounded so that a stop signal is seen there too. (A browser
+    // stops calling a hidden page's frames by itself, and a page must never block.)
+    constexpr int stop_check_ms = 200;
+    while (lost_focus_ && !halt_pending_ && !closed_ && !stop_signal())
+        if (SDL_WaitEventTimeout(&e, stop_check_ms)) handle(e, engine);
+#endif
     return !closed_;
 }
 
-int Window::run(Engine& engine, const PlayLimits& limits) {
+void Window::begin(Engine& engine, const PlayLimits& limits) {
     controls_ = std::make_unique<Controls>(engine.input());
+    limits_ = limits;
     limited_ = limits.frames >= 0;
+    frames_ = 0;
+    frame_costs_.clear();
+    // The costs of the first frames only: a run of billions of frames keeps no list of them.
+    constexpr std::int64_t most_frames_costed = 1 << 16;
+    if (limited_)
+        frame_costs_.reserve(static_cast<std::size_t>(std::min(limits.frames, most_frames_costed)));
     engine.set_draw_hook([this, &engine] { draw(engine.world()); });
     tell_display();
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    std::int64_t frames = 0;
-    while (!device::quit_requested() && (!limited_ || frames < limits.frames)) {
-        const bool was_waiting = lost_focus_ && !halt_pending_;
-        if (!pump(engine)) break;
-        if (was_waiting) last = clock::now();  // time out of focus is not game time
-        controls_->before_frame(ui_);
-        const auto now = clock::now();
-        const double real = std::chrono::duration<double>(now - last).count();
-        last = now;
-        engine.step(limited_ ? -1 : real);
-        ++frames;
-        halt_pending_ = false;
-        if (screenshot_wanted_) {
-            screenshot_wanted_ = false;
-            f12_screenshot(limits.screenshot_dir);
-        }
-        if (!vsync_ && !limited_) {
-            // No swap interval to wait on: sleep out the rest of the display's frame.
-            const double frame = 1.0 / refresh_hz_;
-            const double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000));
-        }
+    last_ = Clock::now();
+}
+
+bool Window::frame(Engine& engine) {
+    if (device::quit_requested() || stop_signal() || (limited_ && frames_ >= limits_.frames))
+        return false;
+    if (!pump(engine) || stop_signal()) return false;
+    if (lost_focus_ && !halt_pending_) return true;  // away: no frames until the game is back
+    if (came_back_) last_ = Clock::now();            // time out of focus is not game time
+    came_back_ = false;
+    controls_->before_frame(ui_);
+    if (before_step_) before_step_();
+    const auto now = Clock::now();
+    const double real = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    const double cpu = thread_cpu_seconds();
+    draw_cost_ = 0;
+    engine.step(limited_ ? -1 : real);
+    if (frame_costs_.size() < frame_costs_.capacity())
+        frame_costs_.push_back({thread_cpu_seconds() - cpu, draw_cost_});
+    ++frames_;
+    halt_pending_ = false;
+    if (screenshot_wanted_) {
+        screenshot_wanted_ = false;
+        f12_screenshot(limits_.screenshot_dir);
     }
+    if (!vsync_ && !limited_) {
+        // No swap interval to wait on: sleep out the rest of the display's frame.
+        const double frame = 1.0 / refresh_hz_;
+        const double spent = std::chrono::duration<double>(Clock::now() - now).count();
+        if (spent < frame) SDL_Delay(static_cast<Uint32>((frame - spent) * 1000));
+    }
+    return true;
+}
+
+int Window::finish(Engine& engine) {
     engine.set_draw_hook(nullptr);
+    if (!frame_costs_.empty()) {
+        // What a frame costs the game's thread, for comparing builds: the whole frame, its
+        // drawing (which counts what the GL driver does on this thread), and the rest.
+        std::vector<double> whole, drawing, rest;
+        for (const FrameCost& c : frame_costs_) {
+            whole.push_back(c.whole);
+            drawing.push_back(c.drawing);
+            rest.push_back(c.whole - c.drawing);
+        }
+        const auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2] * 1000;
+        };
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Frame cost: %.3f ms of CPU median over %zu frames (drawing %.3f ms, the "
+                      "rest %.3f ms)",
+                      median(whole), whole.size(), median(drawing), median(rest));
+        log::info(line);
+    }
     int status = 0;
-    if (!limits.screenshot.empty()) {
+    // A stopped run did not reach the frame it was asked to keep.
+    if (!limits_.screenshot.empty() && !stop_signal()) {
         std::string error;
-        if (save_screenshot(limits.screenshot, error)) {
-            log::info("Screenshot saved: " + limits.screenshot);
+        if (save_screenshot(limits_.screenshot, error)) {
+            log::info("Screenshot saved: " + limits_.screenshot);
         } else {
             log::error("Screenshot not saved: " + error);
             status = 1;
         }
     }
     return status;
+}
+
+int Window::run(Engine& engine, const PlayLimits& limits) {
+    begin(engine, limits);
+    while (frame(engine)) {
+    }
+    return finish(engine);
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser calls the page's frames: one step of the game on each animation frame, at the
+// display's rate, with the fixed steps measured as on the desktop.
+void Window::run_in_browser(Engine& engine, const PlayLimits& limits,
+                            std::function<void(int)> done) {
+    begin(engine, limits);
+    browser_engine_ = &engine;
+    browser_done_ = std::move(done);
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            Window& w = *static_cast<Window*>(self);
+            if (w.frame(*w.browser_engine_)) return;
+            emscripten_cancel_main_loop();
+            const int status = w.finish(*w.browser_engine_);
+            if (w.browser_done_) w.browser_done_(status);
+        },
+        this, 0, false);
+}
+#endif
+
+void Window::back_key() {
+    if (controls_) controls_->key(ControlKey::escape, true, ui_);
 }
 
 }  // namespace pt::engine
