@@ -5,6 +5,8 @@
 
 #include "commands.h"
 #include "engine/device_backend.h"
+#include "level_flow/components.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    // Every command may load scenes of either flow.
+    register_level_flow_components();
+    register_quest_flow_components();
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     if (command == "play") return play_command(args);

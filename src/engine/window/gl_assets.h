@@ -14,7 +14,7 @@
 
 #include "engine/window/font_atlas.h"
 #include "engine/window/gl_api.h"
-#include "engine/window/mesh_data.h"
+#include "engine/mesh_data.h"
 #include "engine/window/png_io.h"
 #include "engine/window/scene_view.h"
 
