@@ -4,6 +4,7 @@
 
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
+#include "platform/input.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -49,7 +50,8 @@ Animator* AnimalController::the_animator() const {
 }
 
 void AnimalController::jump() {
-    jump_asked_ = true;
+    // Kept a moment: pressed just before landing, it jumps on landing.
+    jump_left_ = std::max(jump_buffer, 1e-6f);
 }
 
 void AnimalController::attack(int index) {
@@ -86,6 +88,8 @@ void AnimalController::on_enable() {
     velocity_ = Vec3(0, 0, 0);
     vertical_speed_ = 0;
     grounded_ = false;
+    grace_left_ = 0;
+    steering_held_ = false;
     was_dead_ = dead();
     if (AnimalStats* s = stats()) {
         // A hit makes the animal flinch; the handler ends with this controller.
@@ -97,12 +101,13 @@ void AnimalController::on_enable() {
 
 void AnimalController::on_disable() {
     if (attacking()) end_attack();
-    jump_asked_ = false;
+    jump_left_ = 0;
+    steering_held_ = false;
     if (AnimalStats* s = stats()) s->damaged.remove(id(), "AnimalController");
 }
 
-Vec3 AnimalController::camera_relative(Vec2 stick) const {
-    Vec3 forward(0, 0, 1);
+// The heading of the camera the stick is read by, flat: where pushing up would go now.
+Vec3 AnimalController::camera_forward() const {
     const GameObject* cam = camera.get();
     if (!cam) {
         // The main camera is looked up only while the stick is pushed, and only once it changed.
@@ -117,20 +122,31 @@ Vec3 AnimalController::camera_relative(Vec2 stick) const {
         Vec3 f = flat(cam->transform().forward());
         // Looking straight down, the top of the screen is where the camera's up points.
         if (glm::length(f) < tiny) f = flat(cam->transform().up());
-        if (glm::length(f) >= tiny) forward = glm::normalize(f);
+        if (glm::length(f) >= tiny) return glm::normalize(f);
     }
-    const Vec3 right(forward.z, 0, -forward.x);
-    return right * stick.x + forward * stick.y;
+    return Vec3(0, 0, 1);
 }
 
-Vec3 AnimalController::wanted_move() const {
+Vec3 AnimalController::steering_forward() const {
+    return steering_held_ ? steering_ : camera_forward();
+}
+
+Vec3 AnimalController::wanted_move() {
     switch (drive) {
         case Drive::joystick: {
             const Joystick* stick = joystick.get();
-            if (!stick) return Vec3(0, 0, 0);
-            const Vec2 v = stick->value();
-            if (glm::length(v) < tiny) return Vec3(0, 0, 0);
-            return camera_relative(v);
+            const Vec2 v = stick ? stick->value() : Vec2(0);
+            if (!(glm::length(v) >= std::max(dead_zone, tiny))) {
+                steering_held_ = false;  // let go: the next push takes the camera's heading
+                return Vec3(0, 0, 0);
+            }
+            // Held from the push on; the player turning the view turns it too.
+            if (!steering_held_ || input::looking()) {
+                steering_ = camera_forward();
+                steering_held_ = true;
+            }
+            const Vec3 right(steering_.z, 0, -steering_.x);
+            return right * v.x + steering_ * v.y;
         }
         case Drive::direction:
             return move_direction_;
@@ -162,14 +178,52 @@ void AnimalController::steer(Vec3 wanted, float dt) {
         horizontal = direction * (running_ ? run_speed : walk_speed);
         turn_towards(direction, dt);
     }
-    if (jump_asked_ && grounded_ && !was_dead_) {
+    // On the floor, or just off an edge it walked over (not one it jumped from).
+    const bool can_jump = grounded_ || (grace_left_ > 0 && vertical_speed_ <= 0);
+    if (jump_left_ > 0 && can_jump && !was_dead_) {
         sitting_ = false;
         vertical_speed_ = std::sqrt(2 * std::max(gravity, 0.0f) * std::max(jump_height, 0.0f));
         grounded_ = false;
         jumped_ = true;
+        jump_left_ = 0;
+        grace_left_ = 0;
     }
-    jump_asked_ = false;  // a jump asked for in the air is dropped, not kept for the landing
+    jump_left_ = std::max(0.0f, jump_left_ - dt);  // kept no longer than the buffer
     move(horizontal, dt);
+    if (grounded_)
+        grace_left_ = jump_grace;
+    else
+        grace_left_ = std::max(0.0f, grace_left_ - dt);
+}
+
+// Stopped on the floor by something steep: a kerb or a ledge no higher than step_height is
+// climbed (up, across, back down onto it) when that gets farther than the plain move did; a
+// wall is not, and the plain move stands.
+physics::MoveResult AnimalController::step_up(Vec3 start, Vec3 delta,
+                                              const physics::MoveResult& plain) {
+    const Vec3 across = flat(delta);
+    const float wanted = glm::length(across);
+    if (!(step_height > 0) || wanted < tiny) return plain;
+    const Vec3 way = across / wanted;
+    const float plain_gain = glm::dot(flat(plain.moved), way);
+    if (plain_gain >= wanted * 0.99f) return plain;
+    GameObject& self = game_object();
+    const auto mask = static_cast<std::uint32_t>(collision_mask);
+    const Vec3 plain_end = transform().position();
+    transform().set_position(start);
+    const physics::MoveResult rise = physics::move_character(self, up * step_height, mask);
+    const physics::MoveResult over = physics::move_character(self, across, mask);
+    physics::move_character(self, -up * rise.moved.y, mask);
+    const Vec3 climbed = transform().position() - start;
+    // Higher than a step (it stands no higher than it rose), and farther along: a step it was.
+    if (glm::dot(flat(climbed), way) > plain_gain + 1e-3f && climbed.y > 1e-3f &&
+        climbed.y <= step_height + 1e-3f) {
+        physics::MoveResult result = over;
+        result.moved = climbed;
+        return result;
+    }
+    transform().set_position(plain_end);
+    return plain;
 }
 
 // The floor below the feet: the height of the first collider on the ground layers that is not
@@ -199,8 +253,11 @@ void AnimalController::move(Vec3 horizontal, float dt) {
     else
         vertical_speed_ -= gravity * dt;
     const Vec3 delta = horizontal * dt + up * (vertical_speed_ * dt);
-    const physics::MoveResult moved =
+    const Vec3 start = transform().position();
+    physics::MoveResult moved =
         physics::move_character(game_object(), delta, static_cast<std::uint32_t>(collision_mask));
+    if (grounded_ && moved.blocked && moved.normal.y < floor_normal)
+        moved = step_up(start, delta, moved);
     if (moved.blocked && moved.normal.y < -floor_normal && vertical_speed_ > 0)
         vertical_speed_ = 0;  // the head met a ceiling
 
@@ -290,6 +347,8 @@ void AnimalController::reflect(TypeBuilder<AnimalController>& t) {
         .field("turn_rate", &AnimalController::turn_rate)
         .field("jump_height", &AnimalController::jump_height)
         .field("gravity", &AnimalController::gravity)
+        .field("jump_buffer", &AnimalController::jump_buffer)
+        .field("jump_grace", &AnimalController::jump_grace)
         .field("step_height", &AnimalController::step_height)
         .field("ground_snap", &AnimalController::ground_snap)
         .field("ground_mask", &AnimalController::ground_mask)
