@@ -18,6 +18,12 @@ constexpr Vec3 up(0, 1, 0);
 constexpr float floor_normal = 0.7f;
 // Headings shorter than this are no heading.
 constexpr float tiny = 1e-4f;
+// A push turned this far from the one that took the camera's heading (the cosine of 45
+// degrees) is a new push.
+constexpr float new_push = 0.7071f;
+// How long the stick's heading keeps following the camera after the player last turned the
+// view: the camera's own smoothing lets it turn on a little.
+constexpr float look_settle = 0.6f;
 
 bool is_inside(const Transform& t, const Transform& ancestor) {
     for (const Transform* p = &t; p; p = p->parent())
@@ -140,9 +146,12 @@ Vec3 AnimalController::wanted_move() {
                 steering_held_ = false;  // let go: the next push takes the camera's heading
                 return Vec3(0, 0, 0);
             }
-            // Held from the push on; the player turning the view turns it too.
-            if (!steering_held_ || input::looking()) {
+            // Held from the push on. The player turning the view turns it too, until the camera
+            // has settled; so does a push in a new direction, which means the screen's.
+            const Vec2 push = glm::normalize(v);
+            if (!steering_held_ || looked_left_ > 0 || glm::dot(push, steering_push_) < new_push) {
                 steering_ = camera_forward();
+                steering_push_ = push;
                 steering_held_ = true;
             }
             const Vec3 right(steering_.z, 0, -steering_.x);
@@ -280,6 +289,7 @@ void AnimalController::move(Vec3 horizontal, float dt) {
 void AnimalController::update() {
     const float dt = time::delta();
     if (!(dt > 0)) return;
+    looked_left_ = input::looking() ? look_settle : std::max(0.0f, looked_left_ - dt);
     const Vec3 start = transform().position();
     const bool is_dead = dead();
     if (is_dead && !was_dead_) {

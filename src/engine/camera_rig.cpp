@@ -20,6 +20,8 @@ float wrap360(float degrees) {
 // The gap the camera keeps to what stopped the ball, so that rounding never puts it a hair
 // inside.
 constexpr float skin = 0.02f;
+// The slowest the camera eases back out, in units per second.
+constexpr float min_return_speed = 1.0f;
 
 }  // namespace
 
@@ -82,9 +84,12 @@ Vec3 SpringArm::place(std::span<const Vec3> joints, float dt, std::uint32_t mask
     if (length_ < 0 || length_ > free_) {
         length_ = free_;
     } else if (length_ < free_) {
-        const float k = return_time > 0 ? 1 - std::exp(-std::max(dt, 0.0f) / return_time) : 1;
-        length_ += (free_ - length_) * k;
-        if (free_ - length_ < 1e-4f) length_ = free_;
+        // Most of the way in about return_time, and never slower than a walk at the end, so
+        // it does come to rest.
+        const float step = std::max(dt, 0.0f);
+        const float k = return_time > 0 ? 1 - std::exp(-step / return_time) : 1;
+        length_ =
+            std::min(free_, length_ + std::max((free_ - length_) * k, min_return_speed * step));
     }
 
     // The point that far along the path.

@@ -13,9 +13,10 @@
 //  - joystick: the player. The on-screen joystick's value is turned by the heading of
 //    `camera` (empty: the main camera; none: the world's axes): pushing up moves away from the
 //    camera, right moves to the camera's right. The heading is taken when a push begins and
-//    kept while the stick stays pushed, so a camera swinging round behind the dog does not
-//    bend its way (a held diagonal is a straight line); while the player turns the view
-//    (input::look) it follows the camera.
+//    kept while the stick stays pushed the same way, so a camera swinging round behind the
+//    dog does not bend its way (a held diagonal is a straight line). A push turned well away
+//    (45 degrees) from where it began takes the camera's heading again, and while the player
+//    turns the view (input::look) the heading follows the camera.
 //  - direction: an AI sets the way to go every frame or step with set_move_direction (world
 //    space; its length, up to 1, plays the joystick's magnitude), or stop().
 //  - agent: something else moves the object (a navigation agent); the controller only reads
@@ -136,7 +137,9 @@ class AnimalController : public Behaviour {
     Vec3 velocity_{0, 0, 0};
     Vec3 last_position_{0, 0, 0};
     Vec3 steering_{0, 0, 1};      // the heading held while the stick stays pushed
+    Vec2 steering_push_{0, 1};    // the way the stick pointed when it was taken
     bool steering_held_ = false;  // whether a push holds it
+    float looked_left_ = 0;       // the stick's heading follows the camera a while longer
     float vertical_speed_ = 0;
     float jump_left_ = 0;   // how long a jump asked for is still kept
     float grace_left_ = 0;  // how long since it left the floor without jumping, counted down
