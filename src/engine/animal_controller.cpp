@@ -21,6 +21,11 @@ constexpr float tiny = 1e-4f;
 // A push turned this far from the one that took the camera's heading (the cosine of 45
 // degrees) is a new push.
 constexpr float new_push = 0.7071f;
+// How long a body lifted by a step may walk on over the step's edge before it must stand on
+// the top (else it comes down where it is).
+constexpr float step_hover = 0.35f;
+// How far beyond the body's front a step's top is looked for.
+constexpr float step_lookahead = 0.1f;
 // How long the stick's heading keeps following the camera after the player last turned the
 // view: the camera's own smoothing lets it turn on a little.
 constexpr float look_settle = 0.6f;
@@ -206,8 +211,9 @@ void AnimalController::steer(Vec3 wanted, float dt) {
 }
 
 // Stopped on the floor by something steep: a kerb or a ledge no higher than step_height is
-// climbed (up, across, back down onto it) when that gets farther than the plain move did; a
-// wall is not, and the plain move stands.
+// climbed when that gets farther than the plain move did. The body is lifted by the step and
+// moved across; it walks on over the edge for a moment (step_hover) until the floor probe finds
+// the top under it and puts its feet there. A wall is not climbed: the plain move stands.
 physics::MoveResult AnimalController::step_up(Vec3 start, Vec3 delta,
                                               const physics::MoveResult& plain) {
     const Vec3 across = flat(delta);
@@ -222,17 +228,55 @@ physics::MoveResult AnimalController::step_up(Vec3 start, Vec3 delta,
     transform().set_position(start);
     const physics::MoveResult rise = physics::move_character(self, up * step_height, mask);
     const physics::MoveResult over = physics::move_character(self, across, mask);
-    physics::move_character(self, -up * rise.moved.y, mask);
     const Vec3 climbed = transform().position() - start;
-    // Higher than a step (it stands no higher than it rose), and farther along: a step it was.
-    if (glm::dot(flat(climbed), way) > plain_gain + 1e-3f && climbed.y > 1e-3f &&
-        climbed.y <= step_height + 1e-3f) {
+    // Lifted clear of it (no ceiling in the way) and farther along, with a top to stand on
+    // just beyond its face, no higher than the step: a step it was.
+    if (rise.moved.y > step_height * 0.5f && over.moved.y < 1e-3f &&
+        glm::dot(flat(climbed), way) > plain_gain + wanted * 0.5f &&
+        top_ahead(start, way, rise.moved.y)) {
+        step_left_ = step_hover;
         physics::MoveResult result = over;
         result.moved = climbed;
         return result;
     }
     transform().set_position(plain_end);
     return plain;
+}
+
+// Whether there is a top to stand on just beyond the body's front, higher than the feet at
+// `feet` and no higher than `rise` above them: a ray straight down from there.
+bool AnimalController::top_ahead(Vec3 feet, Vec3 way, float rise) const {
+    const Vec3 ahead = flat(transform().position()) + way * (body_reach() + step_lookahead);
+    const Vec3 origin(ahead.x, feet.y + rise + 1e-3f, ahead.z);
+    physics::RaycastHit hit;
+    if (!physics::raycast(origin, -up, rise + 1e-3f, hit, static_cast<std::uint32_t>(ground_mask)))
+        return false;
+    if (is_inside(hit.collider->transform(), transform())) return false;
+    const float height = hit.point.y - feet.y;
+    return height > 1e-3f && hit.normal.y > floor_normal;
+}
+
+// How far the body reaches across from its object's origin: its first solid collider's.
+float AnimalController::body_reach() const {
+    const Vec3 scale = glm::abs(transform().lossy_scale());
+    for (const auto& component : game_object().components()) {
+        const auto* c = dynamic_cast<const Collider*>(component.get());
+        if (!c || c->is_trigger || !c->is_active_and_enabled()) continue;
+        const Collider::Shape shape = c->shape();
+        const float off = glm::length(Vec2(c->center.x * scale.x, c->center.z * scale.z));
+        const float wide = std::max(scale.x, scale.z);
+        switch (shape.kind) {
+            case Collider::Shape::Kind::box:
+                return off +
+                       0.5f * glm::length(Vec2(shape.size.x * scale.x, shape.size.z * scale.z));
+            case Collider::Shape::Kind::sphere:
+                return off + shape.radius * std::max(wide, scale.y);
+            case Collider::Shape::Kind::capsule:
+                if (shape.axis == 1) return off + shape.radius * wide;
+                return off + 0.5f * shape.height * (shape.axis == 0 ? scale.x : scale.z);
+        }
+    }
+    return 0;
 }
 
 // The floor below the feet: the height of the first collider on the ground layers that is not
@@ -279,8 +323,11 @@ void AnimalController::move(Vec3 horizontal, float dt) {
             transform().set_position(p);
         }
         on_floor = true;
+        step_left_ = 0;
     } else if (vertical_speed_ <= 0 && moved.blocked && moved.normal.y > floor_normal) {
         on_floor = true;  // resting on something narrow that the ray passed by
+    } else if (step_left_ > 0) {
+        on_floor = true;  // lifted over a kerb's edge, walking on until it is over the top
     }
     if (on_floor) vertical_speed_ = 0;
     grounded_ = on_floor;
@@ -290,6 +337,7 @@ void AnimalController::update() {
     const float dt = time::delta();
     if (!(dt > 0)) return;
     looked_left_ = input::looking() ? look_settle : std::max(0.0f, looked_left_ - dt);
+    step_left_ = std::max(0.0f, step_left_ - dt);
     const Vec3 start = transform().position();
     const bool is_dead = dead();
     if (is_dead && !was_dead_) {

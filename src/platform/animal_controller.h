@@ -125,6 +125,8 @@ class AnimalController : public Behaviour {
     void steer(Vec3 wanted, float dt);
     void move(Vec3 horizontal, float dt);
     physics::MoveResult step_up(Vec3 start, Vec3 delta, const physics::MoveResult& plain);
+    bool top_ahead(Vec3 feet, Vec3 way, float rise) const;
+    float body_reach() const;
     bool probe_ground(float& floor_height) const;
     void turn_towards(Vec3 direction, float dt);
     void end_attack();
@@ -143,6 +145,7 @@ class AnimalController : public Behaviour {
     float vertical_speed_ = 0;
     float jump_left_ = 0;   // how long a jump asked for is still kept
     float grace_left_ = 0;  // how long since it left the floor without jumping, counted down
+    float step_left_ = 0;   // how long it may still walk on over a step's edge
     float attack_left_ = 0;
     int attack_index_ = 0;
     bool grounded_ = false;
