@@ -254,7 +254,9 @@ TEST_F(FollowCameraTest, HoldingADiagonalWalksAStraightLine) {
         EXPECT_LT(off, 1) << "the path stays within a unit of a line";
         EXPECT_NEAR(glm::dot(line, glm::normalize(Vec3(1, 0, 1))), 1, 1e-3f)
             << "the line the stick pointed along when the push began";
-        if (c.follow_lag > 0) EXPECT_NEAR(rig_yaw(), 45, 5) << "the camera swung behind the dog";
+        if (c.follow_lag > 0) {
+            EXPECT_NEAR(rig_yaw(), 45, 5) << "the camera swung behind the dog";
+        }
     }
 }
 
@@ -306,3 +308,23 @@ TEST_F(FollowCameraTest, PlayerTurnsTheViewWithinThePitchRangeAndSteersByIt) {
 }
 
 }  // namespace
+
+// A wish held toward a compass direction and turned through the camera every frame, as the
+// autopilot and the scripts steer: the dog goes each way it is sent, even where the camera has
+// swung round since the push began and the push that means the new way is the one already held
+// (before, the dog sent west, then north, then east kept running north).
+TEST_F(FollowCameraTest, AWayWishedThroughTheCameraIsWalkedAfterTheCameraSwung) {
+    load();
+    AnimalController& controller = component_at<AnimalController>("Dog");
+    for (const Vec3 way : {Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 0, -1)}) {
+        SCOPED_TRACE(vec(way));
+        const Vec3 from = dog();
+        for (int i = 0; i < 120; ++i) {
+            stick().set_input(controller.stick_toward(way));
+            frames(1);
+        }
+        const Vec3 moved = dog() - from;
+        EXPECT_GT(glm::dot(moved, way), 10) << "2 s of running that way";
+        EXPECT_LT(std::abs(glm::dot(moved, Vec3(way.z, 0, -way.x))), 1.5f) << "and not aside";
+    }
+}

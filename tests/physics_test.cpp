@@ -773,6 +773,14 @@ TEST_F(PhysicsTest, SphereCastStopsTheBallWhereItFirstTouchesASolid) {
             << "the ball's centre where it stops";
         EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0, 1e-3f);
     }
+    // The colliders of the one it is told to pass by, and of what it carries, never stop it.
+    GameObject& carried = object("Carried", find_object("Wall"));
+    carried.transform().set_local_position(Vec3(0, 0, -1));
+    carried.add_component<SphereCollider>()->set_radius(0.3f);
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::sphere_cast(Vec3(0), 0.5f, Vec3(0, 0, 1), 100, hit,
+                                     ~physics::layer_mask({5}), find_object("Wall")));
+    EXPECT_EQ(hit.collider->game_object().name(), "Far");
 }
 
 // ---------------------------------------------------------------------------------------------

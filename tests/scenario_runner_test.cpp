@@ -511,13 +511,13 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
                                         "\n"
                                         "hop\n")});
     const std::string file = dir_.path().string() + "/bad.scn";
-    EXPECT_EQ(run.err,
-              file + ":2: the number of frames must be a whole number, 0 or more, not \"x\"\n" +
-                  file +
-                  ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
-                  "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
-                  "release, drag, activate, deactivate, enable, disable, move, call, set, log, "
-                  "set-memory, set-display, low-memory, set-today, expect)\n");
+    EXPECT_EQ(
+        run.err,
+        file + ":2: the number of frames must be a whole number, 0 or more, not \"x\"\n" + file +
+            ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
+            "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
+            "release, steer, drag, activate, deactivate, enable, disable, move, call, set, log, "
+            "set-memory, set-display, low-memory, set-today, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 

@@ -142,6 +142,25 @@ Vec3 AnimalController::steering_forward() const {
     return steering_held_ ? steering_ : camera_forward();
 }
 
+Vec2 AnimalController::stick_toward(Vec3 direction) const {
+    const auto read_by = [&](Vec3 forward) {
+        // The controller moves by right * x + forward * y; read back, that is a projection.
+        const Vec3 right(forward.z, 0, -forward.x);
+        return Vec2(glm::dot(direction, right), glm::dot(direction, forward));
+    };
+    const auto held_by = [&](Vec2 push) {
+        return !(glm::length(push) >= tiny) ||
+               glm::dot(glm::normalize(push), steering_push_) >= new_push;
+    };
+    const Vec2 by_camera = read_by(camera_forward());
+    if (!steering_held_ || looked_left_ > 0) return by_camera;
+    if (const Vec2 push = read_by(steering_); held_by(push)) return push;
+    // The camera has swung round since the push began, so the push that means this way now
+    // would be read by the old heading: the thumb lets go for a frame and pushes again.
+    if (held_by(by_camera)) return Vec2(0);
+    return by_camera;
+}
+
 Vec3 AnimalController::wanted_move() {
     switch (drive) {
         case Drive::joystick: {

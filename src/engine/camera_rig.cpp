@@ -62,7 +62,8 @@ float near_plane_reach(const Camera& camera) {
     return near_clip * std::sqrt(1 + up * up * (1 + aspect * aspect));
 }
 
-Vec3 SpringArm::place(std::span<const Vec3> joints, float dt, std::uint32_t mask) {
+Vec3 SpringArm::place(std::span<const Vec3> joints, float dt, std::uint32_t mask,
+                      const GameObject* body) {
     if (joints.empty()) return Vec3(0);
     // How far a ball gets along the path, leg by leg, and how long the path is.
     float total = 0;
@@ -73,7 +74,7 @@ Vec3 SpringArm::place(std::span<const Vec3> joints, float dt, std::uint32_t mask
         if (!(length > 1e-5f)) continue;
         physics::RaycastHit hit;
         if (free_ < 0 && radius > 0 &&
-            physics::sphere_cast(joints[i], radius, leg, length, hit, mask))
+            physics::sphere_cast(joints[i], radius, leg, length, hit, mask, body))
             free_ = total + std::max(0.0f, hit.distance - skin);
         total += length;
     }

@@ -192,13 +192,14 @@ std::size_t PhysicsQueries::cast_segments(std::span<const physics::Segment> segm
 }
 
 bool PhysicsQueries::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
-                                 physics::RaycastHit& hit, std::uint32_t mask) const {
+                                 physics::RaycastHit& hit, std::uint32_t mask,
+                                 const Transform* ignored) const {
     const Vec3 dir = glm::normalize(direction);
     const float reach = std::min(max_distance, max_reach);
     float fraction = 1;
     Vec3 normal;
     std::uint32_t slot = 0;
-    if (!first_ball_touch(s_, origin, dir * reach, std::min(radius, max_reach), mask, nullptr,
+    if (!first_ball_touch(s_, origin, dir * reach, std::min(radius, max_reach), mask, ignored,
                           fraction, normal, &slot))
         return false;
     hit.collider = s_.entries[slot].collider;

@@ -34,7 +34,7 @@ class PhysicsQueries {
     std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                                std::uint32_t mask, physics::Triggers triggers);
     bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
-                     physics::RaycastHit& hit, std::uint32_t mask) const;
+                     physics::RaycastHit& hit, std::uint32_t mask, const Transform* ignored) const;
 
   private:
     // The nearest accepted collider on the segment from `from` to `to`: its entry and where

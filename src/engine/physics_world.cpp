@@ -356,13 +356,15 @@ std::size_t PhysicsWorld::overlap_sphere(Vec3 centre, float radius, std::vector<
 }
 
 bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
-                               physics::RaycastHit& hit, std::uint32_t mask) {
+                               physics::RaycastHit& hit, std::uint32_t mask,
+                               const GameObject* ignored) {
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !finite(origin) || !(radius > 0) ||
         !std::isfinite(radius) || !(max_distance > 0))
         return false;
     sync_for_query();
-    return queries_->sphere_cast(origin, radius, direction, max_distance, hit, mask);
+    return queries_->sphere_cast(origin, radius, direction, max_distance, hit, mask,
+                                 ignored ? &ignored->transform() : nullptr);
 }
 
 std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segments,

@@ -113,6 +113,11 @@ class AnimalController : public Behaviour {
     // The joystick drive's heading (flat, of length 1): what pushing the stick up moves toward
     // in the world. The heading held since the push began, or the camera's when none is held.
     Vec3 steering_forward() const;
+    // The push on the joystick (up to length 1) that moves it along the flat world `direction`
+    // this frame, read by the heading the controller will take for that push: the held one, or
+    // the camera's when the push turns well away from the held one. What a player's thumb does:
+    // nothing (0) for the frame in which it must let go and push again.
+    Vec2 stick_toward(Vec3 direction) const;
 
     void on_enable() override;
     void on_disable() override;

@@ -49,8 +49,10 @@ class SpringArm {
     float return_time = 0.25f;
 
     // Where the camera stands this step. `joints` has at least two points; `dt` is the step's
-    // game time.
-    Vec3 place(std::span<const Vec3> joints, float dt, std::uint32_t mask);
+    // game time. The colliders of `body` (the followed one, with what it carries) never stop
+    // the arm.
+    Vec3 place(std::span<const Vec3> joints, float dt, std::uint32_t mask,
+               const GameObject* body = nullptr);
     // How far along the path the camera stood at the last place(), and how far a ball could go.
     float length() const { return length_; }
     float free_length() const { return free_; }

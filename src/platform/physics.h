@@ -184,9 +184,10 @@ std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& ou
 // at the touch. A ball that already touches a solid and moves into it stops at 0; one moving
 // along or away from what it touches is not stopped. Triggers are never met. Exact for every
 // shape, like raycast. False, with `hit` untouched, when nothing is met or the numbers are
-// not sane (a radius that is not above 0, a zero direction).
+// not sane (a radius that is not above 0, a zero direction). The colliders of `ignored` and its
+// children never stop it (a character's own body and what it carries).
 bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
-                 std::uint32_t mask = all_layers);
+                 std::uint32_t mask = all_layers, const GameObject* ignored = nullptr);
 
 // One straight piece of a path (a bullet's flight in one step) for cast_segments.
 struct Segment {

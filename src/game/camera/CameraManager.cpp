@@ -196,7 +196,7 @@ void CameraManager::HangCamera(const pt::Transform& pivotTransform, const pt::Tr
     const pt::Vec3 body = followed->transform().position() + pt::Vec3(0, armBase, 0);
     const pt::Vec3 joints[3] = {body, pivotTransform.position(),
                                 holder.transform_point(cameraRest_)};
-    const pt::Vec3 at = arm_.place(joints, dt, static_cast<std::uint32_t>(ignoreLayers));
+    const pt::Vec3 at = arm_.place(joints, dt, static_cast<std::uint32_t>(ignoreLayers), followed);
     pt::Transform& t = cam->transform();
     if (arm_.at_rest()) {
         if (t.local_position() != cameraRest_) t.set_local_position(cameraRest_);
