@@ -56,7 +56,8 @@ TEST(DrawCost, ASteadyFrameDrawsEachBatchOnceAndUploadsNothingAgain) {
     const auto& stats = frames.renderer().stats();
     EXPECT_EQ(stats.mesh_batches, 2) << "the boxes in one call, the visible sphere in another";
     EXPECT_EQ(stats.meshes_drawn, 3) << "the sphere behind the camera is culled";
-    EXPECT_EQ(engine::gl::stub_calls("DrawElementsInstanced"), 2u);
+    EXPECT_EQ(stats.shadow_draws, 2) << "the sun's shadow map: the boxes, then the spheres";
+    EXPECT_EQ(engine::gl::stub_calls("DrawElementsInstanced"), 4u);
     EXPECT_EQ(engine::gl::stub_calls("DrawArrays"), 1u + static_cast<unsigned>(stats.ui_draws))
         << "the sky, then the interface";
     EXPECT_EQ(stats.ui_draws, 1) << "rectangles and texts share the atlas";

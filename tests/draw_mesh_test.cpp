@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/window/mesh_data.h"
+#include "engine/mesh_data.h"
 #include "engine/window/png_io.h"
 #include "test_support.h"
 

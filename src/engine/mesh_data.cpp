@@ -1,4 +1,4 @@
-#include "engine/window/mesh_data.h"
+#include "engine/mesh_data.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/engine.h"
+#include "engine/mesh_gltf.h"
 #include "engine/navigation_geometry.h"
 #include "platform/mesh_renderers.h"
 
@@ -320,9 +321,8 @@ bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
                         std::vector<std::uint32_t>& indices, std::string& error) {
     MeshData data;
     if (r.mesh) {
-        const std::string path =
-            Engine::current().options().content_root + "/assets/meshes/" + r.mesh->name() + ".obj";
-        if (!read_obj(path, data, error)) return false;
+        if (!read_mesh(Engine::current().options().content_root, r.mesh->name(), data, error))
+            return false;
     } else {
         data = make_shape(r.shape);
     }
