@@ -55,7 +55,7 @@ void BM_FrameOfBehaviours(benchmark::State& state) {
     for (auto _ : state) w.engine.step();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FrameOfBehaviours)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FrameOfBehaviours)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 void BM_RawVirtualLoop(benchmark::State& state) {
     World<Spinner> w(static_cast<int>(state.range(0)));
@@ -66,7 +66,7 @@ void BM_RawVirtualLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 void BM_FrameWithLargeSchedule(benchmark::State& state) {
     World<Sleeper> w(1000);

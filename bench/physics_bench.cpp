@@ -162,13 +162,13 @@ void run_steps(benchmark::State& state, bool triggers) {
 void BM_MovingTriggers(benchmark::State& state) {
     run_steps(state, true);
 }
-BENCHMARK(BM_MovingTriggers)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovingTriggers)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same movers without colliders: the cost of the behaviours themselves, to subtract.
 void BM_MoversWithoutPhysics(benchmark::State& state) {
     run_steps(state, false);
 }
-BENCHMARK(BM_MoversWithoutPhysics)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoversWithoutPhysics)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // N resting solid boxes on a grid; each iteration moves one of them and casts a ray at it (or
 // looks for what overlaps it). The cost should not grow with N.

@@ -4,13 +4,15 @@
 // a wide circle a little faster than the enemies chase, so they stream after it; it cannot be
 // worn down, so no death resets the scene mid-run. Prints how many times faster than real time
 // the scene plays, how many enemies chase and attack, and the heap allocations per step once
-// the quest is running.
+// the quest is running, the cost per animal and step, what the last physics step did and how
+// many colliders each query read again.
 //
 //   pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]
 //
 // It has an executable of its own because it counts every heap allocation of the process.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,7 @@
 
 #include "combat/Patrol.h"
 #include "engine/engine.h"
+#include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/settings_store.h"
 #include "engine/template_store.h"
@@ -80,6 +83,8 @@ struct Figures {
     long long allocations = 0;
     long long steps = 0;
     int chasing = 0, attacking = 0, patrolling = 0;
+    engine::PhysicsWorld::StepStats physics;  // the last step's
+    double queries_per_step = 0, reads_per_query = 0;
 };
 
 Figures run() {
@@ -125,12 +130,18 @@ Figures run() {
     Figures f;
     const long long frames = static_cast<long long>(g_settings.seconds * 60);
     const long long allocations = process_allocations::count.load();
+    const auto queries = engine.physics().query_stats();
     const auto t0 = std::chrono::steady_clock::now();
     engine.run_frames(frames);
     const auto t1 = std::chrono::steady_clock::now();
+    const auto after = engine.physics().query_stats();
     f.allocations = process_allocations::count.load() - allocations;
     f.steps = static_cast<long long>(g_settings.seconds / time::fixed_delta() + 0.5);
     f.wall = std::chrono::duration<double>(t1 - t0).count();
+    f.physics = engine.physics().last_step();
+    f.queries_per_step = static_cast<double>(after.syncs - queries.syncs) / f.steps;
+    f.reads_per_query = static_cast<double>(after.reads - queries.reads) /
+                        static_cast<double>(std::max<std::uint64_t>(1, after.syncs - queries.syncs));
     for (Patrol* p : patrols) {
         f.chasing += p->AIState == Patrol::State::Chase;
         f.attacking += p->AIState == Patrol::State::Attack;
@@ -167,10 +178,15 @@ int main(int argc, char** argv) {
     const Figures f = run();
     std::printf(
         "quest enemies=%d animals=%d game_s=%.0f wall_s=%.3f realtime_factor=%.1f "
-        "allocs_per_step=%.3f chasing=%d attacking=%d patrolling=%d\n",
+        "allocs_per_step=%.3f chasing=%d attacking=%d patrolling=%d ns_per_animal_step=%.0f "
+        "colliders=%zu retested=%zu broad_pairs=%zu narrow_checks=%zu overlapping=%zu "
+        "queries_per_step=%.0f reads_per_query=%.2f\n",
         g_settings.enemies, g_settings.animals, g_settings.seconds, f.wall,
         g_settings.seconds / f.wall,
         static_cast<double>(f.allocations) / static_cast<double>(f.steps), f.chasing, f.attacking,
-        f.patrolling);
+        f.patrolling,
+        f.wall * 1e9 / static_cast<double>(f.steps) / (g_settings.enemies + g_settings.animals),
+        f.physics.colliders, f.physics.retested, f.physics.broad_pairs, f.physics.narrow_checks,
+        f.physics.overlapping, f.queries_per_step, f.reads_per_query);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Navigation as a level designer and an enemy see it: a meadow baked into a mesh with a rock
 // carved out, a wall to walk around and an island out of reach; agents that walk, stop short
-// of their destination and follow one that moves; bakes kept between loads; bad settings that
-// name their field; agents that leave nothing behind.
+// of their destination and follow one that moves; many chasing one target sharing one search; bakes
+// kept between loads; bad settings that name their field; agents that leave nothing behind.
 #include "platform/navigation.h"
 
 #include <gmock/gmock.h>
@@ -173,6 +173,65 @@ TEST_F(NavigationTest, PathTestTellsReachableFromCutOffAndOffTheMesh) {
     g.fox().CalculatePath({40, 0, 0}, path);
     ASSERT_FALSE(path.corners().empty());
     EXPECT_NEAR(path.corners().back().x, 19.5f, 0.3f) << "ends at the meadow's edge";
+}
+
+// Many asking the way to one target in a row are served by one search outward from it: each
+// way starts where its asker stands, ends at the target, keeps off the wall and is about as
+// short as Detour's own search for it alone. One asking from the island gets its partial way.
+TEST_F(NavigationTest, ManyChasingOneTargetShareOneSearchAndGetSoundWays) {
+    Game g(cache(), kMeadow);
+    const Vec3 target{12, 0, -8};  // behind the wall
+    std::vector<Vec3> starts;
+    for (int i = 0; i < 40; ++i)
+        starts.push_back({-18 + 0.9f * i, 0, (i % 2 ? 18.5f : -18.5f) + 0.02f * i});
+    starts.push_back({40, 0, 0});  // on the island
+    NavMeshPath path;
+    const Vec3 across{0.5f, 1, 0.5f};
+    auto way = [&](Vec3 from, Vec3 to) {
+        EXPECT_TRUE(g.nav().calculate_path(from, across, to, across, path));
+        return path.corners();
+    };
+    auto length = [](const std::vector<Vec3>& corners) {
+        float l = 0;
+        for (std::size_t i = 1; i < corners.size(); ++i)
+            l += glm::distance(corners[i - 1], corners[i]);
+        return l;
+    };
+    // Each alone, between asks for other targets: Detour's own search.
+    std::vector<float> alone;
+    for (Vec3 from : starts) {
+        way(from, {0, 0, 0});
+        alone.push_back(length(way(from, target)));
+    }
+    std::uint32_t ref = 0;
+    Vec3 on;
+    const auto mesh = g.nav().find_mesh(target, across, ref, on);
+    ASSERT_TRUE(mesh);
+    const std::uint64_t searches = mesh->target_searches();
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<Vec3> corners = way(starts[i], target);
+        ASSERT_GE(corners.size(), 2u);
+        EXPECT_LT(flat_distance(corners.front(), starts[i]), 0.6f);
+        if (i + 1 == starts.size()) {
+            EXPECT_NEAR(corners.back().x, 35.5f, 0.5f) << "ends at the island's edge";
+            continue;
+        }
+        EXPECT_LT(flat_distance(corners.back(), target), 0.01f);
+        for (std::size_t k = 1; k < corners.size(); ++k)
+            for (float t = 0; t <= 1; t += 0.05f) {
+                const Vec3 p = glm::mix(corners[k - 1], corners[k], t);
+                EXPECT_FALSE(p.z > -16 && p.z < 0 && std::abs(p.x - 8) < 0.5f)
+                    << "through the wall";
+            }
+        // The shared search picks a polygon's way for the polygon, not for the point in it: on
+        // this coarse mesh a few starts in a large polygon go round the wall's far end.
+        EXPECT_LT(length(corners), alone[i] * 1.4f + 0.5f);
+        close += length(corners) < alone[i] * 1.05f + 0.5f;
+    }
+    EXPECT_GE(close, 3 * starts.size() / 4) << "most as short as their own search's";
+    EXPECT_EQ(mesh->target_searches(), searches + 1) << "one search served them all";
 }
 
 TEST_F(NavigationTest, AgentStopsWithinItsStoppingDistance) {

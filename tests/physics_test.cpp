@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <random>
 
 #include "engine/broad_phase.h"
+#include "engine/physics_shapes.h"
 #include "engine/physics_world.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
@@ -800,6 +802,27 @@ TEST_F(CharacterTest, CharacterPlacedPartlyInsideAWallCanWalkAlongItAndOut) {
     EXPECT_LE(dog_at().x, 1.0f) << "and, once out, it stops at it again";
 }
 
+// A ball's short moves are swept exactly, its long ones by Bullet: both stop at the wall,
+// slide along it, and walk along and out of it from partly inside.
+TEST_F(CharacterTest, ABallMeetsTheWallAlikeInShortAndLongMoves) {
+    GameObject& ball = object("Ball");
+    ball.add_component<SphereCollider>()->set_radius(0.5f);
+    for (float scale : {1.0f, 4.0f}) {
+        SCOPED_TRACE(scale);
+        const float z = -15;  // well clear of the dog
+        ball.transform().set_position(Vec3(0, 0, z));
+        physics::move_character(ball, Vec3(1.5f, 0, 0.5f) * scale);
+        EXPECT_NEAR(ball.transform().position().x, 1.0f - 0.01f, 2e-3f) << "stops a skin short";
+        EXPECT_NEAR(ball.transform().position().z, z + 0.5f * scale, 2e-3f) << "and slides on";
+        ball.transform().set_position(Vec3(1.2f, 0, z));  // 0.3 inside
+        physics::move_character(ball, Vec3(0, 0, 1) * scale);
+        EXPECT_NEAR(ball.transform().position().z, z + scale, 1e-3f) << "along the wall";
+        EXPECT_NEAR(ball.transform().position().x, 1.2f, 1e-3f) << "no deeper";
+        physics::move_character(ball, Vec3(-1, 0, 0) * scale);
+        EXPECT_NEAR(ball.transform().position().x, 1.2f - scale, 1e-3f) << "out of it";
+    }
+}
+
 TEST_F(CharacterTest, WithoutAColliderTheCharacterJustMoves) {
     GameObject& bird = object("Bird");
     physics::MoveResult r = physics::move_character(bird, Vec3(5, 0, 0));
@@ -937,6 +960,349 @@ TEST_F(PhysicsTest, QueriesFollowEveryColliderOfAMovedObjectAfterOthersLeft) {
         destroy(cart);
         frames(1);
     }
+}
+
+// A query reads again only what changed since the last one, so its cost does not grow with
+// the number of colliders that moved before that.
+TEST_F(PhysicsTest, QueriesReadAgainOnlyWhatChangedSinceTheLastQuery) {
+    std::vector<SphereCollider*> herd;
+    for (int i = 0; i < 1000; ++i)
+        herd.push_back(&sphere("Sheep" + std::to_string(i), Vec3(3.0f * i, 0, 50)));
+    fixed_step();
+    physics::RaycastHit hit;
+    auto reads_of_one_query = [&] {
+        const std::uint64_t before = engine_.physics().query_stats().reads;
+        physics::raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), 10, hit);
+        return engine_.physics().query_stats().reads - before;
+    };
+    for (SphereCollider* s : herd) s->transform().translate(Vec3(0, 0, 1));
+    EXPECT_EQ(reads_of_one_query(), 1000u) << "all of them moved";
+    EXPECT_EQ(reads_of_one_query(), 0u) << "nothing since";
+    herd[7]->transform().translate(Vec3(0, 0, 1));
+    EXPECT_EQ(reads_of_one_query(), 1u);
+
+    // A field written through its setter is seen by the next query, and costs one read.
+    herd[0]->set_radius(6);  // reaches the ray at x = 0 from z = 45
+    ASSERT_TRUE(physics::raycast(Vec3(0, 10, 49), Vec3(0, -1, 0), 20, hit));
+    EXPECT_EQ(hit.collider, herd[0]);
+    EXPECT_EQ(reads_of_one_query(), 0u);
+    herd[1]->set_trigger(true);
+    herd[2]->set_center(Vec3(0, 0, -20));
+    EXPECT_EQ(reads_of_one_query(), 2u);
+    EXPECT_FALSE(physics::raycast(Vec3(3, 5, 51), Vec3(0, -1, 0), 10, hit)) << "now a trigger";
+    EXPECT_TRUE(physics::raycast(Vec3(6, 5, 31), Vec3(0, -1, 0), 10, hit)) << "its new centre";
+
+    // A layer changed is seen at once.
+    herd[5]->game_object().set_layer(4);
+    EXPECT_TRUE(
+        physics::raycast(Vec3(15, 5, 51), Vec3(0, -1, 0), 10, hit, physics::layer_mask({4})));
+    EXPECT_FALSE(
+        physics::raycast(Vec3(15, 5, 51), Vec3(0, -1, 0), 10, hit, physics::layer_mask({0})));
+
+    // Written directly, a field of a collider in place is read at the next step.
+    herd[3]->radius = 0.1f;
+    fixed_step();
+    EXPECT_FALSE(physics::raycast(Vec3(9.3f, 5, 51), Vec3(0, -1, 0), 10, hit));
+}
+
+// Short rays look for what they meet in the physics world's grids, long ones in Bullet's
+// tree: both find the same nearest collider, solids and triggers, resting and listening, of
+// every shape and size.
+TEST_F(PhysicsTest, ShortAndLongRaysFindTheSameNearestCollider) {
+    std::mt19937 rng(3);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    for (int i = 0; i < 300; ++i) {
+        GameObject& o = object("V" + std::to_string(i));
+        o.transform().set_position(Vec3(uniform(-15, 15), uniform(-3, 3), uniform(-15, 15)));
+        o.transform().set_euler_angles(Vec3(uniform(0, 360), uniform(0, 360), 0));
+        o.set_layer(i % 3);
+        if (i % 5 == 0) o.add_component<PhysicsCollisionLog>();  // a listening solid
+        Collider* c = nullptr;
+        switch (i % 3) {
+            case 0:
+                c = o.add_component<BoxCollider>();
+                static_cast<BoxCollider*>(c)->set_size(
+                    Vec3(uniform(0.1f, i % 50 ? 3 : 40), uniform(0.1f, 3), uniform(0.1f, 3)));
+                break;
+            case 1:
+                c = o.add_component<SphereCollider>();
+                static_cast<SphereCollider*>(c)->set_radius(uniform(0.1f, i % 40 ? 2 : 30));
+                break;
+            default:
+                c = o.add_component<CapsuleCollider>();
+                static_cast<CapsuleCollider*>(c)->set_radius(uniform(0.1f, 1));
+                static_cast<CapsuleCollider*>(c)->set_height(uniform(0.1f, 5));
+                break;
+        }
+        c->set_trigger(i % 7 == 0);
+    }
+    fixed_step();
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 origin(uniform(-16, 16), uniform(-4, 4), uniform(-16, 16));
+        const Vec3 direction(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        const std::uint32_t mask = i % 4 ? physics::all_layers : physics::layer_mask({0, 2});
+        const auto triggers = i % 2 ? physics::Triggers::hit : physics::Triggers::ignore;
+        physics::RaycastHit near, far;
+        const bool short_hit = physics::raycast(origin, direction, 1.9f, near, mask, triggers);
+        const bool long_hit = physics::raycast(origin, direction, 50, far, mask, triggers);
+        ASSERT_EQ(short_hit, long_hit && far.distance < 1.9f);
+        if (!short_hit) continue;
+        ++hits;
+        EXPECT_EQ(near.collider, far.collider);
+        EXPECT_NEAR(near.distance, far.distance, 1e-4f);
+    }
+    EXPECT_GT(hits, 300);
+}
+
+// The exact ray tests of spheres, capsules and boxes answer as Bullet's general ray test does,
+// over many rays from every side (and from inside, which hits nothing), through volumes of
+// every size, turned and stretched: the same hits, at the same distances, with the same
+// normals, within the centimetre to which Bullet closes in on a surface.
+TEST(ExactRays, AnswerAsBulletsGeneralRayTestDoes) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    int hits = 0, grazes = 0, normals_apart = 0;
+    const int rays = 6000;
+    for (int i = 0; i < rays; ++i) {
+        Collider::Shape shape;
+        shape.kind = static_cast<Collider::Shape::Kind>(i % 3);
+        shape.size = Vec3(uniform(0.05f, 6), uniform(0.05f, 6), uniform(0.05f, 6));
+        shape.radius = i % 50 == 0 ? uniform(20, 80) : uniform(0.05f, 3);
+        shape.height = uniform(0, 8);
+        shape.axis = i % 7 % 3;
+        const Vec3 scale(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2));
+        const Vec3 dims = engine::shapes::dimensions(shape, scale);
+        const Vec3 centre = point(4);
+        const Quat turn =
+            glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        const float reach = shape.radius > 10 ? 120 : 12;
+        // Most rays are aimed through the volume's neighbourhood, some stop short of it.
+        const Vec3 from = point(reach);
+        const Vec3 to = from + (centre + point(reach / 3) - from) * uniform(0.3f, 2);
+
+        // Bullet's answer.
+        auto volume = engine::shapes::make_shape(shape, dims);
+        btCollisionObject object;
+        object.setCollisionShape(volume.get());
+        const btTransform where(btQuaternion(turn.x, turn.y, turn.z, turn.w),
+                                engine::shapes::to_bt(centre));
+        object.setWorldTransform(where);
+        const btVector3 a = engine::shapes::to_bt(from), b = engine::shapes::to_bt(to);
+        btCollisionWorld::ClosestRayResultCallback bullet(a, b);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
+                                        btTransform(btQuaternion::getIdentity(), b), &object,
+                                        volume.get(), where, bullet);
+
+        // Ours, and ours on the volume grown and shrunk by a millimetre.
+        const glm::mat3 basis = glm::mat3_cast(turn);
+        auto exact = [&](float grow, float& fraction, Vec3& normal) {
+            if (shape.kind == Collider::Shape::Kind::box)
+                return engine::shapes::ray_box(centre, basis, dims + Vec3(grow), from, to - from, 1,
+                                               fraction, normal);
+            engine::shapes::Round round{true, centre, centre, dims.x + grow};
+            if (shape.kind == Collider::Shape::Kind::capsule) {
+                Vec3 half(0);
+                half[shape.axis] = dims.y * 0.5f;
+                round.a = centre - basis * half;
+                round.b = centre + basis * half;
+            }
+            return engine::shapes::ray_round(round, from, to - from, 1, fraction, normal);
+        };
+        float fraction = 0, f = 0;
+        Vec3 normal, n;
+        const bool ours = exact(0, fraction, normal);
+        const float length = glm::length(to - from);
+        // How far a point lies outside the volume.
+        auto outside = [&](Vec3 p) {
+            const Vec3 local = glm::transpose(basis) * (p - centre);
+            if (shape.kind == Collider::Shape::Kind::box)
+                return glm::length(glm::max(glm::abs(local) - dims, Vec3(0)));
+            Vec3 half(0);
+            if (shape.kind == Collider::Shape::Kind::capsule) half[shape.axis] = dims.y * 0.5f;
+            const Vec3 nearest = glm::clamp(local, -half, half);
+            return glm::length(local - nearest) - dims.x;
+        };
+        if (ours != bullet.hasHit()) {
+            SCOPED_TRACE(i);
+            ++grazes;
+            // Bullet gives up closing in on a ray that passes close by an edge and may report
+            // a hit off the volume; else they differ only where Bullet's centimetre either
+            // way changes the answer.
+            if (bullet.hasHit() &&
+                outside(from + (to - from) * bullet.m_closestHitFraction) > 1.01e-2f)
+                continue;
+            EXPECT_NE(exact(1.01e-2f, f, n), exact(-1.01e-2f, f, n)) << "ours " << ours;
+            continue;
+        }
+        if (!ours) continue;
+        ++hits;
+        // Bullet closes in on the surface until it is within a centimetre of it, so its hits
+        // come early by up to that much across the surface; ours are on it.
+        const Vec3 dir = (to - from) / length;
+        const float early = (fraction - bullet.m_closestHitFraction) * length;
+        EXPECT_GE(early * std::abs(glm::dot(dir, normal)), -1e-3f) << i;
+        EXPECT_LE(early * std::abs(glm::dot(dir, normal)), 1.01e-2f) << i;
+        const float agree =
+            glm::dot(normal, engine::shapes::to_vec(bullet.m_hitNormalWorld.normalized()));
+        // Bullet's normal is that of where it stopped, up to a centimetre off the surface; at
+        // a box's edge or corner either face's normal serves.
+        if (agree < 0.99f) ++normals_apart;
+    }
+    EXPECT_GT(hits, rays / 5) << "the rays meet their volumes often enough to say something";
+    EXPECT_LT(grazes, rays / 200);
+    EXPECT_LT(normals_apart, hits / 100);
+}
+
+// A moving ball's exact sweeps against spheres, capsules and boxes answer as Bullet's general
+// sweep does, over many moves from every side: the same touches, as far along, with the same
+// normals, within the centimetre to which Bullet closes in (and, by a box's edges and
+// corners, the margin by which Bullet rounds them).
+TEST(ExactSweeps, AnswerAsBulletsGeneralSweepDoes) {
+    std::mt19937 rng(17);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    int hits = 0, apart = 0, normals_apart = 0, touching = 0;
+    const int moves = 6000;
+    for (int i = 0; i < moves; ++i) {
+        SCOPED_TRACE(i);
+        Collider::Shape shape;
+        shape.kind = static_cast<Collider::Shape::Kind>(i % 3);
+        shape.size = Vec3(uniform(0.1f, 4), uniform(0.1f, 4), uniform(0.1f, 4));
+        shape.radius = uniform(0.1f, 2);
+        shape.height = uniform(0, 5);
+        shape.axis = i % 7 % 3;
+        const Vec3 dims = engine::shapes::dimensions(shape, Vec3(1));
+        const Vec3 centre = point(1);
+        const Quat q =
+            glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+        const glm::mat3 basis = glm::mat3_cast(q);
+        const float radius = uniform(0.1f, 1);
+        const Vec3 from = point(5);
+        const Vec3 delta = (centre + point(2) - from) * uniform(0.2f, 1.2f);
+
+        auto volume = engine::shapes::make_shape(shape, dims);
+        btCollisionObject object;
+        object.setCollisionShape(volume.get());
+        const btTransform where(btQuaternion(q.x, q.y, q.z, q.w), engine::shapes::to_bt(centre));
+        object.setWorldTransform(where);
+        btSphereShape ball(radius);
+        const btVector3 a = engine::shapes::to_bt(from), b = engine::shapes::to_bt(from + delta);
+        btCollisionWorld::ClosestConvexResultCallback bullet(a, b);
+        btCollisionWorld::objectQuerySingle(&ball, btTransform(btQuaternion::getIdentity(), a),
+                                            btTransform(btQuaternion::getIdentity(), b), &object,
+                                            volume.get(), where, bullet, 0);
+
+        const bool box = shape.kind == Collider::Shape::Kind::box;
+        auto exact = [&](float grow, float& fraction, Vec3& normal) {
+            if (box)
+                return engine::shapes::sweep_ball_box(from, delta, radius, centre, basis,
+                                                      dims + Vec3(grow), 1, fraction, normal);
+            engine::shapes::Round round{true, centre, centre, dims.x + grow};
+            if (shape.kind == Collider::Shape::Kind::capsule) {
+                Vec3 half(0);
+                half[shape.axis] = dims.y * 0.5f;
+                round.a = centre - basis * half;
+                round.b = centre + basis * half;
+            }
+            return engine::shapes::sweep_ball_round(from, delta, radius, round, 1, fraction,
+                                                    normal);
+        };
+        float fraction = 0, f = 0;
+        Vec3 normal, n;
+        const bool ours = exact(0, fraction, normal);
+        const float slack = 1.01e-2f + (box ? 0.04f : 0.0f);
+        // A ball that starts in touch is left out: Bullet's sweep of one object answers nothing
+        // there; ours touches at 0 (and the mover then lets it go along or away, not in).
+        if (ours && fraction == 0) {
+            ++touching;
+            continue;
+        }
+        if (ours != bullet.hasHit()) {
+            ++apart;
+            EXPECT_NE(exact(slack, f, n), exact(-slack, f, n)) << "ours " << ours;
+            continue;
+        }
+        if (!ours) continue;
+        ++hits;
+        const float length = glm::length(delta);
+        const float early = (fraction - bullet.m_closestHitFraction) * length *
+                            std::abs(glm::dot(delta / length, normal));
+        EXPECT_GE(early, -slack);
+        EXPECT_LE(early, slack);
+        if (glm::dot(normal, engine::shapes::to_vec(bullet.m_hitNormalWorld.normalized())) < 0.99f)
+            ++normals_apart;
+    }
+    EXPECT_GT(hits, moves / 5);
+    EXPECT_GT(touching, 0);
+    EXPECT_LT(apart, moves / 100);
+    EXPECT_LT(normals_apart, hits / 50);
+}
+
+// The exact overlap tests of two boxes and of a sphere and a box answer as Bullet's general
+// one does, for volumes of every size, turned every way and placed from far apart to deep
+// inside one another, but for what lies within Bullet's margin of touching.
+TEST(ExactOverlaps, AnswerAsBulletsGeneralOverlapDoes) {
+    std::mt19937 rng(5);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto point = [&](float r) { return Vec3(uniform(-r, r), uniform(-r, r), uniform(-r, r)); };
+    auto turn = [&] {
+        return glm::normalize(Quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+    };
+    int overlapping = 0, near_touch = 0;
+    const int pairs = 6000;
+    for (int i = 0; i < pairs; ++i) {
+        SCOPED_TRACE(i);
+        Collider::Shape box;
+        box.size = Vec3(uniform(0.05f, 4), uniform(0.05f, 4), uniform(0.05f, 4));
+        Collider::Shape other;
+        other.kind = i % 2 ? Collider::Shape::Kind::box : Collider::Shape::Kind::sphere;
+        other.size = Vec3(uniform(0.05f, 4), uniform(0.05f, 4), uniform(0.05f, 4));
+        other.radius = uniform(0.05f, 2);
+        const Vec3 half_a = engine::shapes::dimensions(box, Vec3(1));
+        const Vec3 dims_b = engine::shapes::dimensions(other, Vec3(1));
+        const Quat qa = turn(), qb = turn();
+        const Vec3 ca = point(1), cb = point(3);
+        auto bullet_of = [](const Collider::Shape& s, Vec3 d, Quat q, Vec3 c, btTransform& t) {
+            t = btTransform(btQuaternion(q.x, q.y, q.z, q.w), engine::shapes::to_bt(c));
+            return engine::shapes::make_shape(s, d);
+        };
+        btTransform ta, tb;
+        auto va = bullet_of(box, half_a, qa, ca, ta);
+        auto vb = bullet_of(other, dims_b, qb, cb, tb);
+        const bool bullet = engine::shapes::convex_overlap(va.get(), ta, vb.get(), tb);
+        auto exact = [&](float grow) {
+            const glm::mat3 ma = glm::mat3_cast(qa), mb = glm::mat3_cast(qb);
+            if (other.kind == Collider::Shape::Kind::sphere)
+                return engine::shapes::ball_box_overlap(cb, dims_b.x + grow, ca, ma, half_a);
+            return engine::shapes::box_box_overlap(ca, ma, half_a + Vec3(grow), cb, mb,
+                                                   dims_b + Vec3(grow));
+        };
+        const bool ours = exact(0);
+        overlapping += ours;
+        if (ours != bullet) {
+            ++near_touch;
+            // Bullet rounds a box's edges and corners by its margin (4 cm at most) in this
+            // test; ours keeps them sharp, as the collider's size says. Apart from that they
+            // differ only within a millimetre of touching.
+            if (ours)
+                EXPECT_FALSE(exact(-0.04f)) << "overlapping deeper than Bullet's margin";
+            else
+                EXPECT_TRUE(exact(1e-3f)) << "apart by more than a millimetre";
+        }
+    }
+    EXPECT_GT(overlapping, pairs / 5);
+    EXPECT_LT(near_touch, pairs / 200);
 }
 
 // ---------------------------------------------------------------------------------------------

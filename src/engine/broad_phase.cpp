@@ -7,13 +7,7 @@
 #include <limits>
 
 namespace pt::engine {
-namespace {
-
-// Cell coordinates are kept well inside int, so that a search's loop bounds never overflow;
-// boxes beyond that share the outermost cells.
-constexpr float coordinate_limit = 1 << 30;
-
-}  // namespace
+namespace {}  // namespace
 
 BroadPhase::BroadPhase() {
     for (int level = 0; level < levels; ++level) clear_span(level);
@@ -37,33 +31,8 @@ int BroadPhase::level_for(const Aabb& box) {
     const Vec3 extent = box.max - box.min;
     const float largest = std::max({extent.x, extent.y, extent.z});
     int level = 0;
-    while (level < levels && cell_size(level) < largest) ++level;
+    while (level < levels && cell_size(level) < 2 * largest) ++level;
     return level;  // `oversized` when no level's cells hold it
-}
-
-int BroadPhase::coordinate(float v, float size) {
-    const float c = std::floor(v / size);
-    if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
-    if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
-    return static_cast<int>(c);
-}
-
-std::uint64_t BroadPhase::hash(int level, int x, int y, int z) {
-    const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
-                            static_cast<std::uint32_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                            static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull ^
-                            static_cast<std::uint64_t>(level) * 0x27D4EB2F165667C5ull;
-    return h >> 32;  // the well-mixed high half
-}
-
-std::size_t BroadPhase::find(int level, int x, int y, int z) const {
-    if (table_.empty()) return no_slot;
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hash(level, x, y, z) & mask;; i = (i + 1) & mask) {
-        const Cell& c = table_[i];
-        if (c.head == none) return no_slot;
-        if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
-    }
 }
 
 std::size_t BroadPhase::claim(int level, int x, int y, int z) {
@@ -267,12 +236,13 @@ std::uint64_t BroadPhase::place_key(std::uint32_t item) const {
 
 void BroadPhase::sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
                                std::vector<std::uint64_t>& scratch,
-                               const BroadPhase* beside) const {
+                               std::initializer_list<const BroadPhase*> beside) const {
     keys.clear();
     for (std::uint32_t item : items) {
-        const std::uint64_t key =
-            beside && !contains(item) ? beside->place_key(item) : place_key(item);
-        keys.push_back(key << 32 | item);
+        const BroadPhase* home = this;
+        for (const BroadPhase* other : beside)
+            if (!home->contains(item) && other->contains(item)) home = other;
+        keys.push_back(home->place_key(item) << 32 | item);
     }
     radix_sort(keys, scratch, 32, 64);
     for (std::size_t i = 0; i < items.size(); ++i) items[i] = static_cast<std::uint32_t>(keys[i]);

@@ -1,6 +1,7 @@
 // The broad phase of trigger and collision pairs: which registered volumes' bounding boxes
 // overlap a given box. Boxes sit in a hierarchy of hashed grids: a box goes to the level whose
-// cells are at least as large as it is, into the cell that holds its centre, so it is in one
+// cells are at least twice as large as it is (a search then looks up a few cells rather than
+// a score), into the cell that holds its centre, so it is in one
 // cell only, and a cell keeps its boxes side by side in blocks of a few. A search visits, at
 // each level in use, the cells whose boxes could reach it within the span of cells that level
 // uses, or that level's boxes one by one when testing them costs less than looking the cells
@@ -12,7 +13,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -59,11 +62,11 @@ class BroadPhase {
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
-    // Items of `beside` (a broad phase kept alongside, of other items) are placed among them
-    // as they lie; items in neither come first.
+    // Items of the broad phases `beside` (kept alongside, of other items) are placed among
+    // them as they lie; items in none come first.
     void sort_by_place(std::vector<std::uint32_t>& items, std::vector<std::uint64_t>& keys,
                        std::vector<std::uint64_t>& scratch,
-                       const BroadPhase* beside = nullptr) const;
+                       std::initializer_list<const BroadPhase*> beside = {}) const;
 
   private:
     static constexpr int levels = 32;         // cells from a quarter metre to 5e8 m
@@ -116,9 +119,33 @@ class BroadPhase {
 
     static float cell_size(int level);
     static int level_for(const Aabb& box);
-    static int coordinate(float v, float size);
-    static std::uint64_t hash(int level, int x, int y, int z);
-    std::size_t find(int level, int x, int y, int z) const;  // the slot, or no_slot
+    // Cell coordinates are kept well inside int, so that a search's loop bounds never
+    // overflow; boxes beyond that share the outermost cells.
+    static constexpr float coordinate_limit = 1 << 30;
+    // These three are inline, with the search, which works out and looks up several cells
+    // at every level. Sizes are powers of two: multiplying by the inverse is exact.
+    static int coordinate(float v, float size) {
+        const float c = std::floor(v * (1.0f / size));
+        if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
+        if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
+        return static_cast<int>(c);
+    }
+    static std::uint64_t hash(int level, int x, int y, int z) {
+        const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
+                                static_cast<std::uint32_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                                static_cast<std::uint32_t>(z) * 0x165667B19E3779F9ull ^
+                                static_cast<std::uint64_t>(level) * 0x27D4EB2F165667C5ull;
+        return h >> 32;  // the well-mixed high half
+    }
+    std::size_t find(int level, int x, int y, int z) const {  // the slot, or no_slot
+        if (table_.empty()) return no_slot;
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = hash(level, x, y, z) & mask;; i = (i + 1) & mask) {
+            const Cell& c = table_[i];
+            if (c.head == none) return no_slot;
+            if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
+        }
+    }
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();

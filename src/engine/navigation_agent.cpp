@@ -89,6 +89,7 @@ void NavMeshAgent::leave() {
     s.velocity = s.desired = Vec3(0);
     s.remaining = 0;
     s.corner_count = 0;
+    s.corners_fresh = false;
 }
 
 namespace {
@@ -127,6 +128,7 @@ bool NavMeshAgent::place() {
     s.placed = s.mesh != nullptr;
     s.has_path = s.pending = false;
     s.corner_count = 0;
+    s.corners_fresh = false;
     if (!s.placed) return false;
     s.corridor.reset(ref, &on_mesh.x);
     if (update_position) transform().set_position(on_mesh);
@@ -171,6 +173,7 @@ void NavMeshAgent::reset_path() {
     s.target_ref = 0;
     s.remaining = 0;
     s.corner_count = 0;
+    s.corners_fresh = false;
     if (s.placed) s.corridor.reset(s.corridor.getFirstPoly(), s.corridor.getPos());
 }
 
@@ -274,28 +277,87 @@ void NavMeshAgent::plan() {
     if (s.partial) mesh.query().closestPointOnPoly(path[count - 1], &s.target.x, &end.x, nullptr);
     s.corridor.setCorridor(&end.x, path, count);
     s.has_path = true;
+    s.corners_fresh = false;
+}
+
+// Whether the corners found last still serve: the corridor is the one they were found for,
+// and the agent is farther from the first corner than it goes in a frame.
+bool NavMeshAgent::corners_still_serve(float reach) const {
+    const engine::AgentState& s = *state_;
+    if (!s.corners_fresh || s.corner_count == 0) return false;
+    if (s.corridor.getFirstPoly() != s.corners_first ||
+        s.corridor.getPathCount() != s.corners_length ||
+        vec(s.corridor.getTarget()) != s.corners_target)
+        return false;
+    if (s.corner_flags[0] & DT_STRAIGHTPATH_END) return true;
+    return flat_distance(s.corridor.getPos(), s.corners) > reach + 0.01f;
+}
+
+// The corners ahead along the corridor; where the way bends, whether the corner after the
+// next is in sight already.
+void NavMeshAgent::find_corners() {
+    engine::AgentState& s = *state_;
+    engine::NavMesh& mesh = *s.mesh;
+    s.corner_count =
+        s.corridor.findCorners(s.corners, s.corner_flags, s.corner_polys,
+                               engine::AgentState::max_corners, &mesh.query(), &mesh.filter());
+    if (s.corner_count > 1) {
+        s.corridor.optimizePathVisibility(&s.corners[3], std::max(30 * radius, 5.0f), &mesh.query(),
+                                          &mesh.filter());
+        s.corner_count =
+            s.corridor.findCorners(s.corners, s.corner_flags, s.corner_polys,
+                                   engine::AgentState::max_corners, &mesh.query(), &mesh.filter());
+    }
+    s.corners_fresh = true;
+    s.corners_first = s.corridor.getFirstPoly();
+    s.corners_length = s.corridor.getPathCount();
+    s.corners_target = vec(s.corridor.getTarget());
+}
+
+// Turns the object toward where it moves, by at most its angular speed: by vectors, the
+// heading's angle is never needed.
+void NavMeshAgent::turn_towards_velocity(float dt) {
+    engine::AgentState& s = *state_;
+    const float flat = std::hypot(s.velocity.x, s.velocity.z);
+    if (!(flat > 0.05f)) return;
+    const Vec3 want(s.velocity.x / flat, 0, s.velocity.z / flat);
+    Vec3 facing = transform().rotation() * Vec3(0, 0, 1);
+    facing.y = 0;
+    const float facing_length = glm::length(facing);
+    facing = facing_length > 1e-6f ? facing / facing_length : Vec3(0, 0, 1);
+    const float most = glm::radians(std::max(angular_speed, 0.0f) * dt);
+    if (most != s.turn_most) {
+        s.turn_most = most;
+        s.turn_cos = std::cos(most);
+        s.turn_sin = std::sin(most);
+    }
+    // The cosine and sine of the turn from where it faces to where it goes, about +y.
+    const float c = glm::dot(facing, want);
+    const float sn = facing.z * want.x - facing.x * want.z;
+    Vec3 now = want;
+    if (c < s.turn_cos && most < glm::pi<float>()) {
+        const float side = sn < 0 ? -s.turn_sin : s.turn_sin;  // the shorter way round
+        now = Vec3(facing.x * s.turn_cos + facing.z * side, 0,
+                   facing.z * s.turn_cos - facing.x * side);
+    }
+    // The turn about +y that looks along `now`, from its half angle's cosine and sine.
+    const float half_cos = std::sqrt(std::max(0.0f, 0.5f * (1 + now.z)));
+    float half_sin = std::sqrt(std::max(0.0f, 0.5f * (1 - now.z)));
+    if (now.x < 0) half_sin = -half_sin;
+    transform().set_rotation(Quat(half_cos, 0, half_sin, 0));
 }
 
 // Steers toward the next corner and moves the object along the corridor by one frame.
 void NavMeshAgent::steer(float dt) {
     engine::AgentState& s = *state_;
     engine::NavMesh& mesh = *s.mesh;
-    s.corner_count = 0;
     s.desired = Vec3(0);
     const Vec3 from = vec(s.corridor.getPos());
-    if (s.has_path) {
-        s.corner_count =
-            s.corridor.findCorners(s.corners, s.corner_flags, s.corner_polys,
-                                   engine::AgentState::max_corners, &mesh.query(), &mesh.filter());
-        // Where the way bends, look whether the corner after the next is in sight already.
-        if (s.corner_count > 1) {
-            s.corridor.optimizePathVisibility(&s.corners[3], std::max(30 * radius, 5.0f),
-                                              &mesh.query(), &mesh.filter());
-            s.corner_count = s.corridor.findCorners(s.corners, s.corner_flags, s.corner_polys,
-                                                    engine::AgentState::max_corners, &mesh.query(),
-                                                    &mesh.filter());
-        }
-    }
+    const float top = std::max(speed, 0.0f);
+    if (!s.has_path)
+        s.corner_count = 0;
+    else if (!corners_still_serve(top * dt))
+        find_corners();
     const bool end_in_sight =
         s.corner_count > 0 && (s.corner_flags[s.corner_count - 1] & DT_STRAIGHTPATH_END);
     // The way still to go: through the corners, then straight to the end of the corridor.
@@ -310,7 +372,6 @@ void NavMeshAgent::steer(float dt) {
     };
     s.remaining = s.has_path ? way_from(&from.x) : 0;
 
-    const float top = std::max(speed, 0.0f);
     const float accel = std::max(acceleration, 0.0f);
     if (s.has_path && s.corner_count > 0 && s.remaining > stopping_distance) {
         Vec3 to_corner = vec(s.corners) - from;
@@ -351,16 +412,12 @@ void NavMeshAgent::steer(float dt) {
         mesh.island(s.target_ref) == mesh.island(s.corridor.getFirstPoly()))
         s.pending = true;
     if (update_position) transform().set_position(to);
-    if (update_rotation) {
-        const float flat = std::hypot(s.velocity.x, s.velocity.z);
-        if (flat > 0.05f) {
-            const float heading = glm::degrees(std::atan2(s.velocity.x, s.velocity.z));
-            const float now = transform().euler_angles().y;
-            const float most_turn = std::max(angular_speed, 0.0f) * dt;
-            const float turn = std::clamp(delta_angle(now, heading), -most_turn, most_turn);
-            transform().set_rotation(euler(Vec3(0, now + turn, 0)));
-        }
-    }
+    if (update_rotation) turn_towards_velocity(dt);
+    // Held up on its way to the first corner (it went less than half as far as it meant to):
+    // the corners are found again from where it is.
+    if (s.corners_fresh && glm::length(step) > 1e-4f &&
+        glm::length(to - from) < 0.5f * glm::length(step))
+        s.corners_fresh = false;
     s.last_position = transform().position();
 }
 

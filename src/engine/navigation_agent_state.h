@@ -33,6 +33,15 @@ struct AgentState {
     Vec3 desired{0, 0, 0};
     float remaining = 0;
     int corner_count = 0;
+    // What the corners were found for: they are found again only when the corridor changed
+    // (its first polygon, its length or its end), the agent reached the first corner or was
+    // held up on its way there, or they were dropped.
+    bool corners_fresh = false;
+    std::uint32_t corners_first = 0;
+    int corners_length = 0;
+    Vec3 corners_target{0, 0, 0};
+    // The most an agent turns in a frame, as a cosine and a sine, for the last turn asked.
+    float turn_most = -1, turn_cos = 1, turn_sin = 0;
     float corners[max_corners * 3] = {};
     unsigned char corner_flags[max_corners] = {};
     dtPolyRef corner_polys[max_corners] = {};

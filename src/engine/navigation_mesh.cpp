@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/navigation.h"
+
 namespace pt::engine {
 namespace {
 
@@ -16,6 +18,7 @@ static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t), "polygon references ar
 
 constexpr int kMostSearchNodes = 65535;  // Detour's limit for one search
 constexpr std::uint32_t kNoIsland = 0xffffffffu;
+constexpr int kAskersForTree = 3;  // askers in a row for one target that make a search outward
 
 // The bytes a tile's header says it has, laid out as Detour reads them; a tile whose size
 // differs was not made by the baker and is refused before Detour reads past its end.
@@ -106,6 +109,7 @@ bool NavMesh::load(const BakedNavMesh& baked, std::string& error) {
         return false;
     }
     search_path_.assign(static_cast<std::size_t>(nodes), 0);
+    corner_scratch_.resize(NavMeshPath::max_corners);
     return true;
 }
 
@@ -120,6 +124,14 @@ void NavMesh::find_islands() {
         if (t && t->header) total += static_cast<std::uint32_t>(t->header->polyCount);
     }
     islands_.assign(total, kNoIsland);
+    refs_.assign(total, 0);
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* t = nav.getTile(i);
+        if (!t || !t->header) continue;
+        for (int p = 0; p < t->header->polyCount; ++p)
+            refs_[tile_first_[static_cast<std::size_t>(i)] + static_cast<std::uint32_t>(p)] =
+                nav.getPolyRefBase(t) | static_cast<dtPolyRef>(p);
+    }
     std::vector<dtPolyRef> stack;
     std::uint32_t next = 0;
     for (int i = 0; i < nav.getMaxTiles(); ++i) {
@@ -150,6 +162,33 @@ void NavMesh::find_islands() {
             ++next;
         }
     }
+}
+
+std::uint32_t NavMesh::index(std::uint32_t ref) const {
+    return tile_first_[mesh_->decodePolyIdTile(ref)] + mesh_->decodePolyIdPoly(ref);
+}
+
+int NavMesh::find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref, Vec3 end) {
+    int count = 0;
+    // Asked for the same target as last time: one more asker in a row.
+    asked_in_row_ = asked_ref_ == end_ref && asked_ == end ? asked_in_row_ + 1 : 1;
+    asked_ref_ = end_ref;
+    asked_ = end;
+    // A search outward costs about as much as a few of Detour's: it pays from the third
+    // asker in a row on.
+    if (!tree_.serves(end_ref, end) && asked_in_row_ >= kAskersForTree) {
+        tree_.build(*this, end_ref, end);
+        ++target_searches_;
+    }
+    if (tree_.serves(end_ref, end) &&
+        tree_.way(*this, start_ref, start, search_path(), search_capacity(), count))
+        return count;
+    // Detour's own search: the first asker of a target, and a start that does not reach it
+    // (its way ends as near as it gets).
+    if (dtStatusFailed(query_->findPath(start_ref, end_ref, &start.x, &end.x, filter_.get(),
+                                        search_path(), &count, search_capacity())))
+        return 0;
+    return count;
 }
 
 std::uint32_t NavMesh::island(std::uint32_t ref) const {

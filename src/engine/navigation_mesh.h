@@ -15,6 +15,7 @@
 
 #include "engine/navigation_bake.h"
 #include "engine/navigation_debug.h"
+#include "engine/navigation_target_tree.h"
 #include "platform/math.h"
 
 class dtNavMesh;
@@ -44,6 +45,19 @@ class NavMesh {
     // A polygon list long enough for any way across the mesh, for searches (one at a time).
     std::uint32_t* search_path() { return search_path_.data(); }
     int search_capacity() const { return static_cast<int>(search_path_.size()); }
+    // The polygons of the way from a point on one polygon to a point on another, into
+    // search_path(); how many (0 when none is found). Asked for the same target three times
+    // in a row (many chasing one), the mesh searches once outward from the target and serves
+    // every later asker from that, until another target is asked for; else Detour searches.
+    int find_way(std::uint32_t start_ref, Vec3 start, std::uint32_t end_ref, Vec3 end);
+    // How many searches outward from a target were made, for tests and benchmarks.
+    std::uint64_t target_searches() const { return target_searches_; }
+    // Room for the corners of one way, for string pulling (one at a time).
+    Vec3* corner_scratch() { return corner_scratch_.data(); }
+
+    // Polygons numbered from 0, across tiles.
+    std::uint32_t index(std::uint32_t ref) const;
+    std::uint32_t ref_at(std::uint32_t index) const { return refs_[index]; }
 
     int polygon_count() const { return polygons_; }
     int tile_count() const { return tiles_; }
@@ -63,6 +77,13 @@ class NavMesh {
     std::vector<std::uint32_t> tile_first_;  // per tile index: its first polygon's island slot
     std::vector<std::uint32_t> islands_;     // per polygon
     std::vector<std::uint32_t> search_path_;
+    std::vector<std::uint32_t> refs_;  // per polygon index
+    std::vector<Vec3> corner_scratch_;
+    TargetTree tree_;
+    std::uint32_t asked_ref_ = 0;  // the target last asked for, and how many times in a row
+    Vec3 asked_{0, 0, 0};
+    int asked_in_row_ = 0;
+    std::uint64_t target_searches_ = 0;
     int polygons_ = 0;
     int tiles_ = 0;
     NavDebugMesh debug_;

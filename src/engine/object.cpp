@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/physics_world.h"
 #include "platform/fault.h"
 #include "platform/log.h"
 
@@ -22,6 +23,12 @@ Component* find_component(Id id) {
 }  // namespace detail
 
 GameObject::~GameObject() = default;
+
+void GameObject::set_layer(int layer) {
+    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    // Queries that follow see the object's colliders on their new layer.
+    if (transform_.physics_) transform_.physics_->layer_changed(transform_);
+}
 
 void GameObject::set_active(bool active) {
     engine::current_world().set_active(*this, active);

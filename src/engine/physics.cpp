@@ -36,6 +36,45 @@ void Collider::on_destroy() {
     if (physics_) physics_->remove(*this);
 }
 
+void Collider::fields_changed() {
+    if (physics_) physics_->fields_changed(*this);
+}
+
+void Collider::set_center(Vec3 value) {
+    center = value;
+    fields_changed();
+}
+
+void Collider::set_trigger(bool value) {
+    is_trigger = value;
+    fields_changed();
+}
+
+void BoxCollider::set_size(Vec3 value) {
+    size = value;
+    fields_changed();
+}
+
+void SphereCollider::set_radius(float value) {
+    radius = value;
+    fields_changed();
+}
+
+void CapsuleCollider::set_radius(float value) {
+    radius = value;
+    fields_changed();
+}
+
+void CapsuleCollider::set_height(float value) {
+    height = value;
+    fields_changed();
+}
+
+void CapsuleCollider::set_direction(Direction value) {
+    direction = value;
+    fields_changed();
+}
+
 Collider::Shape BoxCollider::shape() const {
     Shape s;
     s.kind = Shape::Kind::box;

@@ -10,16 +10,22 @@
 // never searches. A step therefore costs in proportion to the colliders that changed and to
 // what is near them, not to the number of colliders.
 //
-// Queries (ray casts, overlaps, the sweeps of moving characters) run on Bullet's collision
-// worlds, one for solids and one for triggers (looked at only by queries that ask for
-// triggers), which the physics world brings up to date before each query with only what
-// changed since the last one. Transforms tell the physics world of every move at once (the
-// collider's object and every parent count), so a query after one move costs one collider's
-// update. Rays and sweeps that clearly pass a sphere or a capsule by skip Bullet's exact test
-// of it.
+// Queries (ray casts, overlaps, the sweeps of moving characters) see every collider where it
+// is now: before each query the physics world reads again only what changed since the last
+// one. Transforms tell it of every move at once (the collider's object and every parent
+// count), colliders of every field written through their setters and objects of a new layer,
+// so a query after one move costs one collider's update however many others moved before the
+// last query. Short rays and a ball's short moves look for what they meet in the grids and
+// test it exactly; the rest run on Bullet's collision worlds, one for solids and one for
+// triggers (looked at only by queries that ask for triggers), which are brought up to date
+// with the same changes.
 //
 // Whether a solid listens is decided when it joins (its object's components then) and again
 // when a listening behaviour is added to its object; components only leave with their object.
+//
+// This file keeps the registration and what waits to be read again; the pairs and their
+// reports are in physics_pairs.h, the queries in physics_queries.h, the character mover in
+// physics_mover.h, and the volumes' numbers and exact tests in physics_shapes.h.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,12 @@
 namespace pt::engine {
 
 class World;
+struct PhysicsState;
+struct PhysicsEntry;
+struct BulletQueries;
+class PairReports;
+class PhysicsQueries;
+class CharacterMover;
 
 class PhysicsWorld {
   public:
@@ -47,8 +59,12 @@ class PhysicsWorld {
     // A behaviour that takes collision reports was added to the object: its solids that are
     // registered now listen, from the next step on.
     void listeners_changed(GameObject& object);
-    // Called by a transform that carries registered colliders when it (or a parent) changes.
+    // Called by a transform that carries registered colliders when it (or a parent) changes,
+    // and by a collider's setters: what changed is read again before the next query.
     void transform_moved(const Transform& transform);
+    void fields_changed(const Collider& collider);
+    // Called by an object whose layer changed, through its transform's list of colliders.
+    void layer_changed(const Transform& transform);
 
     // One fixed step: reads the fields of every collider and the transforms that changed, then
     // reports the trigger and collision pairs' enter, stay and exit to the behaviours of both
@@ -74,37 +90,33 @@ class PhysicsWorld {
         std::size_t touching = 0;       // pairs of solids found in contact
     };
     const StepStats& last_step() const { return stats_; }
+    // What queries cost since the world began, for tests and benchmarks.
+    struct QueryStats {
+        std::uint64_t syncs = 0;  // times queries brought the world up to date
+        std::uint64_t reads = 0;  // colliders read again for them
+    };
+    const QueryStats& query_stats() const { return query_stats_; }
     std::size_t collider_count() const;
 
   private:
-    struct State;
-    struct Entry;
-    struct Hot;
-    struct Pair;
-    struct Queries;
-
     bool refresh(std::uint32_t slot, bool force);
     void sync_fields();
     void sync_for_query();
     void flush_queries();
-    void rebuild_if_new(Queries& queries, std::size_t updates);
-    void tidy(Queries& queries);
     void place_in_grid(std::uint32_t slot);
     void leave_grids(std::uint32_t slot);
-    void mark(std::uint32_t slot, bool Entry::*flag, std::vector<std::uint32_t>& list);
+    void mark(std::uint32_t slot, bool PhysicsEntry::*flag, std::vector<std::uint32_t>& list);
     void retest(std::uint32_t slot);
-    void find_overlaps();
-    void sort_fresh();
-    void test_pair(std::uint32_t changed, std::uint32_t other);
-    void deliver();
-    bool still_paired(const Pair& pair) const;
-    bool report(const Pair& pair, int kind, bool first_side);
     void watch(std::uint32_t slot);
     void unwatch(std::uint32_t slot);
 
     World& world_;
-    std::unique_ptr<State> s_;
+    std::unique_ptr<PhysicsState> s_;
+    std::unique_ptr<PairReports> pairs_;
+    std::unique_ptr<PhysicsQueries> queries_;
+    std::unique_ptr<CharacterMover> mover_;
     StepStats stats_;
+    QueryStats query_stats_;
 };
 
 }  // namespace pt::engine

@@ -157,6 +157,9 @@ class NavMeshAgent final : public Behaviour {
     bool place();
     void plan();
     void steer(float dt);
+    bool corners_still_serve(float reach) const;
+    void find_corners();
+    void turn_towards_velocity(float dt);
 
     engine::NavigationWorld* navigation_ = nullptr;  // where it is registered, while it is
     std::size_t slot_ = 0;                           // its place in the registry

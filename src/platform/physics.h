@@ -28,8 +28,10 @@
 // fields and every transform that changed at each fixed step, so changes (a move, a new size,
 // the trigger flag) take effect at the next step; pairs of colliders that did not change are
 // not tested again. Queries between steps see every collider where its transform puts it now,
-// and the fields of colliders that joined or changed one in the last second of steps (one set
-// up just after it was added); enabling and disabling count at once.
+// with the fields written through its setters (set_size, set_radius, set_trigger, ...); a
+// field written directly is seen by queries from the next step on, except on a collider that
+// joined since the last step (one set up just after it was added). Enabling and disabling
+// count at once.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,10 @@ class Collider : public Behaviour {
 
     ~Collider() override;
 
+    // Write a field and have queries see it at once (see above).
+    void set_center(Vec3 value);
+    void set_trigger(bool value);
+
     // What the physics world builds the volume from. Sizes are before the object's scale.
     struct Shape {
         enum class Kind { box, sphere, capsule };
@@ -74,6 +80,8 @@ class Collider : public Behaviour {
 
   protected:
     Collider();
+    // Tells the physics world that a field changed, so the next query reads it again.
+    void fields_changed();
 
   private:
     friend class engine::PhysicsWorld;
@@ -96,6 +104,7 @@ struct Collision {
 class BoxCollider : public Collider {
   public:
     Vec3 size{1, 1, 1};  // edge lengths, before the object's scale
+    void set_size(Vec3 value);
     Shape shape() const override;
     static void reflect(TypeBuilder<BoxCollider>& t);
 };
@@ -104,6 +113,7 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
   public:
     float radius = 0.5f;
+    void set_radius(float value);
     Shape shape() const override;
     static void reflect(TypeBuilder<SphereCollider>& t);
 };
@@ -117,6 +127,9 @@ class CapsuleCollider : public Collider {
     float radius = 0.5f;
     float height = 2.0f;
     Direction direction = Direction::y;
+    void set_radius(float value);
+    void set_height(float value);
+    void set_direction(Direction value);
     Shape shape() const override;
     static void reflect(TypeBuilder<CapsuleCollider>& t);
 };
