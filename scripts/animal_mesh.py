@@ -45,7 +45,9 @@ class Skinned:
 
     def bone(self, name, parent, pos):
         p = None if parent is None else self.index(parent)
-        self.bones.append((name, p, tuple(pos)))
+        # Placed on the grid the file's numbers are written to, so that the joints' offsets
+        # and the inverse bind matrices say exactly the same.
+        self.bones.append((name, p, tuple(r4(c) for c in pos)))
         return len(self.bones) - 1
 
     def index(self, name):
@@ -492,11 +494,11 @@ def quadruped(title, params, paint_colour):
     for name in ("fl", "fr", "bl", "br"):
         top = m.pos("leg_" + name)
         knee_at = m.pos("shin_" + name)
-        foot = (knee_at[0], lt * 0.6, knee_at[2] + 0.01)
+        foot = (knee_at[0], lt * 0.9, knee_at[2] + 0.01)  # the shin's round end on the ground
         thigh = lt * (1.7 if name[0] == "b" else 1.4)
         m.limb(top, knee_at, thigh, lt * 1.05, to("leg_" + name), paint("body" if thigh > lt * 1.6 else "legs"), seg=7)
         m.limb(knee_at, foot, lt, lt * 0.85, to("shin_" + name), paint("legs"), seg=6)
-        m.ellipsoid((foot[0], lt * 0.55, foot[2] + lt * 0.5), (lt * 1.05, lt * 0.6, lt * 1.45),
+        m.ellipsoid((foot[0], lt * 0.6, foot[2] + lt * 0.5), (lt * 1.05, lt * 0.6, lt * 1.45),
                     to("shin_" + name), paint("paws"), seg=6, rings=4)
     return m
 
