@@ -1,6 +1,8 @@
 // Animals in motion, as the shipped meshes are posed: a walking or running dog's planted feet
 // hold still on the ground, a dead animal falls and says so once, a flying parrot beats its
 // wings.
+#include "platform/animal_pose.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/log_tap.h"
 #include "engine/scene_manager.h"
 #include "platform/animal_controller.h"
-#include "platform/animal_pose.h"
 #include "platform/animal_stats.h"
 #include "platform/mesh_renderers.h"
 #include "platform/scene.h"

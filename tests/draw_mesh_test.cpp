@@ -5,11 +5,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <string>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/mesh_data.h"
@@ -117,7 +116,8 @@ TEST(DrawMesh, TheShippedAnimalsHaveSoundSkeletonsAndStandOnTheGround) {
         for (std::size_t b = 0; b < rest.size(); ++b) {
             const Mat4 skin = rest[b] * s.inverse_bind[b];
             for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(glm::length(Vec4(skin[c]) - Vec4(Mat4(1)[c])), 0, 1e-4) << s.bones[b].name;
+                EXPECT_NEAR(glm::length(Vec4(skin[c]) - Vec4(Mat4(1)[c])), 0, 1e-4)
+                    << s.bones[b].name;
         }
         if (s.find("shin_fl") >= 0) {
             float lowest = 1e9f;
@@ -146,7 +146,11 @@ TEST(DrawMesh, BrokenGltfFilesSayWhatIsWrong) {
              std::reverse(joints.begin(), joints.end());
          },
          "list parents first"},
-        {"a scaled joint", [](json& d) { d["nodes"][1]["scale"] = {2, 2, 2}; }, "scale"},
+        {"a scaled joint",
+         [](json& d) {
+             d["nodes"][1]["scale"] = {2, 2, 2};
+         },
+         "scale"},
         {"more vertices than the buffer holds",
          [](json& d) { d["accessors"][0]["count"] = 1000000; }, "run past the end"},
         {"bones without a skin", [](json& d) { d.erase("skins"); }, "has no skin"},

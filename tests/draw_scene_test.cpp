@@ -158,8 +158,10 @@ TEST(DrawScene, ABoxCastsASoftShadowOnTheGround) {
         for (int x = 0; x < kDrawWidth; ++x) {
             const int d = brightness(plain.pixel(x, y)) - brightness(shaded.pixel(x, y));
             EXPECT_GE(d, -2) << "a shadow only darkens";
-            if (d > 40) ++shadow;
-            else if (d > 6) ++edge;
+            if (d > 40)
+                ++shadow;
+            else if (d > 6)
+                ++edge;
         }
     EXPECT_GT(shadow, 400) << "the box's shadow on the ground";
     // A hard edge goes from lit to shadowed between two pixels; a filtered one passes through
@@ -190,8 +192,10 @@ TEST(DrawScene, AtNightADarkDogKeepsARimOfLight) {
         d.replace(d.find("KIND"), 4, kind);
         return night(d);
     };
-    SceneFixture none(night("")), rimmed(with("SkinnedMeshRenderer")), still(with("MeshRenderer"));
-    const engine::Image8 empty = none.draw(), a = rimmed.draw(), b = still.draw();
+    // One engine at a time: the window draws the running one's.
+    auto drawn = [](const std::string& scene) { return SceneFixture(scene).draw(); };
+    const engine::Image8 empty = drawn(night("")), a = drawn(with("SkinnedMeshRenderer")),
+                         b = drawn(with("MeshRenderer"));
     long lit = 0, unlit = 0;
     int pixels = 0, brightest = 0;
     for (int y = 0; y < kDrawHeight; ++y)
