@@ -520,8 +520,9 @@ def bird(title, params, paint_colour):
     m.bone("chest", "hips", (0, 0.05 * k, 0.12 * k))
     m.bone("head", "chest", (0, 0.2 * k, 0.3 * k))
     m.bone("tail1", "hips", (0, -0.02 * k, -0.28 * k))
-    m.bone("wing_l", "chest", (-0.15 * k, 0.08 * k, 0.08 * k))
-    m.bone("wing_r", "chest", (0.15 * k, 0.08 * k, 0.08 * k))
+    # The wings' shoulders; at rest each wing lies folded back along the body's side.
+    m.bone("wing_l", "chest", (-0.13 * k, 0.1 * k, 0.1 * k))
+    m.bone("wing_r", "chest", (0.13 * k, 0.1 * k, 0.1 * k))
     for side, x in (("l", -0.07), ("r", 0.07)):
         m.bone("leg_" + side, "hips", (x * k, -0.1 * k, 0.0))
         m.bone("shin_" + side, "leg_" + side, (x * k, -0.18 * k, 0.02 * k))
@@ -548,8 +549,8 @@ def bird(title, params, paint_colour):
                 paint("tail"), seg=7, rings=4, turn=(-12, 0, 0))
     for side, s in (("l", -1), ("r", 1)):
         wing = to("wing_" + side)
-        m.ellipsoid((s * 0.2 * k, 0.08 * k, -0.04 * k), (0.06 * k, 0.035 * k, 0.26 * k), wing,
-                    paint("wings"), seg=7, rings=4, turn=(-10, s * 8, s * 12))
+        m.ellipsoid((s * 0.145 * k, 0.07 * k, -0.13 * k), (0.03 * k, 0.08 * k, 0.25 * k), wing,
+                    paint("wings"), seg=7, rings=4, turn=(-12, 0, 0))
         knee = m.pos("shin_" + side)
         m.limb(m.pos("leg_" + side), knee, 0.03 * k, 0.022 * k, to("leg_" + side), paint("legs"), seg=5)
         m.limb(knee, (knee[0], -0.27 * k, knee[2] + 0.04 * k), 0.018 * k, 0.015 * k,

@@ -122,10 +122,14 @@ TEST_F(AnimalPoseTest, AFlyingParrotBeatsItsWings) {
     const SkinnedMeshRenderer& body = component_at<SkinnedMeshRenderer>("Parrot/Body");
     const int wing = body.skeleton()->find("wing_l");
     ASSERT_GE(wing, 0);
+    engine_.run_frames(30);  // off the ground: the wings open
     float lowest = 1, highest = -1;
     for (int f = 0; f < 40; ++f) {
         engine_.run_frames(1);
-        const float tip = Vec3(body.pose[static_cast<std::size_t>(wing)] * Vec4(-1, 0, 0, 0)).y;
+        // The wing lies back along the body at rest: its tip is behind its shoulder.
+        const Mat4& m = body.pose[static_cast<std::size_t>(wing)];
+        const float tip = Vec3(m * Vec4(0, 0, -1, 0)).y;
+        EXPECT_LT(Vec3(m * Vec4(0, 0, -1, 0)).x, -0.5f) << "spread out to the side in flight";
         lowest = std::min(lowest, tip);
         highest = std::max(highest, tip);
     }

@@ -349,13 +349,17 @@ void AnimalPose::pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift, fl
 }
 
 void AnimalPose::pose_bird(const State& s, float dt, std::vector<Mat4>& out) {
-    // Flapping in flight; at rest the wings folded, stretched now and then.
+    // In flight the wings spread out from the shoulders and beat; at rest they lie folded along
+    // the body, opened and shaken now and then.
     const bool flying = s.flying && !s.dead;
     air_blend_ = approach(air_blend_, flying ? 1.0f : 0.0f, 6, dt);
-    const float stretch = std::max(0.0f, std::sin(time_ * 1.3f)) > 0.97f ? 1.0f : 0.0f;
-    flap_ += dt * (flying ? 2 * kPi * 3.2f : 2 * kPi * 2.0f);
-    const float amplitude = 50 * air_blend_ + 20 * stretch * (1 - air_blend_);
-    const float angle = amplitude * std::sin(flap_) + 10 * air_blend_;
+    const float stretch = std::sin(time_ * 0.9f) > 0.96f ? 1.0f : 0.0f;
+    wings_open_ = approach(wings_open_, stretch, 8, dt);
+    const float open = std::max(air_blend_, wings_open_ * 0.8f);
+    flap_ += dt * 2 * kPi * (flying ? 3.2f : 4.0f);
+    const float spread = 80 * open;
+    const float angle =
+        (45 * air_blend_ + 25 * wings_open_ * (1 - air_blend_)) * std::sin(flap_) + 10 * air_blend_;
     const float breathe = 0.01f * std::sin(time_ * 2.0f);
     const Vec3 lift(0, breathe, 0);
     if (hips_ >= 0) out[static_cast<std::size_t>(hips_)] = at(Vec3(rest_[hips_][3]) + lift);
@@ -364,11 +368,13 @@ void AnimalPose::pose_bird(const State& s, float dt, std::vector<Mat4>& out) {
         out[static_cast<std::size_t>(head_)] =
             at(Vec3(rest_[head_][3]) + lift) * turn(s.dead ? 0 : head_turn(dt), Vec3(0, 1, 0));
     if (wing_l_ >= 0)
-        out[static_cast<std::size_t>(wing_l_)] =
-            at(Vec3(rest_[wing_l_][3]) + lift) * turn(-angle, Vec3(0, 0, 1));
+        out[static_cast<std::size_t>(wing_l_)] = at(Vec3(rest_[wing_l_][3]) + lift) *
+                                                 turn(-angle, Vec3(0, 0, 1)) *
+                                                 turn(spread, Vec3(0, 1, 0));
     if (wing_r_ >= 0)
-        out[static_cast<std::size_t>(wing_r_)] =
-            at(Vec3(rest_[wing_r_][3]) + lift) * turn(angle, Vec3(0, 0, 1));
+        out[static_cast<std::size_t>(wing_r_)] = at(Vec3(rest_[wing_r_][3]) + lift) *
+                                                 turn(angle, Vec3(0, 0, 1)) *
+                                                 turn(-spread, Vec3(0, 1, 0));
     if (tail1_ >= 0)
         out[static_cast<std::size_t>(tail1_)] =
             at(Vec3(rest_[tail1_][3]) + lift) *

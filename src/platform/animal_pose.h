@@ -103,6 +103,7 @@ class AnimalPose : public Behaviour {
     std::vector<Mat4> rest_;
     float phase_ = 0, time_ = 0, run_blend_ = 0, sit_blend_ = 0, air_blend_ = 0;
     float attack_time_ = -1, wind_time_ = 0, fall_ = 0, head_yaw_ = 0, wag_ = 0, flap_ = 0;
+    float wings_open_ = 0;  // a resting bird's wings, opened now and then
     int last_attack_ = -1;
     bool fallen_ = false, rig_tried_ = false;
     Vec3 last_position_{0};
