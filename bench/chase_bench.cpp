@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "own_component.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -51,7 +52,7 @@ class Runner : public Behaviour {
         transform().set_position(g_player);
     }
 };
-PT_COMPONENT(Runner)
+OWN_COMPONENT(Runner)
 
 // The enemy's decision step: chase, give up (run) and attack, with the distances of the
 // patrol AI; a chasing enemy tests its way to the player and renews its destination.
@@ -79,7 +80,7 @@ class Chaser : public Behaviour {
                 } else if (d < agent->stopping_distance) {
                     state = State::Attack;
                 } else {
-                    agent->CalculatePath(g_player, path);
+                    agent->calculate_path(g_player, path);
                     reachable = path.status() == NavPathStatus::complete;
                     if (g_settings.full_path) reachable = !path.corners().empty() && reachable;
                 }
@@ -94,7 +95,7 @@ class Chaser : public Behaviour {
         if (state == State::Chase) agent->set_destination(g_player);
     }
 };
-PT_COMPONENT(Chaser)
+OWN_COMPONENT(Chaser)
 
 struct Figures {
     double wall = 0;

@@ -1,17 +1,16 @@
 // The cost of drawing a frame: a scene of 5 000 mesh renderers (50 of them skinned animals,
 // posed) under the sun's shadows and an interface of 200 elements. Measured twice, side by side:
-// drawn offscreen through Mesa's software rasteriser (the main thread's CPU time per frame, almost
-// all of it the driver's), and through a GL table of counting stubs, which leaves our own code
-// alone: reading the scene, culling, batching, laying out the interface and submitting the
-// commands. Both report the heap allocations a steady frame makes (there should be none); the stub
-// run also counts the GL calls a frame makes.
+// drawn offscreen through Mesa's software rasteriser (the main thread's CPU time per frame,
+// almost all of it the driver's), and through a GL table of counting stubs, which leaves our own
+// code alone: reading the scene, culling, batching, laying out the interface and submitting the
+// commands. Both report the heap allocations a steady frame makes, counted for the whole process
+// (process_allocations.h, so this benchmark executable's other benchmarks count too): our side
+// should make none, the driver's are its own. The stub run also counts the GL calls a frame
+// makes.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "engine/engine.h"
@@ -23,10 +22,9 @@
 #include "platform/mesh_renderers.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "process_allocations.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 double thread_seconds() {
     timespec t{};
@@ -108,7 +106,7 @@ void BM_DrawFrame(benchmark::State& state) {
     pt::engine::Window& w = window();
     Town town(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (int i = 0; i < 5; ++i) w.draw(town.engine.world());  // caches and buffers grow here
-    const long allocations_before = g_allocations.load();
+    const long long allocations_before = process_allocations::count.load();
     long frames = 0;
     for (auto _ : state) {
         const double start = thread_seconds();
@@ -117,7 +115,7 @@ void BM_DrawFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - allocations_before) /
+        static_cast<double>(process_allocations::count.load() - allocations_before) /
         static_cast<double>(frames);
     state.counters["batches"] = w.renderer().stats().mesh_batches;
     state.counters["meshes_drawn"] = w.renderer().stats().meshes_drawn;
@@ -147,7 +145,7 @@ void BM_DrawFrameNoDriver(benchmark::State& state) {
         renderer.present(1280, 720);
     };
     for (int i = 0; i < 5; ++i) frame();
-    const long allocations_before = g_allocations.load();
+    const long long allocations_before = process_allocations::count.load();
     pt::engine::gl::reset_stub_calls();
     long frames = 0;
     for (auto _ : state) {
@@ -158,7 +156,7 @@ void BM_DrawFrameNoDriver(benchmark::State& state) {
     }
     const double n = static_cast<double>(frames);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - allocations_before) / n;
+        static_cast<double>(process_allocations::count.load() - allocations_before) / n;
     state.counters["gl_calls_per_frame"] = static_cast<double>(pt::engine::gl::stub_calls()) / n;
     state.counters["draw_calls_per_frame"] =
         static_cast<double>(pt::engine::gl::stub_calls("DrawElementsInstanced") +
@@ -185,15 +183,3 @@ void BM_GatherAndLayout(benchmark::State& state) {
 BENCHMARK(BM_GatherAndLayout)->Args({5000, 200})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}

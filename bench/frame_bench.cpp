@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "own_component.h"
 #include "platform/object.h"
 
 namespace {
@@ -17,7 +18,7 @@ class Spinner : public pt::Behaviour {
     void Tick() { ++turns; }
     static void reflect(pt::TypeBuilder<Spinner>& t) { t.op("Tick", &Spinner::Tick); }
 };
-PT_COMPONENT(Spinner)
+OWN_COMPONENT(Spinner)
 
 // No moments of its own: it only owns routines and delayed calls.
 class Sleeper : public pt::Behaviour {
@@ -27,7 +28,7 @@ class Sleeper : public pt::Behaviour {
     pt::Routine Sleep() { co_await pt::wait_seconds(1e9); }
     static void reflect(pt::TypeBuilder<Sleeper>& t) { t.op("Wake", &Sleeper::Wake); }
 };
-PT_COMPONENT(Sleeper)
+OWN_COMPONENT(Sleeper)
 
 // A scene of n objects with one behaviour each, all started.
 template <class B>

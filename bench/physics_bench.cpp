@@ -2,8 +2,8 @@
 // without colliders (what the behaviours alone cost), a step of a world at rest, and queries
 // right after one object moved in a world of resting colliders. The trigger workload is the
 // peer engine's (bench/compare_triggers.sh runs both): the same generator, cube and speeds.
-// Its own executable, since it counts every heap allocation of its process.
-#include <LinearMath/btAlignedAllocator.h>
+// Its own executable, since it counts every heap allocation of its process, Bullet's among them
+// (process_allocations.h).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,47 +15,11 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "own_component.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/time.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts heap allocations while `counting` is set, so a benchmark can show that its steady
-// state allocates nothing.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-// Bullet allocates through its own hook, not operator new.
-void* counted_bullet_alloc(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-const bool bullet_counted = [] {
-    btAlignedAllocSetCustom(counted_bullet_alloc, std::free);
-    return true;
-}();
-
-}  // namespace
+#include "process_allocations.h"
 
 namespace {
 
@@ -90,7 +54,7 @@ class BenchMover : public pt::Behaviour {
         transform().set_position(pos);
     }
 };
-PT_COMPONENT(BenchMover)
+OWN_COMPONENT(BenchMover)
 
 // A mover whose sphere trigger counts what enters and leaves it.
 class BenchTriggerMover : public BenchMover {
@@ -98,7 +62,7 @@ class BenchTriggerMover : public BenchMover {
     void on_trigger_enter(pt::Collider&) override { ++enters; }
     void on_trigger_exit(pt::Collider&) override { ++exits; }
 };
-PT_COMPONENT(BenchTriggerMover)
+OWN_COMPONENT(BenchTriggerMover)
 
 // Counts what enters and leaves its object's triggers, without moving.
 class BenchTriggerCounter : public pt::Behaviour {
@@ -106,7 +70,7 @@ class BenchTriggerCounter : public pt::Behaviour {
     void on_trigger_enter(pt::Collider&) override { ++enters; }
     void on_trigger_exit(pt::Collider&) override { ++exits; }
 };
-PT_COMPONENT(BenchTriggerCounter)
+OWN_COMPONENT(BenchTriggerCounter)
 
 struct Movers {
     pt::engine::Engine engine;
@@ -144,16 +108,15 @@ void run_steps(benchmark::State& state, bool triggers) {
     const int n = static_cast<int>(state.range(0));
     Movers w(n, triggers);
     enters = exits = 0;
-    allocations = 0;
-    counting = true;
-    for (auto _ : state) w.engine.step(1.0 / 60.0);
-    counting = false;
+    const long long allocations = process_allocations::made_by([&] {
+        for (auto _ : state) w.engine.step(1.0 / 60.0);
+    });
     const double steps = static_cast<double>(state.iterations());
     state.counters["us_per_collider"] =
         benchmark::Counter(steps * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["enters_per_step"] = static_cast<double>(enters) / steps;
     state.counters["exits_per_step"] = static_cast<double>(exits) / steps;
-    state.counters["allocs_per_step"] = static_cast<double>(allocations.load()) / steps;
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
     const auto& last = w.engine.physics().last_step();
     state.counters["broad_pairs"] = static_cast<double>(last.broad_pairs);
     state.counters["narrow_checks"] = static_cast<double>(last.narrow_checks);
@@ -204,14 +167,13 @@ void BM_StepAtRest(benchmark::State& state) {
         y.engine.world().activate_new(o);
     }
     for (int i = 0; i < 10; ++i) y.engine.step(1.0 / 60.0);
-    allocations = 0;
-    counting = true;
-    for (auto _ : state) y.engine.step(1.0 / 60.0);
-    counting = false;
+    const long long allocations = process_allocations::made_by([&] {
+        for (auto _ : state) y.engine.step(1.0 / 60.0);
+    });
     const double steps = static_cast<double>(state.iterations());
     state.counters["us_per_collider"] = benchmark::Counter(
         steps * (n + n / 10), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_step"] = static_cast<double>(allocations.load()) / steps;
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
 }
 BENCHMARK(BM_StepAtRest)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -223,8 +185,7 @@ void run_queries(benchmark::State& state, bool move, Query query) {
     std::size_t k = 0;
     bool up = false;
     benchmark::DoNotOptimize(query(y.crates[0]->transform().position()));  // Bullet takes all in
-    allocations = 0;
-    counting = true;
+    const long long before = process_allocations::count.load();
     for (auto _ : state) {
         pt::GameObject& o = *y.crates[k];
         k = (k + 7919) % y.crates.size();
@@ -236,9 +197,9 @@ void run_queries(benchmark::State& state, bool move, Query query) {
         }
         benchmark::DoNotOptimize(query(p));
     }
-    counting = false;
     state.counters["allocs_per_query"] =
-        static_cast<double>(allocations.load()) / static_cast<double>(state.iterations());
+        static_cast<double>(process_allocations::count.load() - before) /
+        static_cast<double>(state.iterations());
 }
 
 bool ray_down(pt::Vec3 at) {

@@ -22,19 +22,21 @@
 #include <string>
 #include <vector>
 
-#include "combat/Patrol.h"
 #include "engine/engine.h"
 #include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/settings_store.h"
 #include "engine/template_store.h"
-#include "missions/QuestManager.h"
+#include "own_component.h"
 #include "platform/animal_stats.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "process_allocations.h"
+#include "quest_flow/combat/Patrol.h"
+#include "quest_flow/components.h"
+#include "quest_flow/quests/QuestManager.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ class DogRunner : public Behaviour {
                                   CircleRadius * static_cast<float>(std::sin(angle))});
     }
 };
-PT_COMPONENT(DogRunner)
+OWN_COMPONENT(DogRunner)
 
 GameObject& from_template(engine::Engine& engine, const char* name) {
     GameObject* t = engine.world().find_object(engine.scenes().templates().find(name));
@@ -170,6 +172,7 @@ bool parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    register_quest_flow_components();
     if (!parse(argc, argv)) {
         std::fprintf(stderr,
                      "usage: pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]\n");

@@ -12,7 +12,9 @@
 
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
+#include "level_flow/components.h"
 #include "platform/object.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pawtown_fuzz_dictionary OUT.dict\n");
         return 2;
     }
+    register_level_flow_components();
+    register_quest_flow_components();
     std::set<std::string> words;
     for (const std::string& key : pt::engine::scene_file_keys()) words.insert(key);
     words.insert("template:");

@@ -20,8 +20,10 @@
 #include "engine/field_codec.h"
 #include "engine/scene_file.h"
 #include "engine/settings_store.h"
+#include "level_flow/components.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -156,6 +158,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    register_level_flow_components();
+    register_quest_flow_components();
     static Sandbox s;
     sandbox = &s;
     pt::log::set_echo(false);

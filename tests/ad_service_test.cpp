@@ -42,7 +42,7 @@ class AdListener : public Behaviour {
                                  [this](const ads::AdEventArgs&) { heard.push_back("closed"); });
     }
 };
-PT_COMPONENT(AdListener)
+OWN_COMPONENT(AdListener)
 
 ads::AdRequest request() {
     return ads::AdRequest::Builder().add_test_device(ads::simulator_id).build();

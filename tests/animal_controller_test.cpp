@@ -16,6 +16,8 @@
 #include "platform/ui.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace pt;
@@ -25,7 +27,7 @@ namespace {
 
 // Stands in for a game listener: it only needs to be a live component that owns handlers.
 class AnimalListener : public Behaviour {};
-PT_COMPONENT(AnimalListener)
+OWN_COMPONENT(AnimalListener)
 
 // Moves its object along +X at `speed`, as a navigation agent would.
 class AnimalPusher : public Behaviour {
@@ -34,7 +36,7 @@ class AnimalPusher : public Behaviour {
     void update() override { transform().translate(Vec3(speed * time::delta(), 0, 0)); }
     static void reflect(TypeBuilder<AnimalPusher>& t) { t.field("speed", &AnimalPusher::speed); }
 };
-PT_COMPONENT(AnimalPusher)
+OWN_COMPONENT(AnimalPusher)
 
 std::string vec(Vec3 v) {
     return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
@@ -89,13 +91,9 @@ class AnimalTest : public pt::testing::EngineTest {
              (neighbours.empty() ? "" : "," + neighbours));
     }
     static GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
-    template <class T>
-    static T& comp(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     static Vec3 at(const std::string& path) { return obj(path).transform().position(); }
-    AnimalController& dog() { return comp<AnimalController>("Dog"); }
-    Joystick& stick() { return comp<Joystick>("Stick"); }
+    AnimalController& dog() { return component_at<AnimalController>("Dog"); }
+    Joystick& stick() { return component_at<Joystick>("Stick"); }
     void seconds(double s) { engine_.run_seconds(s); }
     std::vector<std::string> errors() const {
         std::vector<std::string> out;
@@ -154,9 +152,9 @@ TEST_F(AnimalTest, PushWalksRunsOrDoesNothingAndSprintRuns) {
         seconds(0.3);
         EXPECT_NEAR(dog().velocity().z, c.speed, 1e-3);
         EXPECT_EQ(dog().running(), c.running);
-        EXPECT_EQ(comp<Animator>("Dog").get_bool("Moving"), c.speed > 0);
-        EXPECT_EQ(comp<Animator>("Dog").get_bool("Running"), c.running);
-        EXPECT_NEAR(comp<Animator>("Dog").get_float("Speed"), c.speed, 1e-3);
+        EXPECT_EQ(component_at<Animator>("Dog").get_bool("Moving"), c.speed > 0);
+        EXPECT_EQ(component_at<Animator>("Dog").get_bool("Running"), c.running);
+        EXPECT_NEAR(component_at<Animator>("Dog").get_float("Speed"), c.speed, 1e-3);
     }
 }
 
@@ -191,7 +189,7 @@ TEST_F(AnimalTest, StaysOnTheFloorFallsOffItsEdgeAndLandsBelow) {
     seconds(1.2);  // past the edge at x = 5
     EXPECT_FALSE(dog().grounded());
     EXPECT_LT(at("Dog").y, -0.5f) << "off the edge it falls";
-    EXPECT_FALSE(comp<Animator>("Dog").get_bool("Grounded"));
+    EXPECT_FALSE(component_at<Animator>("Dog").get_bool("Grounded"));
     EXPECT_LT(dog().velocity().y, 0);
 
     dog().stop();
@@ -207,15 +205,15 @@ TEST_F(AnimalTest, JumpRisesToItsHeightLandsAndIsNotTakenInTheAir) {
     dog().jump();
     frames(1);
     EXPECT_FALSE(dog().grounded());
-    EXPECT_TRUE(comp<Animator>("Dog").trigger_set("Jump"));
-    comp<Animator>("Dog").reset_trigger("Jump");
+    EXPECT_TRUE(component_at<Animator>("Dog").trigger_set("Jump"));
+    component_at<Animator>("Dog").reset_trigger("Jump");
     float highest = 0;
     bool jumped_again = false;
     for (int i = 0; i < 90; ++i) {
         if (i == 10) dog().jump();  // in the air: dropped
         frames(1);
         highest = std::max(highest, at("Dog").y);
-        jumped_again = jumped_again || comp<Animator>("Dog").trigger_set("Jump");
+        jumped_again = jumped_again || component_at<Animator>("Dog").trigger_set("Jump");
     }
     EXPECT_NEAR(highest, dog().jump_height, 0.1f);
     EXPECT_FALSE(jumped_again) << "a jump asked for in the air is dropped";
@@ -227,7 +225,7 @@ TEST_F(AnimalTest, SitTogglesAndMovingOrJumpingStandsUp) {
     load_dog("");
     dog().toggle_sit();
     frames(1);
-    EXPECT_TRUE(comp<Animator>("Dog").get_bool("Sitting"));
+    EXPECT_TRUE(component_at<Animator>("Dog").get_bool("Sitting"));
     dog().toggle_sit();
     EXPECT_FALSE(dog().sitting());
 
@@ -248,20 +246,21 @@ TEST_F(AnimalTest, BiteHurtsWhatItTouchesOncePerContactAndReportsTheHit) {
                  "radius": 0.3, "center": [0, 0.8, 0]}})") +
              "," + wolf("Far", {0, 0, 8}));
     std::vector<std::string> hits;
-    auto& bite = comp<AttackTrigger>("Dog/Bite");
-    bite.hit.add(comp<AnimalStats>("Dog").id(), "test", [&](const AnimalHit& h) {
+    auto& bite = component_at<AttackTrigger>("Dog/Bite");
+    bite.hit.add(component_at<AnimalStats>("Dog").id(), "test", [&](const AnimalHit& h) {
         hits.push_back(h.attacker->name() + " bit " + h.victim->name() + " with " +
                        h.source->name());
     });
-    auto& wolf_stats = comp<AnimalStats>("Wolf");
+    auto& wolf_stats = component_at<AnimalStats>("Wolf");
 
     dog().attack(0);
     frames(2);
     EXPECT_TRUE(obj("Dog/Bite").active_self()) << "the bite volume is out while it lasts";
     EXPECT_EQ(dog().current_attack(), 0);
-    EXPECT_TRUE(comp<Animator>("Dog").trigger_set("Attack"));
+    EXPECT_TRUE(component_at<Animator>("Dog").trigger_set("Attack"));
     EXPECT_FLOAT_EQ(wolf_stats.health(), 70) << "two of its colliders, one contact";
-    EXPECT_NEAR(comp<Image>("Wolf/Bar").fill_amount(), 0.7f, 1e-5) << "its bar follows health";
+    EXPECT_NEAR(component_at<Image>("Wolf/Bar").fill_amount(), 0.7f, 1e-5)
+        << "its bar follows health";
     EXPECT_THAT(hits, ElementsAre("Dog bit Wolf with Bite"));
     EXPECT_NEAR(wolf_stats.last_hit().point.z, at("Dog/Bite").z, 1e-4);
 
@@ -275,15 +274,16 @@ TEST_F(AnimalTest, BiteHurtsWhatItTouchesOncePerContactAndReportsTheHit) {
     dog().attack(0);
     frames(2);
     EXPECT_FLOAT_EQ(wolf_stats.health(), 40) << "a new bite is a new contact";
-    EXPECT_FLOAT_EQ(comp<AnimalStats>("Far").health(), 100);
-    EXPECT_FLOAT_EQ(comp<AnimalStats>("Dog").health(), 100) << "its own bite never hurts it";
+    EXPECT_FLOAT_EQ(component_at<AnimalStats>("Far").health(), 100);
+    EXPECT_FLOAT_EQ(component_at<AnimalStats>("Dog").health(), 100)
+        << "its own bite never hurts it";
 }
 
 TEST_F(AnimalTest, DamageDeathAndTheirReportsComeInOrderAndOnlyOnce) {
     load(wolf("Wolf", {0, 0, 0}) + R"(,
          {"name": "Log", "components": [{"type": "Text"}, {"type": "AnimalListener"}]})");
-    auto& stats = comp<AnimalStats>("Wolf");
-    const Id owner = comp<AnimalListener>("Log").id();
+    auto& stats = component_at<AnimalStats>("Wolf");
+    const Id owner = component_at<AnimalListener>("Log").id();
     stats.changed.add(owner, "t", [](const StatChange& c) {
         events().push_back("changed " + std::to_string(static_cast<int>(c.previous)) + ">" +
                            std::to_string(static_cast<int>(c.value)));
@@ -299,7 +299,7 @@ TEST_F(AnimalTest, DamageDeathAndTheirReportsComeInOrderAndOnlyOnce) {
     EXPECT_THAT(events(),
                 ElementsAre("changed 100>40", "damaged 60", "changed 40>0", "damaged 60", "died"));
     EXPECT_TRUE(stats.is_dead());
-    EXPECT_FLOAT_EQ(comp<Image>("Wolf/Bar").fill_amount(), 0);
+    EXPECT_FLOAT_EQ(component_at<Image>("Wolf/Bar").fill_amount(), 0);
 
     events().clear();
     stats.restore();
@@ -321,16 +321,16 @@ TEST_F(AnimalTest, StatIndexOutsideTheListIsASceneFaultAndTheGameGoesOn) {
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_THAT(faults[0], HasSubstr("object \"Crab\", component AnimalStats"));
     EXPECT_THAT(faults[0], HasSubstr("no health (index 1)"));
-    EXPECT_FALSE(comp<AnimalStats>("Crab").is_dead());
+    EXPECT_FALSE(component_at<AnimalStats>("Crab").is_dead());
 
     log::clear();
-    comp<AttackTrigger>("Dog/Bite").stat = 5;
+    component_at<AttackTrigger>("Dog/Bite").stat = 5;
     dog().attack(0);
     frames(2);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_THAT(errors()[0], HasSubstr("Scene fault"));
     EXPECT_THAT(errors()[0], HasSubstr("stats[5]"));
-    EXPECT_FLOAT_EQ(comp<AnimalStats>("Wolf").health(), 100);
+    EXPECT_FLOAT_EQ(component_at<AnimalStats>("Wolf").health(), 100);
 
     log::clear();
     GameObject& dog_object = obj("Dog");
@@ -350,11 +350,11 @@ TEST_F(AnimalTest, AgentDrivenAnimalIsMeasuredNotMoved) {
     seconds(1);
     EXPECT_NEAR(at("Bear").x, 5, 0.1f);
     EXPECT_NEAR(at("Bear").y, 2, 1e-4) << "no gravity: the agent keeps it where it belongs";
-    auto& bear = comp<AnimalController>("Bear");
+    auto& bear = component_at<AnimalController>("Bear");
     EXPECT_NEAR(bear.velocity().x, 5, 1e-3);
     EXPECT_TRUE(bear.running()) << "5 is nearer the run speed than the walk speed";
-    EXPECT_NEAR(comp<Animator>("Bear").get_float("Speed"), 5, 1e-3);
-    comp<AnimalPusher>("Bear").speed = 1;
+    EXPECT_NEAR(component_at<Animator>("Bear").get_float("Speed"), 5, 1e-3);
+    component_at<AnimalPusher>("Bear").speed = 1;
     frames(2);
     EXPECT_TRUE(bear.moving());
     EXPECT_FALSE(bear.running());
@@ -370,7 +370,7 @@ class RespawnTest : public AnimalTest {
                       {"type": "Text"}, {"type": "AnimalListener"}]})");
         Respawner* r = Respawner::instance();
         ASSERT_NE(r, nullptr);
-        const Id owner = comp<AnimalListener>("Game").id();
+        const Id owner = component_at<AnimalListener>("Game").id();
         // Listeners see the world before the reload takes effect (the quest manager is there).
         r->scene_reset.add(owner, "quest", [](Respawner&) { events().push_back("quest"); });
         r->scene_reset.add(owner, "second", [](Respawner&) { events().push_back("second"); });
@@ -379,15 +379,15 @@ class RespawnTest : public AnimalTest {
 
 TEST_F(RespawnTest, DeathResetsTheSceneOnceAfterTheRespawnTimeInGameTime) {
     load_meadow();
-    auto& respawner = comp<Respawner>("Game");
+    auto& respawner = component_at<Respawner>("Game");
     const Ref<GameObject> old_dog = obj("Dog");
-    comp<AnimalStats>("Dog").damage(150);
+    component_at<AnimalStats>("Dog").damage(150);
     respawner.on_character_dead();  // more reports of the same death
     respawner.on_character_dead();
     EXPECT_EQ(log::count("Called OnCharacter dead"), 3u);
     EXPECT_TRUE(respawner.waiting());
     frames(1);
-    EXPECT_TRUE(comp<Animator>("Dog").get_bool("Dead"));
+    EXPECT_TRUE(component_at<Animator>("Dog").get_bool("Dead"));
     stick().set_input({0, 1});
     frames(10);
     EXPECT_NEAR(at("Dog").z, 0, 1e-4) << "a dead dog does not walk";
@@ -399,9 +399,9 @@ TEST_F(RespawnTest, DeathResetsTheSceneOnceAfterTheRespawnTimeInGameTime) {
     time::set_scale(1);
     EXPECT_THAT(events(), ElementsAre("quest", "second"));
     EXPECT_FALSE(old_dog) << "the old player is gone";
-    EXPECT_EQ(comp<Text>("Game").text, "") << "the hook ran in the old scene, not this one";
-    EXPECT_FLOAT_EQ(comp<AnimalStats>("Dog").health(), 100) << "a fresh dog";
-    EXPECT_FALSE(comp<Respawner>("Game").waiting());
+    EXPECT_EQ(component_at<Text>("Game").text, "") << "the hook ran in the old scene, not this one";
+    EXPECT_FLOAT_EQ(component_at<AnimalStats>("Dog").health(), 100) << "a fresh dog";
+    EXPECT_FALSE(component_at<Respawner>("Game").waiting());
     seconds(5);
     EXPECT_THAT(events(), ElementsAre("quest", "second")) << "once per death";
 }
@@ -409,12 +409,12 @@ TEST_F(RespawnTest, DeathResetsTheSceneOnceAfterTheRespawnTimeInGameTime) {
 TEST_F(RespawnTest, ResetHookRunsAfterTheCodeListenersAndFallingOutOfTheWorldKills) {
     load_meadow();
     std::string hook_saw = "not called";
-    auto& respawner = comp<Respawner>("Game");
-    respawner.scene_reset.add(comp<AnimalListener>("Game").id(), "second",
-                              [&](Respawner&) { hook_saw = comp<Text>("Game").text; });
+    auto& respawner = component_at<Respawner>("Game");
+    respawner.scene_reset.add(component_at<AnimalListener>("Game").id(), "second",
+                              [&](Respawner&) { hook_saw = component_at<Text>("Game").text; });
     obj("Dog").transform().set_position({100, 0, 0});  // off the floor, into the void
     seconds(4.5);
-    EXPECT_TRUE(comp<AnimalStats>("Dog").is_dead()) << "fell below its fall limit";
+    EXPECT_TRUE(component_at<AnimalStats>("Dog").is_dead()) << "fell below its fall limit";
     EXPECT_EQ(log::count("Called OnCharacter dead"), 1u);
     seconds(2.1);
     EXPECT_EQ(hook_saw, "") << "code listeners first, then the hook";
@@ -452,14 +452,14 @@ TEST_F(AnimalTest, WanderingAnimalRoamsNearHomeRestsAndStopsWhenDead) {
         farthest = std::max(farthest, glm::length(at("Rabbit")));
         travelled += glm::length(at("Rabbit") - last);
         last = at("Rabbit");
-        rested += comp<AnimalWander>("Rabbit").resting() ? 1 : 0;
+        rested += component_at<AnimalWander>("Rabbit").resting() ? 1 : 0;
     }
     EXPECT_GT(travelled, 20) << "it roams";
     EXPECT_GT(rested, 60) << "and rests now and then";
     // Past the radius it turns home at once; the turn itself takes a moment.
     EXPECT_LT(farthest, 5 + 1);
 
-    comp<AnimalStats>("Rabbit").damage(1000);
+    component_at<AnimalStats>("Rabbit").damage(1000);
     frames(1);
     const Vec3 fallen = at("Rabbit");
     seconds(5);

@@ -21,8 +21,8 @@
 
 #include "engine/engine.h"
 #include "engine/log_tap.h"
-#include "level/GameplayScript_Handler.h"
-#include "missions/TaskHandeler.h"
+#include "level_flow/play/GameplayScript_Handler.h"
+#include "level_flow/tasks/TaskHandeler.h"
 #include "platform/animal_controller.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"

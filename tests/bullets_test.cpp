@@ -33,7 +33,7 @@ class BulletHits : public Behaviour {
             });
     }
 };
-PT_COMPONENT(BulletHits)
+OWN_COMPONENT(BulletHits)
 
 class BulletsTest : public pt::testing::EngineTest {
   protected:

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "camera/CameraManager.h"
+#include "game/camera/CameraManager.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -43,7 +43,7 @@ class CameraTestMomentProbe : public Behaviour {
     }
     std::uint64_t last_ = physics::ray_count();
 };
-PT_COMPONENT(CameraTestMomentProbe)
+OWN_COMPONENT(CameraTestMomentProbe)
 
 constexpr int kWallLayer = 9;
 constexpr int kDogLayer = 8;

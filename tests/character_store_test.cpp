@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "frontend/LevelSelection.h"
-#include "frontend/SelectionStoreHandler.h"
 #include "frontend_fixture.h"
+#include "game/state/PrefsKeys.h"
+#include "level_flow/menus/LevelSelection.h"
+#include "level_flow/store/SelectionStoreHandler.h"
 #include "platform/log.h"
 #include "platform/render.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 
@@ -67,14 +67,14 @@ class CharacterStoreTest : public frontend_fixture::FrontEndTest {
         Open("CharacterStore", 2, StoreScene(characters));
         return Store();
     }
-    static SelectionStoreHandler& Store() { return Get<SelectionStoreHandler>("Store"); }
+    static SelectionStoreHandler& Store() { return component_at<SelectionStoreHandler>("Store"); }
     // What the shown character's panel offers: the browse buttons, then "select" or the price.
     static std::string Offer() {
         std::string s =
             std::string(Active("Canvas/Left") ? "< " : "") + (Active("Canvas/Right") ? "> " : "");
         if (Active("Canvas/Select")) s += "select";
         if (Active("Canvas/Buy") && Active("Canvas/Price"))
-            s += "buy " + Get<pt::Text>("Canvas/Price/Text").text;
+            s += "buy " + component_at<pt::Text>("Canvas/Price/Text").text;
         return s;
     }
     static std::string Skin() {
@@ -92,7 +92,7 @@ TEST_F(CharacterStoreTest, AFreshInstallOwnsCharacterZeroAndShowsTheRestWithThei
     EXPECT_TRUE(Active("Env"));
     EXPECT_EQ(Offer(), "select") << "no browse buttons for the first 5 seconds";
     EXPECT_EQ(Skin(), "Skin0");
-    EXPECT_EQ(Get<pt::Text>("Canvas/Coins").text, "750");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, "750");
     EXPECT_EQ(pt::log::count("start"), 1u);
 
     Real(4.9);
@@ -117,7 +117,7 @@ TEST_F(CharacterStoreTest, BrowsingMovesTheCameraAndSquawksExceptAtCharacterFour
     OpenStore();
     Real(1.5);
     EXPECT_GT(RigX(), -1.0f);  // the opening move to stop 0 from where the rig stood
-    auto& squawk = Get<pt::AudioSource>("ParrotSound");
+    auto& squawk = component_at<pt::AudioSource>("ParrotSound");
     for (int i = 1; i <= 4; ++i) {
         squawk.stop();
         Store().leftRightState(true);
@@ -166,7 +166,7 @@ TEST_F(CharacterStoreTest, BuyingTakesThePriceOnceAndAShortBalanceShowsTheNote) 
         EXPECT_EQ(Key(Keys::UnlockedPlayer(1)), c.bought ? 1 : 0);
         EXPECT_EQ(Active("Canvas/NotEnough"), !c.bought);
         EXPECT_THAT(Offer(), ::testing::EndsWith(c.bought ? "select" : "buy 500"));
-        EXPECT_EQ(Get<pt::Text>("Canvas/Coins").text, std::to_string(c.after));
+        EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, std::to_string(c.after));
 
         // A second press (a double tap, a hook) on a character now owned takes nothing.
         Store().buyProduct();
@@ -194,7 +194,7 @@ TEST_F(CharacterStoreTest, AVideoPaysOneHundredCoinsAndTheButtonRearmsAfterFiveS
     Store().WatchVideoToEarnCoin();
     Watch();
     EXPECT_EQ(Key(Keys::TotalCoinsEarned), 140);
-    EXPECT_EQ(Get<pt::Text>("Canvas/Coins").text, "140");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, "140");
     EXPECT_EQ(NotLoaded(), 0u) << "the second press offered nothing";
 
     // Pressed while no video is ready: nothing is paid, and the button still re-arms.
@@ -232,7 +232,7 @@ TEST_F(CharacterStoreTest, TheRewardGoesToTheScreenThatAsked) {
     EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), -1);
 
     frames(10);
-    Get<LevelSelection>("Selection").WatchVideoToUnlockLevel();
+    component_at<LevelSelection>("Selection").WatchVideoToUnlockLevel();
     Watch();
     EXPECT_EQ(Key(Keys::TotalCoinsEarned), 100);
     EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), 1);

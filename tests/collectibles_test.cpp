@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
+#include "level_flow/world/CookiesCounter.h"
+#include "level_flow/world/RingCounter.h"
+#include "level_flow/world/ringCollectable.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "world/CookiesCounter.h"
-#include "world/RingCounter.h"
-#include "world/ringCollectable.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -52,7 +52,7 @@ class CollectiblesTest : public pt::testing::GameplayTest {
                probe_call_text("boxed") + "]" + extra_fields + "}}]}" + loose;
     }
     void deliver(int item) { move("Item" + std::to_string(item), {0, 0, 0}); }
-    static std::string text() { return comp<Text>("Count").text; }
+    static std::string text() { return component_at<Text>("Count").text; }
     static std::vector<int> shown_pile(int total) {
         std::vector<int> shown;
         for (int i = 0; i < total; ++i)
@@ -90,8 +90,8 @@ TEST_F(CollectiblesTest, ItemCounterLabelsByLevelShowsThePileAndCompletesAtTheLa
             EXPECT_EQ(shown_pile(4).size(), c.pile ? static_cast<std::size_t>(i + 1) : 0u);
         }
         EXPECT_TRUE(completed());
-        EXPECT_EQ(comp<CookiesCounter>("Counter").counter, 4);
-        EXPECT_TRUE(comp<AudioSource>("DropPoint").is_playing());
+        EXPECT_EQ(component_at<CookiesCounter>("Counter").counter, 4);
+        EXPECT_TRUE(component_at<AudioSource>("DropPoint").is_playing());
         EXPECT_EQ(log::count("level 9 working check"), c.level == 9 ? 3u : 0u);
         EXPECT_EQ(log::count("level 10 working check"), c.level == 9 ? 1u : 0u);
         EXPECT_THAT(labels(), IsEmpty()) << "\"Keys\" items do not invoke the event hook";
@@ -125,11 +125,11 @@ TEST_F(CollectiblesTest, SecondKindLosesItsColliderAndInvokesTheHookOtherTagsPas
     obj("Buttons/Drop").set_active(true);
     move("Stray", {0, 0, 0});
     move("Dog", {0, 0, 0});
-    EXPECT_EQ(comp<CookiesCounter>("Counter").counter, 0) << "an untagged item or the dog";
+    EXPECT_EQ(component_at<CookiesCounter>("Counter").counter, 0) << "an untagged item or the dog";
 
     deliver(0);
-    EXPECT_EQ(comp<CookiesCounter>("Counter").counter, 1);
-    EXPECT_FALSE(comp<Collider>("Item0").enabled());
+    EXPECT_EQ(component_at<CookiesCounter>("Counter").counter, 1);
+    EXPECT_FALSE(component_at<Collider>("Item0").enabled());
     EXPECT_FALSE(active("Item0"));
     EXPECT_FALSE(active("Buttons/Pick"));
     EXPECT_FALSE(active("Buttons/Drop"));
@@ -147,19 +147,21 @@ TEST_F(CollectiblesTest, KeyCarriedInLetsTheDogDropItOnlyWhenTheDropButtonIsShow
     // The dog walks up to the key, picks it up and carries it to the drop point.
     move("Dog", {20, 0, 40});
     EXPECT_TRUE(active("Buttons/Pick"));
-    comp<PickUp>("Dog").toggle();
-    EXPECT_EQ(comp<PickUp>("Dog").held(), &obj("Dog/Item0")) << "carried in the dog's mouth";
+    component_at<PickUp>("Dog").toggle();
+    EXPECT_EQ(component_at<PickUp>("Dog").held(), &obj("Dog/Item0"))
+        << "carried in the dog's mouth";
     EXPECT_TRUE(active("Buttons/Drop"));
     move("Dog", {-1.2f, 0, 0});
-    EXPECT_EQ(comp<CookiesCounter>("Counter").counter, 1);
-    EXPECT_FALSE(comp<PickUp>("Dog").holding()) << "the drop button was shown: the dog lets go";
+    EXPECT_EQ(component_at<CookiesCounter>("Counter").counter, 1);
+    EXPECT_FALSE(component_at<PickUp>("Dog").holding())
+        << "the drop button was shown: the dog lets go";
     EXPECT_FALSE(active("Item0"));
     EXPECT_FALSE(active("Buttons/Drop"));
 
     // A key that arrives on its own, with the drop button hidden, asks nothing of the dog.
     move("Dog", {-40, 0, 0});
     deliver(1);
-    EXPECT_EQ(comp<CookiesCounter>("Counter").counter, 2);
+    EXPECT_EQ(component_at<CookiesCounter>("Counter").counter, 2);
     EXPECT_TRUE(completed());
     EXPECT_EQ(errors_mentioning("Scene fault"), 0u);
 }
@@ -192,36 +194,37 @@ TEST_F(CollectiblesTest, RingsCountOnceOnlyForTheDogAndTheLastOneCompletesTheLev
             if (root->name() == "Spark") at.push_back(root->transform().position());
         return at;
     };
-    EXPECT_EQ(comp<Text>("Count").text, "Count: 0/3");
+    EXPECT_EQ(component_at<Text>("Count").text, "Count: 0/3");
 
     move("Cat", {0, 0, 0});
-    EXPECT_EQ(comp<Text>("Count").text, "Count: 0/3") << "only the dog passes a ring";
-    EXPECT_TRUE(comp<Renderer>("Ring0").enabled());
+    EXPECT_EQ(component_at<Text>("Count").text, "Count: 0/3") << "only the dog passes a ring";
+    EXPECT_TRUE(component_at<Renderer>("Ring0").enabled());
 
     move("Dog", {0, 0, 0});
     move("Dog", {0, 0, 5});
     move("Dog", {0, 0, 0});
-    EXPECT_EQ(comp<Text>("Count").text, "Count: 1/3") << "a ring counts once";
-    EXPECT_FALSE(comp<Renderer>("Ring0").enabled());
-    EXPECT_FALSE(comp<Renderer>("Ring0/Mesh").enabled());
-    EXPECT_FALSE(comp<Collider>("Ring0").enabled());
-    EXPECT_TRUE(comp<AudioSource>("Ring0").is_playing());
+    EXPECT_EQ(component_at<Text>("Count").text, "Count: 1/3") << "a ring counts once";
+    EXPECT_FALSE(component_at<Renderer>("Ring0").enabled());
+    EXPECT_FALSE(component_at<Renderer>("Ring0/Mesh").enabled());
+    EXPECT_FALSE(component_at<Collider>("Ring0").enabled());
+    EXPECT_TRUE(component_at<AudioSource>("Ring0").is_playing());
     EXPECT_THAT(sparks(), ElementsAre(Vec3(0, 0, 0)));
     EXPECT_THAT(labels(), ElementsAre("ring 0"));
 
     move("Dog", {10, 0, 0});
     EXPECT_FALSE(completed());
     move("Dog", {20, 0, 0});
-    EXPECT_EQ(comp<Text>("Count").text, "Count: 3/3");
+    EXPECT_EQ(component_at<Text>("Count").text, "Count: 3/3");
     EXPECT_TRUE(completed());
 
     // A ring passed before the result shows counts on and reports completion again.
     move("Dog", {30, 0, 0});
-    EXPECT_EQ(comp<Text>("Count").text, "Count: 4/3");
+    EXPECT_EQ(component_at<Text>("Count").text, "Count: 4/3");
     EXPECT_EQ(repeated_completions(), 1u);
 
     seconds(3.1);
-    EXPECT_FALSE(comp<ringCollectable>("Ring0").enabled()) << "retired 3 s after it was passed";
+    EXPECT_FALSE(component_at<ringCollectable>("Ring0").enabled())
+        << "retired 3 s after it was passed";
     EXPECT_TRUE(obj("Ring0").active_self()) << "its hidden object stays";
     EXPECT_TRUE(active("Canvas/Complete")) << "the level's result";
 }

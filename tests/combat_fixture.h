@@ -8,11 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "combat/DisplayEnemyHealth.h"
-#include "combat/GunScript.h"
-#include "combat/OnParticleBulletCollision.h"
-#include "combat/Patrol.h"
-#include "combat/shooter_Health.h"
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
 #include "platform/attack_trigger.h"
@@ -20,6 +15,13 @@
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "quest_fixture.h"
+#include "quest_flow/combat/DisplayEnemyHealth.h"
+#include "quest_flow/combat/GunScript.h"
+#include "quest_flow/combat/OnParticleBulletCollision.h"
+#include "quest_flow/combat/Patrol.h"
+#include "quest_flow/combat/shooter_Health.h"
+
+using pt::testing::component_at;
 
 namespace combat_fixture {
 
@@ -176,10 +178,12 @@ class CombatTest : public quest_fixture::QuestTest {
              {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {6, 1, 6}}}}}}}});
     }
 
-    Patrol& EnemyAt(const std::string& name) { return Get<Patrol>("Enemies/" + name + "/Body"); }
+    Patrol& EnemyAt(const std::string& name) {
+        return component_at<Patrol>("Enemies/" + name + "/Body");
+    }
     pt::GameObject& Dog() { return Find("Dog"); }
     void PutDog(float x, float y, float z) { Dog().transform().set_position({x, y, z}); }
-    pt::Image& Bar() { return Get<pt::Image>("Ui/ShooterHealth/Bar"); }
+    pt::Image& Bar() { return component_at<pt::Image>("Ui/ShooterHealth/Bar"); }
     // Root objects of that name in the loaded scenes (copies of a template share its name).
     int CopiesOf(const std::string& name) {
         int n = 0;

@@ -101,6 +101,14 @@ TEST(ContentLint, EachProblemIsNamedByFileObjectAndField) {
          "templates/Bone.json",
          R"({"objects": [{"name": "Bone", "components": [{"type": "Sniffer"}]}]})",
          {"templates/Bone.json", "object \"Bone\"", "Sniffer"}},
+        {"a scene of quests whose respawner would not reset them",
+         R"({"name": "Dog", "tag": "Player", "components": [{"type": "AnimalStats"}]},
+            {"name": "Quests", "active": false, "components": [{"type": "QuestManager"}]},
+            {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog"}}]})",
+         nullptr,
+         nullptr,
+         {"scenes/yard.json: object \"Respawn\", component Respawner, field \"on_reset\": the "
+          "scene has a QuestManager, but no call of its OnSceneReset"}},
         {"a scene that writes an error line when it boots",
          R"({"name": "Dog", "tag": "Player"}, {"name": "Rig", "components": [
             {"type": "CameraManager"}]})",

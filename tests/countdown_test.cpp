@@ -26,9 +26,9 @@ LevelSettings Timed(float seconds) {
 
 class CountdownTest : public pt::testing::GameplayTest {
   protected:
-    TimerScript& Timer() { return comp<TimerScript>("Level0/Timer"); }
-    const pt::Text& TimeText() { return comp<pt::Text>("Canvas/TimeBar/Text"); }
-    float Ring() { return comp<pt::Image>("Canvas/Offer/Ring").fill_amount(); }
+    TimerScript& Timer() { return component_at<TimerScript>("Level0/Timer"); }
+    const pt::Text& TimeText() { return component_at<pt::Text>("Canvas/TimeBar/Text"); }
+    float Ring() { return component_at<pt::Image>("Canvas/Offer/Ring").fill_amount(); }
 };
 
 TEST(CountdownText, MinutesAndRoundedSecondsWithTwoDigitsEach) {

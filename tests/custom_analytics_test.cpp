@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/services/CustomAnalytics.h"
 #include "platform/log.h"
-#include "services/CustomAnalytics.h"
 
 namespace {
 

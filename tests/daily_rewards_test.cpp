@@ -27,11 +27,11 @@ class TestPrizeListener : public pt::Behaviour {
         calendar->prize_claimed.add(id(), "count", [this](int day) { days.push_back(day); });
     }
 };
-PT_COMPONENT(TestPrizeListener)
+OWN_COMPONENT(TestPrizeListener)
 
 // Owns handlers registered from a test.
 class TestPrizeOwner : public pt::Behaviour {};
-PT_COMPONENT(TestPrizeOwner)
+OWN_COMPONENT(TestPrizeOwner)
 
 class DailyRewardsTest : public pt::testing::EngineTest {
   protected:

@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
+#include "level_flow/world/Cage.h"
+#include "level_flow/world/RavenTrigger.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/pickup.h"
 #include "platform/timeline.h"
-#include "world/Cage.h"
-#include "world/RavenTrigger.h"
 
 using ::testing::ElementsAre;
 using namespace pt;
@@ -66,8 +66,8 @@ class DeliveryTriggersTest : public pt::testing::GameplayTest {
     // The dog walks to a key, picks it up and carries it into the lock.
     void carry_into_lock(const std::string& key) {
         move("Dog", obj(key).transform().position());
-        comp<PickUp>("Dog").toggle();
-        ASSERT_TRUE(comp<PickUp>("Dog").holding());
+        component_at<PickUp>("Dog").toggle();
+        ASSERT_TRUE(component_at<PickUp>("Dog").holding());
         move("Dog", {0, 0, 0});
     }
 };
@@ -79,13 +79,14 @@ TEST_F(DeliveryTriggersTest, WrongKeyIsRefusedThenTheCorrectKeyOpensTheLockAndEn
     EXPECT_TRUE(active("Zones/Lose"));
     EXPECT_FALSE(active("Zones/Win"));
     EXPECT_TRUE(active("Fx/Lose"));
-    EXPECT_TRUE(comp<ParticleSystem>("Fx/Lose").is_playing());
+    EXPECT_TRUE(component_at<ParticleSystem>("Fx/Lose").is_playing());
     EXPECT_FALSE(obj("WrongKey").active_self());
-    EXPECT_FALSE(comp<PickUp>("Dog").holding()) << "the vanished key is no longer in its mouth";
-    EXPECT_TRUE(comp<AudioSource>("Sounds/Lose").is_playing());
+    EXPECT_FALSE(component_at<PickUp>("Dog").holding())
+        << "the vanished key is no longer in its mouth";
+    EXPECT_TRUE(component_at<AudioSource>("Sounds/Lose").is_playing());
     EXPECT_TRUE(active("Message"));
-    EXPECT_EQ(comp<Animator>("Message").current_state(), "wrongAnimation");
-    EXPECT_TRUE(comp<TimelinePlayer>("WrongCut").playing());
+    EXPECT_EQ(component_at<Animator>("Message").current_state(), "wrongAnimation");
+    EXPECT_TRUE(component_at<TimelinePlayer>("WrongCut").playing());
     seconds(2.1);
     EXPECT_FALSE(active("Message")) << "the message goes 2 s later";
     EXPECT_FALSE(completed()) << "a wrong key does not end the attempt";
@@ -96,9 +97,9 @@ TEST_F(DeliveryTriggersTest, WrongKeyIsRefusedThenTheCorrectKeyOpensTheLockAndEn
     EXPECT_TRUE(active("Zones/Win"));
     EXPECT_FALSE(active("Zones/Lose")) << "the failure marker goes again";
     EXPECT_TRUE(active("Fx/Win"));
-    EXPECT_TRUE(comp<AudioSource>("Sounds/Win").is_playing());
+    EXPECT_TRUE(component_at<AudioSource>("Sounds/Win").is_playing());
     EXPECT_TRUE(active("EndCut"));
-    EXPECT_TRUE(comp<TimelinePlayer>("EndCut").playing());
+    EXPECT_TRUE(component_at<TimelinePlayer>("EndCut").playing());
     EXPECT_TRUE(active("Dog/RightKey")) << "the correct key stays visible";
 
     seconds(6.4 - (time::since_start() - arrived));
@@ -116,7 +117,7 @@ TEST_F(DeliveryTriggersTest, LockTogglesThePickUpOnlyWhileThePickButtonIsShown) 
         move("Dog", by_bone ? Vec3(-20, 0, 30) : Vec3(-20, 0, 60));
         EXPECT_EQ(active("Buttons/Pick"), by_bone);
         move("RightKey", {0, 0, 0});
-        EXPECT_EQ(comp<PickUp>("Dog").holding(), by_bone);
+        EXPECT_EQ(component_at<PickUp>("Dog").holding(), by_bone);
         EXPECT_TRUE(active("Zones/Win"));
     }
 }
@@ -147,31 +148,31 @@ TEST_F(DeliveryTriggersTest, CagesOfferTheirButtonsSideBySideAndEveryChoiceCompl
     move("Dog", {0, 0, 0});
     EXPECT_TRUE(active("Panel/A"));
     EXPECT_FALSE(active("Panel/B"));
-    EXPECT_TRUE(comp<AudioSource>("Call").is_playing());
+    EXPECT_TRUE(component_at<AudioSource>("Call").is_playing());
     move("Dog", {10, 0, 0});
     EXPECT_TRUE(active("Panel/A")) << "the first cage's button stays beside the second";
     EXPECT_TRUE(active("Panel/B"));
 
-    comp<Cage>("Chooser").CloseAllbuttons();
+    component_at<Cage>("Chooser").CloseAllbuttons();
     EXPECT_FALSE(active("Panel/A"));
     EXPECT_FALSE(active("Panel/B"));
     EXPECT_TRUE(active("Panel")) << "closing the buttons leaves the panel";
 
-    comp<Cage>("Chooser").DisableTrigger();
+    component_at<Cage>("Chooser").DisableTrigger();
     move("Dog", {0, 0, 0});
     EXPECT_FALSE(active("Panel/A")) << "solid cages offer nothing";
-    EXPECT_FALSE(comp<Collider>("CageB").is_trigger);
+    EXPECT_FALSE(component_at<Collider>("CageB").is_trigger);
     move("Dog", {0, 0, 50});
-    comp<Cage>("Chooser").EnableTrigger();
-    EXPECT_TRUE(comp<Collider>("CageA").is_trigger);
+    component_at<Cage>("Chooser").EnableTrigger();
+    EXPECT_TRUE(component_at<Collider>("CageA").is_trigger);
 
-    comp<Cage>("Chooser").SelectCage();
+    component_at<Cage>("Chooser").SelectCage();
     EXPECT_FALSE(active("Panel"));
     EXPECT_TRUE(active("Blast"));
     EXPECT_FALSE(completed()) << "completion is a delayed call";
     frames(1);
     EXPECT_TRUE(completed());
-    comp<Cage>("Chooser").SelectCage();
+    component_at<Cage>("Chooser").SelectCage();
     frames(1);
     EXPECT_EQ(repeated_completions(), 1u) << "the other cage completes the level as well";
 
@@ -207,7 +208,7 @@ class RavenTest : public DeliveryTriggersTest {
             if (root->name() == "Spark") at.push_back(root->transform().position());
         return at;
     }
-    RavenTrigger& fight() { return comp<RavenTrigger>("Parrot"); }
+    RavenTrigger& fight() { return component_at<RavenTrigger>("Parrot"); }
 };
 
 TEST_F(RavenTest, ThreeRavensEndTheLevelAndAPressWithNoRavenInReachDoesNothing) {
@@ -225,7 +226,7 @@ TEST_F(RavenTest, ThreeRavensEndTheLevelAndAPressWithNoRavenInReachDoesNothing) 
     fight().DestroyRaven();
     EXPECT_FALSE(active("R0"));
     EXPECT_FALSE(active("Attack"));
-    EXPECT_TRUE(comp<AudioSource>("Hit").is_playing());
+    EXPECT_TRUE(component_at<AudioSource>("Hit").is_playing());
     EXPECT_THAT(sparks(), ElementsAre(Vec3(0.5f, 0, 0)));
     fight().DestroyRaven();
     EXPECT_EQ(sparks().size(), 1u) << "the burst raven is no longer in reach";
@@ -257,13 +258,13 @@ TEST_F(RavenTest, OnLevelFourTheAttackButtonGoesAndTheParrotCameraRestartsASecon
     for (int level : {4, 3}) {
         SCOPED_TRACE("level " + std::to_string(level));
         load_fight(level);
-        comp<Animator>("ParrotCam").play("wrongAnimation");
+        component_at<Animator>("ParrotCam").play("wrongAnimation");
         seconds(0.9);
         EXPECT_TRUE(active("Attack"));
         seconds(0.2);
         EXPECT_EQ(active("Attack"), level != 4);
         EXPECT_TRUE(active("ParrotCam"));
-        EXPECT_EQ(comp<Animator>("ParrotCam").current_state(),
+        EXPECT_EQ(component_at<Animator>("ParrotCam").current_state(),
                   level == 4 ? "Idle" : "wrongAnimation")
             << "hidden and shown again, the camera starts over";
     }

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "ad_service_fixture.h"
-#include "device/FPSDisplay.h"
-#include "device/GraphicSettings.h"
-#include "device/LowMemory.h"
-#include "device/NeverSleep.h"
-#include "device/NightEmission.h"
-#include "device/QualitySettingsAdjusterScript.h"
 #include "engine/device_backend.h"
 #include "engine/screen_state.h"
-#include "level/GamePlayUIHandler.h"
+#include "game/device/FPSDisplay.h"
+#include "game/device/GraphicSettings.h"
+#include "game/device/LowMemory.h"
+#include "game/device/NeverSleep.h"
+#include "game/device/QualitySettingsAdjusterScript.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/assets.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "platform/time.h"
-#include "state/PrefsKeys.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/world/NightEmission.h"
 
 namespace pt::testing {
 namespace {

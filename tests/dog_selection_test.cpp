@@ -2,7 +2,7 @@
 // owning dogs, the free dogs that progress grants once, browsing and its buttons, the camera
 // stops, buying with badges, the rewarded unlock, selecting; and the gameplay dog dressed in
 // the chosen coat.
-#include "frontend/Dog_Selection.h"
+#include "quest_flow/menus/Dog_Selection.h"
 
 #include <gmock/gmock.h>
 
@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "ad_service_fixture.h"
-#include "frontend/Dog_material_set.h"
+#include "game/services/GoogleAdMobController.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/store.h"
 #include "platform/tween.h"
-#include "services/GoogleAdMobController.h"
+#include "quest_flow/world/Dog_material_set.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 namespace {
 
@@ -116,7 +118,7 @@ class DogSelectionTest : public pt::testing::AdServiceFixture {
     Dog_Selection& Reopen() {
         Find("Panel").set_active(false);
         Find("Panel").set_active(true);
-        return Get<Dog_Selection>("Panel");
+        return component_at<Dog_Selection>("Panel");
     }
     void Own(std::initializer_list<int> dogs) {
         for (int d : dogs) pt::prefs::set_int("char_unlock" + std::to_string(d), 1);
@@ -142,10 +144,6 @@ class DogSelectionTest : public pt::testing::AdServiceFixture {
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Shown(const std::string& path) { return Find(path).active_self(); }
-    template <class T>
-    T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     // Which of the panel's controls show, in the order next, previous, select, video, price.
     std::vector<bool> Controls() {
         return {Shown("Panel/Next"), Shown("Panel/Previous"), Shown("Panel/Select"),
@@ -198,12 +196,12 @@ TEST_F(DogSelectionTest, OpeningWritesTheBadgeBalanceBackAndShowsIt) {
     Dog_Selection& fresh = Open();
     EXPECT_TRUE(pt::prefs::has_key("GoldCollected"));
     EXPECT_EQ(pt::prefs::get_int("GoldCollected", -1), 0);
-    EXPECT_EQ(Get<pt::Text>("Panel/Gold").text, "0");
+    EXPECT_EQ(component_at<pt::Text>("Panel/Gold").text, "0");
 
     pt::prefs::set_int("GoldCollected", 37);
     Reopen();
     EXPECT_EQ(fresh.Gold_Coins, 37);
-    EXPECT_EQ(Get<pt::Text>("Panel/Gold").text, "37");
+    EXPECT_EQ(component_at<pt::Text>("Panel/Gold").text, "37");
 }
 
 TEST_F(DogSelectionTest, ProgressGrantsADogOnlyAtItsExactValueAndOnlyOnce) {
@@ -332,7 +330,7 @@ TEST_F(DogSelectionTest, BuyingTakesThePriceOnceAndUnlocksTheDog) {
     EXPECT_EQ(pt::log::count("20  before  "), 1u);
     EXPECT_EQ(pt::log::count("0  after  "), 1u);
     EXPECT_EQ(pt::prefs::get_int("GoldCollected", -1), 0);
-    EXPECT_EQ(Get<pt::Text>("Panel/Gold").text, "0");
+    EXPECT_EQ(component_at<pt::Text>("Panel/Gold").text, "0");
     EXPECT_TRUE(Owned(1));
     EXPECT_EQ(Controls(), (std::vector<bool>{true, true, true, false, false}));
     EXPECT_FALSE(Shown("Dogs/Dog1/Lock"));

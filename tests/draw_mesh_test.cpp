@@ -125,7 +125,9 @@ TEST(DrawMesh, TheShippedAnimalsHaveSoundSkeletonsAndStandOnTheGround) {
             EXPECT_NEAR(lowest, 0, 0.01f) << "its paws touch the ground";
         }
         // Mirrored like OBJ files: the left front leg is on the left (x < 0) in the game.
-        if (const int leg = s.find("leg_fl"); leg >= 0) EXPECT_LT(rest[std::size_t(leg)][3].x, 0);
+        if (const int leg = s.find("leg_fl"); leg >= 0) {
+            EXPECT_LT(rest[std::size_t(leg)][3].x, 0);
+        }
     }
 }
 

@@ -125,12 +125,13 @@ TEST_F(EnemyHealthTest, TheHuntedAnimalsPanelMirrorsItsHealthWhileTheDogIsThere)
     GameSeconds(0.1);
     EXPECT_TRUE(Active("Ui/EnemyHealth"));
     EXPECT_FALSE(Active("ZoneSit"));
-    EXPECT_EQ(Get<pt::Image>("Ui/EnemyHealth/Icon").sprite, Get<AnimalType>("Prey/Cub").AnimalIcon);
+    EXPECT_EQ(component_at<pt::Image>("Ui/EnemyHealth/Icon").sprite,
+              component_at<AnimalType>("Prey/Cub").AnimalIcon);
     EXPECT_GE(pt::log::count("trigeringggg  Dog (SphereCollider)"), 1u);
 
-    Get<pt::AnimalStats>("Prey/Cub").damage(40);
+    component_at<pt::AnimalStats>("Prey/Cub").damage(40);
     GameSeconds(0.1);
-    EXPECT_NEAR(Get<pt::Image>("Ui/EnemyHealth/Bar").fill_amount(), 0.6f, 1e-4f);
+    EXPECT_NEAR(component_at<pt::Image>("Ui/EnemyHealth/Bar").fill_amount(), 0.6f, 1e-4f);
     PutDog(0, 0, -10);
     GameSeconds(0.1);
     EXPECT_FALSE(Active("Ui/EnemyHealth"));
@@ -146,10 +147,10 @@ TEST_F(EnemyHealthTest, AHuntedAnimalDiesOnceAndLeavesItsReward) {
         PlayWithJaw(json::array(), json::array({Prey("Cub", 3, 8, small)}));
         PutDog(3, 0, 7);
         GameSeconds(0.1);
-        Get<pt::AnimalStats>("Prey/Cub").damage(100);
+        component_at<pt::AnimalStats>("Prey/Cub").damage(100);
         GameSeconds(0.5);
         EXPECT_FALSE(Active("Ui/EnemyHealth"));
-        EXPECT_FALSE(Get<pt::SkinnedMeshRenderer>("Prey/Cub/Mesh").enabled());
+        EXPECT_FALSE(component_at<pt::SkinnedMeshRenderer>("Prey/Cub/Mesh").enabled());
         EXPECT_EQ(Current().KillsCounted(), 1);
         EXPECT_EQ(CopiesOf("Small") + CopiesOf("Big0") + CopiesOf("Big1"), 0);
         GameSeconds(0.6);
@@ -172,11 +173,11 @@ TEST_F(EnemyHealthTest, AHuntedAnimalKilledBetweenQuestsLeavesItsRewardAndCounts
     PlayWithJaw(json::array(), json::array({Prey("Cub", 0, 8, true), Prey("Cub2", 8, 8, true)}), 1,
                 {{"OneWolf", {{"Wolf", 1}}}});
     PutDog(0, 0, 7);
-    Get<pt::AnimalStats>("Prey/Cub").damage(100);
+    component_at<pt::AnimalStats>("Prey/Cub").damage(100);
     GameSeconds(1.2);
     ASSERT_FALSE(Manager().currentQuest);
     PutDog(8, 0, 7);
-    Get<pt::AnimalStats>("Prey/Cub2").damage(100);
+    component_at<pt::AnimalStats>("Prey/Cub2").damage(100);
     GameSeconds(1.2);
     EXPECT_EQ(CopiesOf("Small"), 2);
     EXPECT_EQ(pt::log::count("Target killed"), 1u);

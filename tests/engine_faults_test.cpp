@@ -54,7 +54,7 @@ class FaultScript : public Behaviour {
         if (script()) script()(*this, m);
     }
 };
-PT_COMPONENT(FaultScript)
+OWN_COMPONENT(FaultScript)
 
 // A script that does `action` the first time `label` reaches `moment`.
 Script once(std::string label, std::string moment, std::function<void(FaultScript&)> action) {
@@ -210,7 +210,7 @@ TEST_P(ActivationTest, EveryBehaviourSeesActivationAndDeactivationExactlyInTurn)
 
 INSTANTIATE_TEST_SUITE_P(ChangesDuringTheCalls, ActivationTest,
                          ::testing::ValuesIn(activation_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FaultsTest, ColliderDisabledWhileItsObjectGoesInactiveLeavesThePhysicsWorld) {
     GameObject& o = object("Wall");
@@ -301,7 +301,7 @@ TEST_P(DestructionTest, DestroyedSubtreeGoesWhateverItsDestructionCallsDo) {
 
 INSTANTIATE_TEST_SUITE_P(ParentsDestructionCall, DestructionTest,
                          ::testing::ValuesIn(destruction_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- the schedule ----
 
@@ -314,7 +314,7 @@ class FaultCaller : public Behaviour {
     Routine NextFrame() { co_await next_frame(); }
     static void reflect(TypeBuilder<FaultCaller>& t) { t.op("Later", &FaultCaller::Later); }
 };
-PT_COMPONENT(FaultCaller)
+OWN_COMPONENT(FaultCaller)
 
 struct ChurnCase {
     const char* name;
@@ -397,7 +397,7 @@ class FaultStepCounter : public Behaviour {
     int steps = 0;
     void fixed_update() override { ++steps; }
 };
-PT_COMPONENT(FaultStepCounter)
+OWN_COMPONENT(FaultStepCounter)
 
 TEST_F(FaultsTest, LongFramesAtTimeScaleOneLoseNoFixedStep) {
     auto* counter = object("Counter").add_component<FaultStepCounter>();

@@ -40,7 +40,7 @@ class LimitsStepCounter : public Behaviour {
     int steps = 0;
     void fixed_update() override { ++steps; }
 };
-PT_COMPONENT(LimitsStepCounter)
+OWN_COMPONENT(LimitsStepCounter)
 
 TEST_F(LimitsTest, HugeTimeScaleRunsAtMostAThirdOfASecondOfFixedStepsPerFrame) {
     GameObject& o = engine_.world().create_object("O", *scene_);

@@ -25,7 +25,7 @@ class MomentProbe : public Behaviour {
     void on_disable() override { events().push_back(n() + ".deactivate"); }
     void on_destroy() override { events().push_back(n() + ".destroy"); }
 };
-PT_COMPONENT(MomentProbe)
+OWN_COMPONENT(MomentProbe)
 
 class Ticker : public Behaviour {
   public:
@@ -58,7 +58,7 @@ class Ticker : public Behaviour {
             .op("ReadValue", &Ticker::ReadValue);
     }
 };
-PT_COMPONENT(Ticker)
+OWN_COMPONENT(Ticker)
 
 class MomentsTest : public pt::testing::EngineTest {};
 
@@ -180,7 +180,7 @@ class ZeroWaiter : public Behaviour {
     void Call() { called = time::frame_count(); }
     static void reflect(TypeBuilder<ZeroWaiter>& t) { t.op("Call", &ZeroWaiter::Call); }
 };
-PT_COMPONENT(ZeroWaiter)
+OWN_COMPONENT(ZeroWaiter)
 
 TEST_F(MomentsTest, WaitOfZeroAndDelayOfZeroRunInTheNextFrame) {
     auto* z = object("Z").add_component<ZeroWaiter>();
@@ -202,7 +202,7 @@ class Waiter : public Behaviour {
         done_real = time::real_since_start();
     }
 };
-PT_COMPONENT(Waiter)
+OWN_COMPONENT(Waiter)
 
 TEST_F(MomentsTest, PauseAtOneHundredthStretchesScaledWaitsHundredfoldButNotRealWaits) {
     auto* w = object("W").add_component<Waiter>();
@@ -233,7 +233,7 @@ class FixedCounter : public Behaviour {
         seen_delta = time::delta();
     }
 };
-PT_COMPONENT(FixedCounter)
+OWN_COMPONENT(FixedCounter)
 
 TEST_F(MomentsTest, FixedStepsComeFromScaledTime) {
     auto* f = object("F").add_component<FixedCounter>();
@@ -298,7 +298,7 @@ class RefHolder : public Behaviour {
     void update() override { target->set_active(false); }
     static void reflect(TypeBuilder<RefHolder>& t) { t.field("target", &RefHolder::target); }
 };
-PT_COMPONENT(RefHolder)
+OWN_COMPONENT(RefHolder)
 
 TEST_F(MomentsTest, EmptyRequiredReferenceIsAFaultNamingTheField) {
     expect_error("component RefHolder, field target");
@@ -340,7 +340,7 @@ class MomentFlipper : public Behaviour {
         if (auto a = std::exchange(act, nullptr)) a();
     }
 };
-PT_COMPONENT(MomentFlipper)
+OWN_COMPONENT(MomentFlipper)
 
 using Change = std::function<void(MomentFlipper& a, MomentFlipper& b, MomentFlipper& c)>;
 
@@ -436,7 +436,7 @@ TEST_P(FrameCallsTest, LaterBehavioursSeeTheChangeInTheSameFrameEarlierOnesInThe
 }
 
 INSTANTIATE_TEST_SUITE_P(EarlierCallChangesOthers, FrameCallsTest, ::testing::ValuesIn(frame_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // What makes tweens and other records belong to the behaviour that made them.
 class CurrentWitness : public Behaviour {
@@ -457,7 +457,7 @@ class CurrentWitness : public Behaviour {
     void Later() { note("later"); }
     static void reflect(TypeBuilder<CurrentWitness>& t) { t.op("Later", &CurrentWitness::Later); }
 };
-PT_COMPONENT(CurrentWitness)
+OWN_COMPONENT(CurrentWitness)
 
 TEST_F(MomentsTest, TheRunningBehaviourIsKnownInEveryMomentAndNestedCall) {
     auto* a = object("A").add_component<CurrentWitness>();

@@ -1,3 +1,3 @@
 #include "frontend_fixture.h"
 
-PT_COMPONENT(ScreenExitProbe)
+OWN_COMPONENT(ScreenExitProbe)

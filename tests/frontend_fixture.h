@@ -6,15 +6,17 @@
 
 #include <string>
 
-#include "audio/SoundManager.h"
 #include "engine/ad_service.h"
+#include "game/audio/SoundManager.h"
+#include "game/services/GoogleAdMobController.h"
+#include "game/state/StoreScriptHandler.h"
 #include "platform/ads.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "services/GoogleAdMobController.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 // Marks a scene of the build list: records "<object>.create" when the scene loads.
 class ScreenExitProbe : public pt::Behaviour {
@@ -90,10 +92,6 @@ class FrontEndTest : public pt::testing::EngineTest {
     static int Key(std::string_view key) { return pt::prefs::get_int(key, -1); }
     static pt::GameObject& Obj(const std::string& path) { return pt::testing::object_at(path); }
     static bool Active(const std::string& path) { return Obj(path).active_in_hierarchy(); }
-    template <class T>
-    static T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     // The video: ready to show, or showing.
     static pt::ads::RewardBasedVideoAd Video() { return pt::ads::RewardBasedVideoAd::instance(); }
     // Runs until the service has started and a video is loaded (at most a second).

@@ -40,7 +40,7 @@ class LengthProbe : public Behaviour {
     void Called() { call_done = time::frame_count(); }
     static void reflect(TypeBuilder<LengthProbe>& t) { t.op("Called", &LengthProbe::Called); }
 };
-PT_COMPONENT(LengthProbe)
+OWN_COMPONENT(LengthProbe)
 
 // The frame in which the last destroyed probe went.
 std::int64_t ended = -1;
@@ -48,14 +48,14 @@ class EndProbe : public Behaviour {
   public:
     void on_destroy() override { ended = time::frame_count(); }
 };
-PT_COMPONENT(EndProbe)
+OWN_COMPONENT(EndProbe)
 
 class StepCounter : public Behaviour {
   public:
     std::int64_t steps = 0;
     void fixed_update() override { ++steps; }
 };
-PT_COMPONENT(StepCounter)
+OWN_COMPONENT(StepCounter)
 
 class GameClockTest : public pt::testing::EngineTest {
   protected:

@@ -7,7 +7,7 @@
 
 namespace pt::testing {
 
-PT_COMPONENT(HookProbe)
+OWN_COMPONENT(HookProbe)
 
 void HookProbe::Mark(const std::string& label) {
     GameObject* controls = find_object("Canvas/Joystick");
@@ -378,7 +378,7 @@ GameplayScript_Handler& GameplayTest::play(const std::vector<LevelSettings>& lev
 }
 
 void GameplayTest::press(const std::string& path) {
-    engine_.input().press_button(Ref<Button>(&comp<Button>(path)));
+    engine_.input().press_button(Ref<Button>(&component_at<Button>(path)));
 }
 
 void GameplayTest::back() {
@@ -433,14 +433,15 @@ bool LevelTasksTest::dogInControl() {
 }
 
 bool LevelTasksTest::parrotShown() {
-    return comp<Renderer>("Parrot/Body").enabled() && comp<Camera>("ParrotCam/Camera").enabled() &&
-           comp<CanvasGroup>("Canvas/ParrotControls").alpha == 1.0f;
+    return component_at<Renderer>("Parrot/Body").enabled() &&
+           component_at<Camera>("ParrotCam/Camera").enabled() &&
+           component_at<CanvasGroup>("Canvas/ParrotControls").alpha == 1.0f;
 }
 
 bool LevelTasksTest::parrotHidden() {
-    return !comp<Renderer>("Parrot/Body").enabled() &&
-           !comp<Camera>("ParrotCam/Camera").enabled() &&
-           comp<CanvasGroup>("Canvas/ParrotControls").alpha == 0.0f;
+    return !component_at<Renderer>("Parrot/Body").enabled() &&
+           !component_at<Camera>("ParrotCam/Camera").enabled() &&
+           component_at<CanvasGroup>("Canvas/ParrotControls").alpha == 0.0f;
 }
 
 }  // namespace pt::testing

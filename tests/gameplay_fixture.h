@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "level/GameplayScript_Handler.h"
-#include "level/LevelManager.h"
-#include "level/LevelModel_Handler.h"
-#include "level/TimerScript.h"
-#include "missions/TaskHandeler.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/play/GameplayScript_Handler.h"
+#include "level_flow/play/LevelManager.h"
+#include "level_flow/play/LevelModel_Handler.h"
+#include "level_flow/play/TimerScript.h"
+#include "level_flow/tasks/TaskHandeler.h"
 #include "platform/camera_rig.h"
 #include "platform/log.h"
 #include "platform/marker_hud.h"
@@ -27,8 +28,9 @@
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/ui.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 namespace pt::testing {
 
@@ -132,10 +134,6 @@ class GameplayTest : public EngineTest {
     GameplayScript_Handler& play_plain() { return play({{}, {"Level two"}, {"Level three"}}); }
 
     static GameObject& obj(const std::string& path) { return object_at(path); }
-    template <class T>
-    static T& comp(const std::string& path) {
-        return component_at<T>(path);
-    }
     static bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
 
     // Queues a press; it is delivered in the next frame.
@@ -169,8 +167,8 @@ class LevelTasksTest : public GameplayTest {
     // Loads the scene with these fields (JSON members, "\"taskNo\": 2") on level 0's
     // sequencer and on the manager, as load_playing does.
     void load_tasks(const std::string& level0 = "", const std::string& manager = "");
-    static LevelManager& manager() { return comp<LevelManager>("Manager"); }
-    static TaskHandeler& tasks0() { return comp<TaskHandeler>("Level0"); }
+    static LevelManager& manager() { return component_at<LevelManager>("Manager"); }
+    static TaskHandeler& tasks0() { return component_at<TaskHandeler>("Level0"); }
     static bool dogInControl();
     static bool parrotShown();
     static bool parrotHidden();

@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 
 #include "engine/device_backend.h"
-#include "frontend/QuestEnvironment.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "quest_fixture.h"
-#include "state/PrefsKeys.h"
+#include "quest_flow/world/QuestEnvironment.h"
 
 namespace {
 using namespace quest_fixture;
@@ -99,7 +99,7 @@ TEST_F(GameplayHudTest, ViewDistanceAndPickupsFollowTheDevicesMemory) {
         SCOPED_TRACE(c.mb);
         pt::device::set_system_memory_mb(c.mb);
         Play();
-        EXPECT_EQ(Get<pt::Camera>("Camera").far_clip, c.farClip);
+        EXPECT_EQ(component_at<pt::Camera>("Camera").far_clip, c.farClip);
         EXPECT_EQ(Find("Pickups").active_self(), c.pickups);
     }
 }
@@ -262,7 +262,7 @@ TEST_F(GameplayHudTest, MeatOffersTheEatButtonWhichEatsItAfterAThreeSecondFill) 
     DogTo("Pickups/Meat");
     hud.DestroyObj();
     GameSeconds(1.5);
-    const float halfway = Get<pt::Image>("Ui/Controls/Eat/Fill").fill_amount();
+    const float halfway = component_at<pt::Image>("Ui/Controls/Eat/Fill").fill_amount();
     EXPECT_GT(halfway, 0.3f);
     EXPECT_LT(halfway, 0.95f);
     pt::time::set_scale(0.001f);  // paused while eating: the real-time wait still ends
@@ -271,7 +271,7 @@ TEST_F(GameplayHudTest, MeatOffersTheEatButtonWhichEatsItAfterAThreeSecondFill) 
     EXPECT_EQ(pt::find_object("Pickups/Meat"), nullptr);
     EXPECT_FALSE(Find("Ui/Controls/Eat").active_self());
     RealSeconds(2);
-    EXPECT_EQ(Get<pt::Image>("Ui/Controls/Eat/Fill").fill_amount(), 0.0f)
+    EXPECT_EQ(component_at<pt::Image>("Ui/Controls/Eat/Fill").fill_amount(), 0.0f)
         << "the emptied bar does not fill again";
 
     hud.DestroyObj();  // nothing registered any more

@@ -21,9 +21,11 @@ class GunTest : public CombatTest {
         PlayCombat(json::array({fox}));
         return Gun();
     }
-    GunScript& Gun() { return Get<GunScript>("Enemies/Fox/Body"); }
-    pt::ParticleSystem& Flash() { return Get<pt::ParticleSystem>("Enemies/Fox/Body/Muzzle"); }
-    float DogHealth() { return Get<pt::AnimalStats>("Dog").health(); }
+    GunScript& Gun() { return component_at<GunScript>("Enemies/Fox/Body"); }
+    pt::ParticleSystem& Flash() {
+        return component_at<pt::ParticleSystem>("Enemies/Fox/Body/Muzzle");
+    }
+    float DogHealth() { return component_at<pt::AnimalStats>("Dog").health(); }
 };
 
 // With FireRate 15 and a burst of 5: shots 1/15 s apart, then a pause of the reload clip's
@@ -68,7 +70,7 @@ TEST_F(GunTest, AimsAboveTheDogAndHoldsFireOnceTheDogIsDead) {
     EXPECT_GT(glm::dot(Flash().transform().forward(), glm::normalize(aim)), 0.9999f);
     EXPECT_EQ(gun.fireCount, 1);
 
-    Get<pt::AnimalStats>("Dog").set_health(0);
+    component_at<pt::AnimalStats>("Dog").set_health(0);
     GameSeconds(2);
     gun.Shoot();
     EXPECT_EQ(gun.fireCount, 1);

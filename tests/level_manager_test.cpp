@@ -5,10 +5,10 @@
 
 #include <climits>
 
+#include "game/state/PrefsKeys.h"
 #include "gameplay_fixture.h"
 #include "platform/animator.h"
 #include "platform/time.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ class LevelManagerTest : public pt::testing::LevelTasksTest {
 TEST_F(LevelManagerTest, CreationAndFirstFrameSetUpTheLevel) {
     pt::prefs::set_int(Keys::TotalCoinsEarned, 340);
     load_tasks();
-    EXPECT_EQ(LevelManager::instance.get(), &comp<LevelManager>("Manager"));
+    EXPECT_EQ(LevelManager::instance.get(), &component_at<LevelManager>("Manager"));
     EXPECT_FALSE(obj("Environment").active_self()) << "deactivated on creation";
-    EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, "340");
-    EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, "340");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, "340");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Pause/Coins").text, "340");
     pt::MarkerHud* hud = pt::MarkerHud::instance();
     ASSERT_NE(hud, nullptr);
-    EXPECT_EQ(hud->player_camera.get(), &comp<pt::Camera>("DogCam/Camera"));
+    EXPECT_EQ(hud->player_camera.get(), &component_at<pt::Camera>("DogCam/Camera"));
     EXPECT_EQ(hud->player.get(), &obj("Dog"));
 
     // A reloaded or added gameplay scene brings its own manager: the newest wins.
@@ -40,7 +40,7 @@ TEST_F(LevelManagerTest, CreationAndFirstFrameSetUpTheLevel) {
                       {"type": "LevelManager", "fields": {"environemnt": "Env2"}}]}]})");
     ASSERT_NE(engine_.scenes().load_file_now("scenes/second.json", pt::LoadMode::additive),
               nullptr);
-    EXPECT_EQ(LevelManager::instance.get(), &comp<LevelManager>("Manager2"));
+    EXPECT_EQ(LevelManager::instance.get(), &component_at<LevelManager>("Manager2"));
 }
 
 TEST_F(LevelManagerTest, EachSwitchAppliesAfterItsOwnDelay) {
@@ -51,13 +51,13 @@ TEST_F(LevelManagerTest, EachSwitchAppliesAfterItsOwnDelay) {
     m.ParrotEnable(2);
     // ParrotEnable's immediate part: the flag, the wing sound and the marker HUD.
     EXPECT_TRUE(m.parrotActiveFlag);
-    EXPECT_EQ(comp<pt::AudioSource>("Parrot/Wings").volume, 1.0f);
+    EXPECT_EQ(component_at<pt::AudioSource>("Parrot/Wings").volume, 1.0f);
     EXPECT_EQ(pt::MarkerHud::instance()->player_camera.get(),
-              &comp<pt::Camera>("ParrotCam/Camera"));
+              &component_at<pt::Camera>("ParrotCam/Camera"));
     EXPECT_EQ(pt::MarkerHud::instance()->player.get(), &obj("Parrot"));
-    comp<pt::Renderer>("Parrot/Body").set_enabled(false);
-    comp<pt::Camera>("ParrotCam/Camera").set_enabled(false);
-    comp<pt::CanvasGroup>("Canvas/ParrotControls").alpha = 0;
+    component_at<pt::Renderer>("Parrot/Body").set_enabled(false);
+    component_at<pt::Camera>("ParrotCam/Camera").set_enabled(false);
+    component_at<pt::CanvasGroup>("Canvas/ParrotControls").alpha = 0;
 
     seconds(1.4);
     EXPECT_TRUE(dogInControl()) << "not yet: 1.5 s";
@@ -101,7 +101,7 @@ TEST_F(LevelManagerTest, ZeroDelayDisableThenEnableInOneFrameLeavesTheEnabledAct
 
 TEST_F(LevelManagerTest, DogCameraRecentresForTwoSecondsAfterTheParrotLeaves) {
     load_tasks();
-    auto& rig = comp<pt::FreeLookRig>("DogCam");
+    auto& rig = component_at<pt::FreeLookRig>("DogCam");
     manager().ParrotDisable(1);
     EXPECT_FALSE(manager().parrotActiveFlag);
     seconds(0.9);
@@ -150,7 +150,7 @@ TEST_F(LevelManagerTest, CompanionFollowsTheLevelsSetting) {
 
 TEST_F(LevelManagerTest, NewControllerRestartsTheDog) {
     load_tasks();
-    auto& animator = comp<pt::Animator>("Dog");
+    auto& animator = component_at<pt::Animator>("Dog");
     animator.play("Walk");
     const auto* swim = pt::find_asset<pt::AnimatorController>("DogSwim");
     ASSERT_NE(swim, nullptr);
@@ -192,11 +192,13 @@ TEST_F(LevelManagerTest, TaskButtonTakesThePriceOnlyWhenTheBalanceCoversIt) {
         EXPECT_EQ(pt::log::count("check payment and call next task function"), c.price ? 1u : 0u);
         EXPECT_EQ(pt::log::count("TaskButtonPress"), c.price ? 0u : 1u);
         if (!c.advances) {
-            EXPECT_EQ(comp<pt::Text>("Canvas/Payment/Text").text, "You need 250$ to Buy this item");
-            EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.balance));
+            EXPECT_EQ(component_at<pt::Text>("Canvas/Payment/Text").text,
+                      "You need 250$ to Buy this item");
+            EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, std::to_string(c.balance));
         } else {
-            EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.balanceAfter));
-            EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, std::to_string(c.balanceAfter));
+            EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, std::to_string(c.balanceAfter));
+            EXPECT_EQ(component_at<pt::Text>("Canvas/Pause/Coins").text,
+                      std::to_string(c.balanceAfter));
         }
     }
 }
@@ -225,8 +227,9 @@ TEST_F(LevelManagerTest, ScoreUpdateWritesEveryCoinTextAndNamesAnEmptySlot) {
     expect_error("component LevelManager, field scoreText[1]");
     pt::prefs::set_int(Keys::TotalCoinsEarned, 12);
     load_tasks("", R"("scoreText": ["Canvas/Coins", null, "Canvas/Pause/Coins"])");
-    EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, "12");
-    EXPECT_EQ(comp<pt::Text>("Canvas/Pause/Coins").text, "12") << "the texts after the gap too";
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, "12");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Pause/Coins").text, "12")
+        << "the texts after the gap too";
     EXPECT_EQ(errors_mentioning("field scoreText[1]"), 1u);
 }
 
@@ -242,7 +245,7 @@ TEST_F(LevelManagerTest, RewardedVideoPaysHundredCoinsOnlyOnSuccess) {
         load_tasks();
         manager().RewadedVideoSuccess(c.success);
         EXPECT_EQ(pt::prefs::get_int(Keys::TotalCoinsEarned), c.after);
-        EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.after));
+        EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, std::to_string(c.after));
     }
 }
 
@@ -250,11 +253,11 @@ TEST_F(LevelManagerTest, EnableTaskHandelerScriptStartsTheStoredLevel) {
     pt::prefs::set_int(Keys::SelectedLevel, 1);
     load_tasks();
     manager().EnableTaskHandelerScript();
-    EXPECT_TRUE(comp<TaskHandeler>("Level1").enabled());
+    EXPECT_TRUE(component_at<TaskHandeler>("Level1").enabled());
     EXPECT_FALSE(tasks0().enabled());
     frames(1);
     EXPECT_TRUE(obj("Level1/Task0").active_self()) << "its first task is shown";
-    EXPECT_EQ(comp<pt::Text>("Canvas/TaskPanel/Text").text, "Other level");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/TaskPanel/Text").text, "Other level");
 }
 
 TEST_F(LevelManagerTest, InterfaceSwitches) {

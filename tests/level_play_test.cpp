@@ -5,10 +5,10 @@
 
 #include <climits>
 
-#include "frontend/LoadProgress.h"
+#include "game/state/PrefsKeys.h"
 #include "gameplay_fixture.h"
+#include "level_flow/menus/LoadProgress.h"
 #include "platform/render.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 using pt::testing::LevelSettings;
@@ -36,7 +36,7 @@ TEST_F(LevelPlayTest, FirstFrameShowsTheStoredLevelUnderTheCoverThenItsObjective
     EXPECT_FALSE(active("Level0"));
     EXPECT_TRUE(active("Level1"));
     EXPECT_FALSE(active("Level2"));
-    EXPECT_EQ(gs.returnLevelModelHandler().get(), &comp<LevelModel_Handler>("Level1"));
+    EXPECT_EQ(gs.returnLevelModelHandler().get(), &component_at<LevelModel_Handler>("Level1"));
     EXPECT_TRUE(active("Canvas/Loading"));
 
     const double coverShown = pt::time::since_start();
@@ -45,24 +45,25 @@ TEST_F(LevelPlayTest, FirstFrameShowsTheStoredLevelUnderTheCoverThenItsObjective
     past_the_cover();
     EXPECT_NEAR(pt::time::since_start() - coverShown, 1.0, 1.5 / 60);
     EXPECT_TRUE(active("Canvas/Objective"));
-    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "Level two");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Objective/Text").text, "Level two");
     EXPECT_FALSE(active("Canvas/Joystick")) << "play begins with the dialog's confirm";
-    EXPECT_FALSE(comp<TaskHandeler>("Level1").enabled());
+    EXPECT_FALSE(component_at<TaskHandeler>("Level1").enabled());
 
     press("Canvas/Objective/Ok");
     frames(2);
     EXPECT_TRUE(active("Canvas/Joystick"));
     EXPECT_TRUE(active("Canvas/Jump"));
-    EXPECT_TRUE(comp<TaskHandeler>("Level1").enabled());
-    EXPECT_FALSE(comp<TaskHandeler>("Level0").enabled()) << "only the played level's tasks run";
-    EXPECT_EQ(comp<pt::Text>("Canvas/TaskPanel/Text").text, "Reach the park");
+    EXPECT_TRUE(component_at<TaskHandeler>("Level1").enabled());
+    EXPECT_FALSE(component_at<TaskHandeler>("Level0").enabled())
+        << "only the played level's tasks run";
+    EXPECT_EQ(component_at<pt::Text>("Canvas/TaskPanel/Text").text, "Reach the park");
 
     // Once per run: a second call neither reopens the dialog nor rewrites it.
     obj("Canvas/Objective").set_active(false);
-    comp<pt::Text>("Canvas/Objective/Text").text = "";
+    component_at<pt::Text>("Canvas/Objective/Text").text = "";
     gs.ObjectiveDialoug();
     EXPECT_FALSE(active("Canvas/Objective"));
-    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "");
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Objective/Text").text, "");
     EXPECT_THAT(errors(), IsEmpty());
 }
 
@@ -78,12 +79,12 @@ TEST_F(LevelPlayTest, CutSceneHandsOverToPlayAtItsEndWithTheSkipControlHalfWay) 
     seconds(3.7);
     EXPECT_FALSE(active("Canvas/Joystick"));
     EXPECT_FALSE(active("Canvas/Objective"));
-    EXPECT_FALSE(comp<TaskHandeler>("Level0").enabled());
+    EXPECT_FALSE(component_at<TaskHandeler>("Level0").enabled());
     seconds(0.3);
     EXPECT_TRUE(active("Canvas/Joystick"));
     EXPECT_TRUE(active("Canvas/Objective"));
-    EXPECT_EQ(comp<pt::Text>("Canvas/Objective/Text").text, "Chase the ball");
-    EXPECT_TRUE(comp<TaskHandeler>("Level0").enabled());
+    EXPECT_EQ(component_at<pt::Text>("Canvas/Objective/Text").text, "Chase the ball");
+    EXPECT_TRUE(component_at<TaskHandeler>("Level0").enabled());
     EXPECT_THAT(errors(), IsEmpty());
 }
 
@@ -93,10 +94,10 @@ TEST_F(LevelPlayTest, SkippingStartsPlayAtOnceAndTheCutScenesEndThenChangesNothi
     seconds(5);
     press("Canvas/Skip");
     frames(1);
-    EXPECT_TRUE(comp<LevelModel_Handler>("Level0").skipCutScene);
+    EXPECT_TRUE(component_at<LevelModel_Handler>("Level0").skipCutScene);
     EXPECT_TRUE(active("Canvas/Joystick"));
     EXPECT_TRUE(active("Canvas/Objective"));
-    EXPECT_TRUE(comp<TaskHandeler>("Level0").enabled());
+    EXPECT_TRUE(component_at<TaskHandeler>("Level0").enabled());
 
     // The player closes the dialog and a control is hidden; a second skip shows the controls
     // again but not the dialog, and the cut-scene's end later touches neither.
@@ -169,7 +170,7 @@ TEST_F(LevelPlayTest, ResultShowsItsPanelTwoSecondsAfterTheCall) {
         seconds(0.1);
         EXPECT_TRUE(active("ResultCam"));
         EXPECT_FALSE(active("Canvas/ParrotControls"));
-        EXPECT_EQ(comp<pt::Canvas>("Canvas").render_mode, pt::RenderMode::camera);
+        EXPECT_EQ(component_at<pt::Canvas>("Canvas").render_mode, pt::RenderMode::camera);
         EXPECT_TRUE(active(c.panel));
         EXPECT_FALSE(active(c.otherPanel));
         EXPECT_EQ(pt::log::count("Analytics: Level#1Started"), 1u)
@@ -179,7 +180,7 @@ TEST_F(LevelPlayTest, ResultShowsItsPanelTwoSecondsAfterTheCall) {
         frames(1);
         EXPECT_FALSE(active("Dog")) << "the actors go by their zero-delay switches";
         EXPECT_FALSE(active("DogCam"));
-        EXPECT_FALSE(comp<pt::Renderer>("Parrot/Body").enabled());
+        EXPECT_FALSE(component_at<pt::Renderer>("Parrot/Body").enabled());
         EXPECT_THAT(errors(), IsEmpty());
     }
 }
@@ -230,8 +231,9 @@ TEST_F(LevelPlayTest, CompletingUnlocksOnlyTheHighestUnlockedLevelAndPaysItsRewa
         EXPECT_EQ(Key(Keys::TotalLevelsUnlocked), c.unlockedAfter);
         EXPECT_EQ(Key(Keys::TotalCoinsEarned), c.coinsAfter);
         EXPECT_EQ(gs.totalCoins, c.coinsAfter);
-        EXPECT_EQ(comp<pt::Text>("Canvas/Complete/Coins").text, std::to_string(c.coinsAfter));
-        EXPECT_EQ(comp<pt::Text>("Canvas/Coins").text, std::to_string(c.coinsAfter))
+        EXPECT_EQ(component_at<pt::Text>("Canvas/Complete/Coins").text,
+                  std::to_string(c.coinsAfter));
+        EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, std::to_string(c.coinsAfter))
             << "the level's coin texts show the wallet, not the balance the level began with";
     }
     EXPECT_THAT(errors(), IsEmpty());
@@ -307,7 +309,7 @@ TEST_F(LevelPlayTest, ResultButtonsLeaveTheSceneWithTheTimeScaleBackAtOne) {
         if (c.cover) {
             EXPECT_TRUE(active("Canvas/Loading"));
             EXPECT_THAT(
-                comp<pt::Text>("Canvas/Loading/Percent").text,
+                component_at<pt::Text>("Canvas/Loading/Percent").text,
                 MatchesRegex(std::string(c.button) == "Canvas/Failed/Restart" ? "[0-9]+%" : ""))
                 << "only the restart shows a percentage";
         }
@@ -331,8 +333,8 @@ TEST_F(LevelPlayTest, SkyTurnsWithGameTimeAndTheSimulatedBarFillsPerPhysicsStep)
     pt::Material sky("Sky");
     pt::render::set_sky_material(&sky);
     gs.Isloading = true;
-    pt::Image& bar = comp<pt::Image>("Canvas/Loading/Bar");
-    pt::Text& percent = comp<pt::Text>("Canvas/Loading/Percent");
+    pt::Image& bar = component_at<pt::Image>("Canvas/Loading/Bar");
+    pt::Text& percent = component_at<pt::Text>("Canvas/Loading/Percent");
     percent.text = "0%";
     frames(30);  // half a second: 25 physics steps
     EXPECT_NEAR(bar.fill_amount(), 25 * 0.003f, 0.0031f);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "frontend/LevelSelection.h"
-#include "frontend/TransformTweener.h"
 #include "frontend_fixture.h"
-#include "state/PrefsKeys.h"
+#include "game/state/PrefsKeys.h"
+#include "game/ui/TransformTweener.h"
+#include "level_flow/menus/LevelSelection.h"
 
 namespace {
 
@@ -47,12 +47,14 @@ class LevelSelectionTest : public frontend_fixture::FrontEndTest {
   protected:
     LevelSelection& OpenSelection(int entries = 10) {
         Open("LevelSelection", 3, SelectionScene(entries));
-        return Get<LevelSelection>("Selection");
+        return component_at<LevelSelection>("Selection");
     }
     static std::string Entry(int i) { return "Canvas/Strip/Level" + std::to_string(i); }
     static bool Locked(int i) { return Active(Entry(i) + "/Frame/Lock"); }
-    static bool Highlighted(int i) { return Get<TransformTweener>(Entry(i)).enabled(); }
-    static float StripX() { return Get<pt::RectTransform>("Canvas/Strip").anchored_position.x; }
+    static bool Highlighted(int i) { return component_at<TransformTweener>(Entry(i)).enabled(); }
+    static float StripX() {
+        return component_at<pt::RectTransform>("Canvas/Strip").anchored_position.x;
+    }
     // "open" for an open entry, "locked" for a locked one, with a * on highlighted ones.
     static std::string Strip(int entries) {
         std::string s;
@@ -84,9 +86,9 @@ TEST_F(LevelSelectionTest, OpensEveryLevelUpToTheHighestUnlockedHighlightsItAndS
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, c.unlocked);
         pt::prefs::set_int(Keys::TotalCoinsEarned, 330);
         OpenSelection(5);
-        EXPECT_EQ(Get<LevelSelection>("Selection").Levels.size(), 5);
+        EXPECT_EQ(component_at<LevelSelection>("Selection").Levels.size(), 5);
         EXPECT_EQ(Strip(5), c.strip);
-        EXPECT_EQ(Get<pt::Text>("Canvas/Coins").text, "330");
+        EXPECT_EQ(component_at<pt::Text>("Canvas/Coins").text, "330");
         if (c.steps > 0) {
             frames(1);
             EXPECT_EQ(StripX(), 2050) << "the scroll starts at the strip's start";
@@ -95,7 +97,7 @@ TEST_F(LevelSelectionTest, OpensEveryLevelUpToTheHighestUnlockedHighlightsItAndS
             frames(1);
         }
         EXPECT_EQ(StripX(), c.stopsAt);
-        EXPECT_FLOAT_EQ(Get<pt::RectTransform>("Canvas/Strip").anchored_position.y,
+        EXPECT_FLOAT_EQ(component_at<pt::RectTransform>("Canvas/Strip").anchored_position.y,
                         c.steps ? -21.9f : 45.0f);
         frames(30);
         EXPECT_EQ(StripX(), c.stopsAt) << "and stays there";
@@ -105,20 +107,20 @@ TEST_F(LevelSelectionTest, OpensEveryLevelUpToTheHighestUnlockedHighlightsItAndS
 TEST_F(LevelSelectionTest, PickingAnOpenLevelStoresItsIndexAndLoadsTheLevelOnce) {
     pt::prefs::set_int(Keys::TotalLevelsUnlocked, 2);
     OpenSelection();
-    engine_.input().press_button(&Get<pt::Button>(Entry(3)));  // locked: ignored
+    engine_.input().press_button(&component_at<pt::Button>(Entry(3)));  // locked: ignored
     frames(1);
     EXPECT_EQ(Key(Keys::SelectedLevel), -1);
     EXPECT_FALSE(Active("Canvas/Loading"));
 
     // A double tap on one level and a tap on another in the same frame: the first counts.
-    engine_.input().press_button(&Get<pt::Button>(Entry(2)));
-    engine_.input().press_button(&Get<pt::Button>(Entry(2)));
-    engine_.input().press_button(&Get<pt::Button>(Entry(1)));
+    engine_.input().press_button(&component_at<pt::Button>(Entry(2)));
+    engine_.input().press_button(&component_at<pt::Button>(Entry(2)));
+    engine_.input().press_button(&component_at<pt::Button>(Entry(1)));
     frames(1);
     EXPECT_EQ(Key(Keys::SelectedLevel), 2);
     EXPECT_TRUE(Active("Canvas/Loading"));
-    EXPECT_THAT(Get<pt::Text>("Canvas/Loading/Percent").text, ::testing::EndsWith("%"));
-    Get<LevelSelection>("Selection").BackBtn();
+    EXPECT_THAT(component_at<pt::Text>("Canvas/Loading/Percent").text, ::testing::EndsWith("%"));
+    component_at<LevelSelection>("Selection").BackBtn();
     ASSERT_TRUE(ReachScene("Gameplay"));
     frames(5);
     EXPECT_THAT(events(), ElementsAre("GameplayRoot.create"));
@@ -127,7 +129,7 @@ TEST_F(LevelSelectionTest, PickingAnOpenLevelStoresItsIndexAndLoadsTheLevelOnce)
 
 TEST_F(LevelSelectionTest, BackGoesToTheMainMenuWithNothingShown) {
     OpenSelection();
-    LevelSelection& s = Get<LevelSelection>("Selection");
+    LevelSelection& s = component_at<LevelSelection>("Selection");
     s.BackBtn();
     s.BackBtn();
     s.selectLevel(0);
@@ -179,7 +181,7 @@ TEST_F(LevelSelectionTest, ACardForALevelBeyondTheStripIsAFaultAndPicksNothing) 
     pt::prefs::set_int(Keys::TotalLevelsUnlocked, 2);
     Open("LevelSelection", 3, broken);
     expect_error("level 3 has no entry on the level strip (3 entries)");
-    engine_.input().press_button(&Get<pt::Button>(Entry(2)));
+    engine_.input().press_button(&component_at<pt::Button>(Entry(2)));
     frames(1);
     EXPECT_THAT(
         Errors(),
@@ -187,7 +189,7 @@ TEST_F(LevelSelectionTest, ACardForALevelBeyondTheStripIsAFaultAndPicksNothing) 
     EXPECT_EQ(Key(Keys::SelectedLevel), -1) << "nothing was picked";
     EXPECT_FALSE(Active("Canvas/Loading"));
     // The other cards still work.
-    engine_.input().press_button(&Get<pt::Button>(Entry(1)));
+    engine_.input().press_button(&component_at<pt::Button>(Entry(1)));
     frames(1);
     EXPECT_EQ(Key(Keys::SelectedLevel), 1);
 }

@@ -17,7 +17,7 @@ class TestMemoryWatcher : public pt::Behaviour {
         pt::device::on_low_memory(*this, [this] { ++notices; });
     }
 };
-PT_COMPONENT(TestMemoryWatcher)
+OWN_COMPONENT(TestMemoryWatcher)
 
 using LowMemoryTest = pt::testing::EngineTest;
 

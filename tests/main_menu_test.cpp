@@ -9,19 +9,21 @@
 #include <sstream>
 #include <thread>
 
-#include "audio/SoundManager.h"
 #include "engine/device_backend.h"
 #include "engine/settings_store.h"
-#include "frontend/MainMenu_Manager.h"
+#include "game/audio/SoundManager.h"
+#include "game/state/PrefsKeys.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/menus/MainMenu_Manager.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "state/PrefsKeys.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 namespace {
 
@@ -34,7 +36,7 @@ class LoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-PT_COMPONENT(LoadProbe)
+OWN_COMPONENT(LoadProbe)
 
 std::string menu_scene(const std::string& menuFields = "") {
     return R"({"objects": [
@@ -87,14 +89,10 @@ class MainMenuTest : public pt::testing::EngineTest {
         frames(1);
         return menu();
     }
-    static MainMenu_Manager& menu() { return comp<MainMenu_Manager>("Menu"); }
+    static MainMenu_Manager& menu() { return component_at<MainMenu_Manager>("Menu"); }
     static pt::GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
-    template <class T>
-    static T& comp(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     static const std::string& spriteOf(const std::string& path) {
-        return comp<pt::Image>(path).sprite->name();
+        return component_at<pt::Image>(path).sprite->name();
     }
 
     pt::testing::StoreScope store_scope_{engine_};
@@ -105,19 +103,18 @@ TEST_F(MainMenuTest, FirstFrameStartsTheMenu) {
     pt::time::set_scale(0.01f);  // as a paused level may leave it
     MainMenu_Manager& m = open();
     EXPECT_EQ(pt::time::scale(), 1.0f);
-    auto& music = comp<pt::AudioSource>("Sound/Music");
+    auto& music = component_at<pt::AudioSource>("Sound/Music");
     EXPECT_TRUE(music.is_playing());
     ASSERT_NE(music.clip, nullptr);
     EXPECT_EQ(music.clip->name(), "Menu");
     EXPECT_EQ(music.volume, 1.0f);
-    EXPECT_EQ(comp<pt::Text>("Coins").text, "75");
+    EXPECT_EQ(component_at<pt::Text>("Coins").text, "75");
     EXPECT_EQ(pt::log::count("Analytics: Main_menu"), 1u);
     EXPECT_EQ(MainMenu_Manager::mmsh.get(), &m);
 
-    // The daily prize refreshes the coins through mmsh.
-    pt::prefs::set_int(Keys::TotalCoinsEarned, 90);
-    MainMenu_Manager::mmsh->updateCoins();
-    EXPECT_EQ(comp<pt::Text>("Coins").text, "90");
+    // The coin text follows the wallet.
+    StoreScriptHandler::storeScript->setTotalEarnedCoins(90);
+    EXPECT_EQ(component_at<pt::Text>("Coins").text, "90");
 }
 
 TEST_F(MainMenuTest, OnlyAMenuStartingWithoutALiveOneRegisters) {
@@ -144,7 +141,7 @@ TEST_F(MainMenuTest, PanelButtons) {
     m.GotoShop();
     EXPECT_TRUE(obj("Shop").active_self());
     m.PlayButtonClickSound();
-    auto& sfx = comp<pt::AudioSource>("Sound/Sfx");
+    auto& sfx = component_at<pt::AudioSource>("Sound/Sfx");
     EXPECT_TRUE(sfx.is_playing());
     EXPECT_EQ(sfx.clip->name(), "Click");
 
@@ -210,7 +207,7 @@ TEST_F(MainMenuTest, SkyTurnsTwoDegreesPerSecondOfGameTime) {
 
 TEST_F(MainMenuTest, SimulatedFillGrowsEachFrameUntilFull) {
     MainMenu_Manager& m = open(R"("isLoading": true)");
-    auto& bar = comp<pt::Image>("Loading/Bar");
+    auto& bar = component_at<pt::Image>("Loading/Bar");
     EXPECT_NEAR(bar.fill_amount(), 0.006, 1e-5) << "after the first frame";
     frames(9);
     EXPECT_NEAR(bar.fill_amount(), 0.060, 1e-4);
@@ -223,7 +220,7 @@ TEST_F(MainMenuTest, SimulatedFillGrowsEachFrameUntilFull) {
     MainMenu_Manager& idle = open();
     frames(10);
     EXPECT_FALSE(idle.isLoading);
-    EXPECT_EQ(comp<pt::Image>("Loading/Bar").fill_amount(), 0.0f);
+    EXPECT_EQ(component_at<pt::Image>("Loading/Bar").fill_amount(), 0.0f);
 }
 
 TEST_F(MainMenuTest, PlayLoadsTheCharacterStoreOnceBehindTheLoadingPanel) {
@@ -233,7 +230,7 @@ TEST_F(MainMenuTest, PlayLoadsTheCharacterStoreOnceBehindTheLoadingPanel) {
     EXPECT_TRUE(obj("Loading").active_self());
     EXPECT_FALSE(obj("Parrot").active_self());
     EXPECT_FALSE(obj("Butterfly").active_self());
-    EXPECT_EQ(comp<pt::Text>("Loading/Percent").text, "0%");
+    EXPECT_EQ(component_at<pt::Text>("Loading/Percent").text, "0%");
     for (int i = 0; i < 20 && pt::scenes::active_name() != "CharacterStore"; ++i) frames(1);
     EXPECT_EQ(pt::scenes::active_name(), "CharacterStore");
     frames(10);

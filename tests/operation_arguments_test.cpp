@@ -28,7 +28,7 @@ class TestArgsProbe : public pt::Behaviour {
         t.op("place", &TestArgsProbe::place).op("aim", &TestArgsProbe::aim);
     }
 };
-PT_COMPONENT(TestArgsProbe)
+OWN_COMPONENT(TestArgsProbe)
 
 using OperationArgumentsTest = pt::testing::EngineTest;
 

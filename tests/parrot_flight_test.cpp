@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "level_flow/world/ParrotFly.h"
 #include "platform/object.h"
 #include "test_support.h"
-#include "world/ParrotFly.h"
 
 using namespace pt;
 

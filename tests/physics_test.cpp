@@ -37,7 +37,7 @@ class PhysicsTriggerLog : public Behaviour {
                            ")");
     }
 };
-PT_COMPONENT(PhysicsTriggerLog)
+OWN_COMPONENT(PhysicsTriggerLog)
 
 // Writes every collision report it gets as "Self.enter(Other)" and keeps the last one.
 class PhysicsCollisionLog : public Behaviour {
@@ -54,7 +54,7 @@ class PhysicsCollisionLog : public Behaviour {
                            c.collider->game_object().name() + ")");
     }
 };
-PT_COMPONENT(PhysicsCollisionLog)
+OWN_COMPONENT(PhysicsCollisionLog)
 
 // Ends its pair from inside the enter report, in the way `how` says.
 class PhysicsPairEnder : public Behaviour {
@@ -73,7 +73,7 @@ class PhysicsPairEnder : public Behaviour {
         }
     }
 };
-PT_COMPONENT(PhysicsPairEnder)
+OWN_COMPONENT(PhysicsPairEnder)
 
 // Deactivates its own object on entering a trigger.
 class PhysicsShyOnEnter : public Behaviour {
@@ -83,21 +83,21 @@ class PhysicsShyOnEnter : public Behaviour {
         game_object().set_active(false);
     }
 };
-PT_COMPONENT(PhysicsShyOnEnter)
+OWN_COMPONENT(PhysicsShyOnEnter)
 
 // Moves its object half a metre along x in every fixed step.
 class PhysicsPusher : public Behaviour {
   public:
     void fixed_update() override { transform().translate(Vec3(0.5f, 0, 0)); }
 };
-PT_COMPONENT(PhysicsPusher)
+OWN_COMPONENT(PhysicsPusher)
 
 // A scene fault inside a trigger report.
 class PhysicsFaultyOnEnter : public Behaviour {
   public:
     void on_trigger_enter(Collider&) override { scene_fault("the gate has no keeper"); }
 };
-PT_COMPONENT(PhysicsFaultyOnEnter)
+OWN_COMPONENT(PhysicsFaultyOnEnter)
 
 class PhysicsTest : public pt::testing::EngineTest {
   protected:
@@ -698,13 +698,6 @@ TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInCreationOrder) {
     EXPECT_THAT(names(), ElementsAre("Left"));
     physics::overlap_sphere(Vec3(0), 0.25f, found);
     EXPECT_THAT(names(), IsEmpty());
-}
-
-TEST(LayerMask, NamesEachLayerOnceAndLeavesOutNumbersThatAreNoLayer) {
-    static_assert(physics::layer_mask({0}) == 1u);
-    static_assert(physics::layer_mask({8, 9, 8}) == 0x300u);
-    static_assert(physics::layer_mask({31}) == 0x80000000u);
-    static_assert(physics::layer_mask({-1, 32, 40}) == 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "platform/ui.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace pt;
@@ -25,7 +27,7 @@ class KeyWatch : public Behaviour {
             events().push_back(game_object().name() + " saw " + other.game_object().name());
     }
 };
-PT_COMPONENT(KeyWatch)
+OWN_COMPONENT(KeyWatch)
 
 class SceneTest : public pt::testing::EngineTest {
   protected:
@@ -36,10 +38,6 @@ class SceneTest : public pt::testing::EngineTest {
         frames(1);
     }
     static GameObject& obj(const std::string& path) { return pt::testing::object_at(path); }
-    template <class T>
-    static T& comp(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
     static bool active(const std::string& path) { return obj(path).active_in_hierarchy(); }
     void move(const std::string& path, Vec3 to) {
         obj(path).transform().set_position(to);
@@ -73,7 +71,7 @@ class PickUpTest : public SceneTest {
               )" +
              neighbours);
     }
-    PickUp& dog() { return comp<PickUp>("Dog"); }
+    PickUp& dog() { return component_at<PickUp>("Dog"); }
 };
 
 TEST_F(PickUpTest, PicksTheNearestPickableInReachCarriesItAndPutsItDownInFront) {
@@ -86,7 +84,7 @@ TEST_F(PickUpTest, PicksTheNearestPickableInReachCarriesItAndPutsItDownInFront) 
     dog().toggle();
     ASSERT_NE(dog().held(), nullptr);
     EXPECT_EQ(dog().held()->path(), "Dog/Mouth/Near") << "nearest first; unmarked ones never";
-    EXPECT_EQ(comp<Text>("Hud/Status").text, "picked");
+    EXPECT_EQ(component_at<Text>("Hud/Status").text, "picked");
     EXPECT_FALSE(active("Hud/Pick")) << "nothing more while the mouth is full";
     EXPECT_TRUE(active("Hud/Drop"));
 
@@ -98,7 +96,7 @@ TEST_F(PickUpTest, PicksTheNearestPickableInReachCarriesItAndPutsItDownInFront) 
 
     dog().toggle();
     EXPECT_FALSE(dog().holding());
-    EXPECT_EQ(comp<Text>("Hud/Status").text, "dropped");
+    EXPECT_EQ(component_at<Text>("Hud/Status").text, "dropped");
     const Vec3 at = obj("Shelf/Near").transform().position();
     EXPECT_NEAR(at.x, 11, 1e-4) << "drop_distance in front of the dog";
     EXPECT_NEAR(at.z, 0, 1e-4);
@@ -109,7 +107,7 @@ TEST_F(PickUpTest, PicksTheNearestPickableInReachCarriesItAndPutsItDownInFront) 
     EXPECT_FALSE(active("Hud/Pick"));
     dog().toggle();
     EXPECT_FALSE(dog().holding()) << "with nothing in reach a press does nothing";
-    EXPECT_EQ(comp<Text>("Hud/Status").text, "dropped");
+    EXPECT_EQ(component_at<Text>("Hud/Status").text, "dropped");
 }
 
 TEST_F(PickUpTest, CarriedObjectStillEntersTriggerVolumes) {
@@ -166,12 +164,12 @@ TEST_F(ParticlesTest, PlaysForItsDurationInGameTimeLoopsStopsAndClears) {
             {"name": "Looping", "components": [{"type": "ParticleSystem",
               "fields": {"duration": 0.5, "loop": true}}]},
             {"name": "Shown", "active": false, "components": [{"type": "ParticleSystem"}]})");
-    ParticleSystem& once = comp<ParticleSystem>("Once");
-    ParticleSystem& looping = comp<ParticleSystem>("Looping");
+    ParticleSystem& once = component_at<ParticleSystem>("Once");
+    ParticleSystem& looping = component_at<ParticleSystem>("Looping");
     EXPECT_FALSE(once.is_playing());
     EXPECT_TRUE(looping.is_playing()) << "plays on awake unless told otherwise";
     obj("Shown").set_active(true);
-    EXPECT_TRUE(comp<ParticleSystem>("Shown").is_playing()) << "showing an effect plays it";
+    EXPECT_TRUE(component_at<ParticleSystem>("Shown").is_playing()) << "showing an effect plays it";
 
     once.play();
     engine_.run_seconds(0.45);
@@ -207,7 +205,7 @@ TEST_F(ParticlesTest, CollidingParticlesReportTheSolidObjectTheyHitOnTheirLayers
               {"type": "BoxCollider", "fields": {"size": [1, 3, 3]}}]},
             {"name": "Wall", "position": [6, 0, 0], "components": [
               {"type": "BoxCollider", "fields": {"size": [1, 3, 3]}}]})");
-    ParticleSystem& gun = comp<ParticleSystem>("Gun");
+    ParticleSystem& gun = component_at<ParticleSystem>("Gun");
     std::vector<std::string> hits;
     // The handler's owner must be a live component: the gun itself stands in for one.
     gun.particle_collision.add(

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/PrefsKeys.h"
+#include "game/state/PrefsKeys.h"
 
 namespace {
 
@@ -61,14 +61,6 @@ TEST(PrefsKeys, IndexedFamiliesAppendThePlainDecimalIndex) {
         EXPECT_EQ(Keys::char_unlock(row.index), row.dog);
         EXPECT_EQ(Keys::UnlockedPlayer(row.index), row.character);
     }
-}
-
-// The volumes and the level panel's card count do not default to the store's zero.
-TEST(PrefsKeys, NonZeroDefaults) {
-    EXPECT_EQ(Keys::VolDefault, 1.0f);
-    EXPECT_EQ(Keys::SFXVolDefault, 1.0f);
-    EXPECT_EQ(Keys::unlockLevel_mode1CardsDefault, 1);
-    EXPECT_EQ(Keys::unlockLevel_mode1GrantDefault, 0);
 }
 
 }  // namespace

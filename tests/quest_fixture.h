@@ -9,17 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "level/GamePlayUIHandler.h"
-#include "missions/AnimalType.h"
-#include "missions/Quest.h"
-#include "missions/QuestManager.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
 #include "platform/ui.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/quests/AnimalType.h"
+#include "quest_flow/quests/Quest.h"
+#include "quest_flow/quests/QuestManager.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 namespace quest_fixture {
 
@@ -67,7 +69,8 @@ inline std::string GameplayJson(const std::string& quests) {
     "quests": )" +
            quests +
            R"(, "player": "Dog", "Enemy_info": ["Ui/Info/Slot0", "Ui/Info/Slot1", "Ui/Info/Slot2"]}}]},
-  {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog", "respawn_time": 3}}]},
+  {"name": "Respawn", "components": [{"type": "Respawner", "fields": {"player": "Dog", "respawn_time": 3,
+      "on_reset": [{"target": "Quests", "component": "QuestManager", "operation": "OnSceneReset"}]}}]},
   {"name": "Camera", "components": [{"type": "Camera"}]},
   {"name": "Dog", "position": [2, 0, 5], "rotation": [0, 90, 0], "components": [
     {"type": "SphereCollider", "fields": {"radius": 0.4}}, {"type": "AnimalStats"}]},
@@ -183,16 +186,12 @@ class QuestTest : public pt::testing::EngineTest {
     // A kill of the animal of that name under Animals, reported as combat reports it.
     void Kill(const std::string& animal, int times = 1) {
         for (int k = 0; k < times; ++k)
-            QuestManager::ReportKill(Get<AnimalType>("Animals/" + animal));
+            QuestManager::ReportKill(component_at<AnimalType>("Animals/" + animal));
     }
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Active(const std::string& path) { return Find(path).active_in_hierarchy(); }
-    template <class T>
-    T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
-    const std::string& TextOf(const std::string& path) { return Get<pt::Text>(path).text; }
+    const std::string& TextOf(const std::string& path) { return component_at<pt::Text>(path).text; }
     int Key(std::string_view key) { return pt::prefs::get_int(key, -1); }
 
     // Whole frames until `seconds` of real (or scaled game) time have passed.

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 
-#include "audio/SoundManager_Script.h"
 #include "engine/engine.h"
-#include "frontend/Menus_Script_Handler.h"
-#include "level/GamePlayUIHandler.h"
-#include "missions/QuestManager.h"
+#include "game/audio/SoundManager_Script.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "quest_fixture.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/menus/Menus_Script_Handler.h"
+#include "quest_flow/quests/QuestManager.h"
 #include "test_support.h"
 
 namespace {

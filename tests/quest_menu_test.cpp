@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ad_service_fixture.h"
-#include "audio/SoundManager_Script.h"
 #include "engine/device_backend.h"
-#include "frontend/Menus_Script_Handler.h"
+#include "game/audio/SoundManager_Script.h"
+#include "game/services/GoogleAdMobController.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -18,8 +18,10 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
-#include "services/GoogleAdMobController.h"
+#include "quest_flow/menus/Menus_Script_Handler.h"
 #include "test_support.h"
+
+using pt::testing::component_at;
 
 namespace {
 
@@ -31,7 +33,7 @@ class QuestLoadProbe : public pt::Behaviour {
   public:
     void awake() override { events().push_back(game_object().name() + ".create"); }
 };
-PT_COMPONENT(QuestLoadProbe)
+OWN_COMPONENT(QuestLoadProbe)
 
 constexpr int Levels = 5;
 
@@ -104,7 +106,7 @@ class QuestMenuTest : public pt::testing::AdServiceFixture {
         engine_.scenes().load(0, pt::LoadMode::single);
         engine_.scenes().end_of_frame();
         frames(1);
-        return Get<Menus_Script_Handler>("Menu");
+        return component_at<Menus_Script_Handler>("Menu");
     }
     // Which panels show: main, dogs, modes, levels, exit.
     std::vector<bool> Panels() {
@@ -117,7 +119,7 @@ class QuestMenuTest : public pt::testing::AdServiceFixture {
         for (int n = 1; n <= Levels; ++n) {
             const std::string entry = "Canvas/Levels/Level" + std::to_string(n);
             const bool unlocked = !Shown(entry + "/Lock");
-            EXPECT_EQ(Get<pt::Button>(entry).interactable, unlocked) << entry;
+            EXPECT_EQ(component_at<pt::Button>(entry).interactable, unlocked) << entry;
             if (unlocked) open.push_back(n);
         }
         return open;
@@ -130,7 +132,7 @@ class QuestMenuTest : public pt::testing::AdServiceFixture {
         const double until = pt::time::since_start() + s;
         while (pt::time::since_start() < until - 1e-9) frames(1);
     }
-    bool CameraOn() { return Get<pt::Camera>("DogCamera").enabled(); }
+    bool CameraOn() { return component_at<pt::Camera>("DogCamera").enabled(); }
     // Plays the video that is showing to its end: it pays the screen that asked.
     void WatchVideo() {
         ASSERT_TRUE(Video().is_showing());
@@ -141,10 +143,6 @@ class QuestMenuTest : public pt::testing::AdServiceFixture {
 
     pt::GameObject& Find(const std::string& path) { return pt::testing::object_at(path); }
     bool Shown(const std::string& path) { return Find(path).active_self(); }
-    template <class T>
-    T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
 };
 
 TEST_F(QuestMenuTest, ThePanelsLeadFromTheMainMenuToTheDogsModesAndLevelsAndBack) {
@@ -152,8 +150,8 @@ TEST_F(QuestMenuTest, ThePanelsLeadFromTheMainMenuToTheDogsModesAndLevelsAndBack
     EXPECT_EQ(Panels(), (std::vector<bool>{true, false, false, false, false}));
     menu.playButton();
     EXPECT_EQ(Panels(), (std::vector<bool>{false, true, false, false, false}));
-    EXPECT_TRUE(Get<pt::AudioSource>("Sound/Click").is_playing()) << "a click";
-    Get<pt::Camera>("DogCamera").set_enabled(false);
+    EXPECT_TRUE(component_at<pt::AudioSource>("Sound/Click").is_playing()) << "a click";
+    component_at<pt::Camera>("DogCamera").set_enabled(false);
     menu.backButton_Dogselection();
     EXPECT_EQ(Panels(), (std::vector<bool>{true, false, false, false, false}));
     EXPECT_TRUE(CameraOn());
@@ -162,7 +160,7 @@ TEST_F(QuestMenuTest, ThePanelsLeadFromTheMainMenuToTheDogsModesAndLevelsAndBack
     menu.playButton();
     Find("Canvas/Dogs").set_active(false);
     Find("Canvas/Modes").set_active(true);
-    Get<pt::Camera>("DogCamera").set_enabled(false);
+    component_at<pt::Camera>("DogCamera").set_enabled(false);
     menu.backbutton_Modeselection();
     EXPECT_EQ(Panels(), (std::vector<bool>{false, true, false, false, false}));
     EXPECT_TRUE(CameraOn());
@@ -192,7 +190,7 @@ TEST_F(QuestMenuTest, TheBackKeyOpensTheExitDialogueUntilTheLevelPanelHasBeenOpe
     Find("Canvas/Modes").set_active(true);
     menu.Select_Mode1();
     menu.backButton_levelselection();
-    Get<pt::Camera>("DogCamera").set_enabled(false);
+    component_at<pt::Camera>("DogCamera").set_enabled(false);
     BackKey();
     EXPECT_EQ(Panels(), (std::vector<bool>{true, false, true, false, false}));
     EXPECT_TRUE(CameraOn());
@@ -244,7 +242,7 @@ TEST_F(QuestMenuTest, AnOpenLevelStartsTheGameplayAndALockedOneIsIgnored) {
 
     menu.PlayLevel(2);
     EXPECT_TRUE(Shown("Canvas/Loading"));
-    EXPECT_TRUE(Get<pt::AudioSource>("Sound/Click").is_playing());
+    EXPECT_TRUE(component_at<pt::AudioSource>("Sound/Click").is_playing());
     Seconds(2.45);
     EXPECT_EQ(pt::scenes::active_name(), "QuestMenu");
     Seconds(0.1);
@@ -319,10 +317,10 @@ TEST_F(QuestMenuTest, TheSoundToggleMutesAndRestoresEverythingAndTheSkyTurns) {
     Menus_Script_Handler& menu = Boot();
     menu.SoundToggle();
     EXPECT_EQ(pt::audio::listener_volume(), 0.0f);
-    EXPECT_EQ(Get<pt::Image>("Canvas/Main/Sound").sprite->name(), "Off");
+    EXPECT_EQ(component_at<pt::Image>("Canvas/Main/Sound").sprite->name(), "Off");
     menu.SoundToggle();
     EXPECT_EQ(pt::audio::listener_volume(), 1.0f);
-    EXPECT_EQ(Get<pt::Image>("Canvas/Main/Sound").sprite->name(), "On");
+    EXPECT_EQ(component_at<pt::Image>("Canvas/Main/Sound").sprite->name(), "On");
 
     Seconds(2);
     const pt::Material* sky = pt::render::sky_material();

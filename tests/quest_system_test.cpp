@@ -3,16 +3,29 @@
 // dog's death and templates that break the rules.
 #include <gmock/gmock.h>
 
+#include "game/state/PrefsKeys.h"
 #include "platform/animal_stats.h"
 #include "platform/respawner.h"
 #include "quest_fixture.h"
-#include "state/PrefsKeys.h"
 
 namespace {
 using namespace quest_fixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+
+// Called after the quest system by the respawner's hook: what it sees of the reset step.
+class ResetProbe : public pt::Behaviour {
+  public:
+    static inline bool sawSilver = false, sawLine = false, sawEnded = false;
+    void Look() {
+        sawSilver = pt::prefs::get_int(Keys::Rewardsilver, 0) == 1;
+        sawLine = pt::log::lines().back().text == "Called ResetScene";
+        sawEnded = QuestManager::instance->currentQuest->Ended();
+    }
+    static void reflect(pt::TypeBuilder<ResetProbe>& t) { t.op("Look", &ResetProbe::Look); }
+};
+OWN_COMPONENT(ResetProbe)
 
 class QuestSystemTest : public QuestTest {
   protected:
@@ -83,8 +96,8 @@ TEST_F(QuestSystemTest, SlotsShowEachKindsCountAndExtraKillsOfOneKindStillComple
     Kill("Wolf");
     EXPECT_EQ(TextOf("Ui/Info/Killed"), "1");
     EXPECT_EQ(TextOf("Ui/Info/Percentage"), "Quest Completed 33.3%");
-    EXPECT_NEAR(Get<pt::Image>("Ui/Info/Bar").fill_amount(), 1.0f / 3, 1e-6);
-    EXPECT_EQ(Get<pt::Image>("Ui/Info/Slot0").sprite->name(), "Icon");
+    EXPECT_NEAR(component_at<pt::Image>("Ui/Info/Bar").fill_amount(), 1.0f / 3, 1e-6);
+    EXPECT_EQ(component_at<pt::Image>("Ui/Info/Slot0").sprite->name(), "Icon");
     EXPECT_EQ(TextOf("Ui/Info/Slot0/Required"), "2");
     EXPECT_EQ(TextOf("Ui/Info/Slot0/Killed"), "1");
     EXPECT_EQ(TextOf("Ui/Info/Slot1/Required"), "1");
@@ -246,8 +259,8 @@ TEST_F(QuestSystemTest, ObjectiveBannerThenInfoAndTheFadeRunInGameTime) {
 TEST_F(QuestSystemTest, DeathResetsTheSceneOnceAndTheSameTemplateRestartsAndPaysSilver) {
     Play();
     Kill("Wolf");
-    pt::Respawner& respawner = Get<pt::Respawner>("Respawn");
-    Get<pt::AnimalStats>("Dog").damage(1000);
+    pt::Respawner& respawner = component_at<pt::Respawner>("Respawn");
+    component_at<pt::AnimalStats>("Dog").damage(1000);
     respawner.on_character_dead();  // more reports of the same death
     respawner.on_character_dead();
     GameSeconds(2.9);
@@ -277,20 +290,18 @@ TEST_F(QuestSystemTest, DeathResetsTheSceneOnceAndTheSameTemplateRestartsAndPays
 
 TEST_F(QuestSystemTest, TheResetStepSetsSilverLogsThenAbandonsTheQuestInThatOrder) {
     Play();
-    frames(1);  // the quest system listens from the first frame
-    pt::Respawner& respawner = Get<pt::Respawner>("Respawn");
-    // A listener after the quest system's sees its whole step done.
-    bool sawSilver = false, sawLine = false, sawEnded = false;
-    respawner.scene_reset.add(Get<pt::Camera>("Camera").id(), "after", [&](pt::Respawner&) {
-        sawSilver = pt::prefs::get_int(Keys::Rewardsilver, 0) == 1;
-        sawLine = pt::log::lines().back().text == "Called ResetScene";
-        sawEnded = QuestManager::instance->currentQuest->Ended();
-    });
+    pt::Respawner& respawner = component_at<pt::Respawner>("Respawn");
+    // The quest system's call comes first in the respawner's hook: a call the scene wires
+    // after it sees its whole step done.
+    pt::GameObject& probe = Find("Camera");
+    probe.add_component<ResetProbe>();
+    respawner.on_reset.add(
+        {&probe, &pt::type_of<ResetProbe>(), pt::type_of<ResetProbe>().find_op("Look"), {}});
     pt::Ref<Quest> quest = Manager().currentQuest;
     respawner.reset_scene();
-    EXPECT_TRUE(sawSilver);
-    EXPECT_TRUE(sawLine);
-    EXPECT_TRUE(sawEnded);
+    EXPECT_TRUE(ResetProbe::sawSilver);
+    EXPECT_TRUE(ResetProbe::sawLine);
+    EXPECT_TRUE(ResetProbe::sawEnded);
     EXPECT_TRUE(quest->Ended());
     Kill("Wolf");
     EXPECT_EQ(quest->KillsCounted(), 0) << "an abandoned quest counts nothing";

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "combat/Patrol.h"
 #include "engine/engine.h"
 #include "engine/log_tap.h"
 #include "engine/scene_manager.h"
 #include "engine/template_store.h"
-#include "level/GamePlayUIHandler.h"
-#include "missions/AnimalType.h"
-#include "missions/Quest.h"
-#include "missions/QuestManager.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/joystick.h"
@@ -25,6 +20,11 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/store.h"
+#include "quest_flow/combat/Patrol.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/quests/AnimalType.h"
+#include "quest_flow/quests/Quest.h"
+#include "quest_flow/quests/QuestManager.h"
 #include "test_support.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_F(QuestWorldTest, TheDogCanWalkToEveryAnimalOfEveryQuest) {
 
     NavMeshPath path;
     for (const auto& [what, at] : places) {
-        agent->CalculatePath(at, path);
+        agent->calculate_path(at, path);
         EXPECT_EQ(path.status(), NavPathStatus::complete) << what << " is out of the dog's way";
     }
 }

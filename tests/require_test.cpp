@@ -21,7 +21,7 @@ class RequireHolder : public pt::Behaviour {
         t.field("target", &RequireHolder::target);
     }
 };
-PT_COMPONENT(RequireHolder)
+OWN_COMPONENT(RequireHolder)
 
 // Follows the holder's reference, by way of the holder's static instance.
 class RequireReader : public pt::Behaviour {
@@ -35,7 +35,7 @@ class RequireReader : public pt::Behaviour {
     }
     static void reflect(pt::TypeBuilder<RequireReader>& t) { t.field("own", &RequireReader::own); }
 };
-PT_COMPONENT(RequireReader)
+OWN_COMPONENT(RequireReader)
 
 class RequireTest : public pt::testing::EngineTest {
   protected:

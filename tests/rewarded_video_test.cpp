@@ -6,12 +6,12 @@
 #include <string>
 
 #include "ad_service_fixture.h"
+#include "game/services/ConsentScript.h"
+#include "game/services/GoogleAdMobController.h"
+#include "game/services/RewardedVideoListenrer.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/ads.h"
 #include "platform/store.h"
-#include "services/ConsentScript.h"
-#include "services/GoogleAdMobController.h"
-#include "services/RewardedVideoListenrer.h"
-#include "state/PrefsKeys.h"
 
 namespace pt::testing {
 namespace {
@@ -24,11 +24,11 @@ class VideoOfferScreen : public Behaviour, public RewardedVideoListenrer {
     int rewards = 0;
     void RewardedVideoComplete() override { ++rewards; }
 };
-PT_COMPONENT(VideoOfferScreen)
+OWN_COMPONENT(VideoOfferScreen)
 
 // A component that asks without being a listener.
 class PlainScreen : public Behaviour {};
-PT_COMPONENT(PlainScreen)
+OWN_COMPONENT(PlainScreen)
 
 const std::string kRequesting = "Requesting Rewarded Ad.";
 const std::string kLoaded = "AdmobMediationManager::HandleRewardBasedVideoLoaded event received";

@@ -105,9 +105,9 @@ class TestLoadProbe : public pt::Behaviour {
     }
 };
 
-PT_COMPONENT(TestLoadTarget)
-PT_COMPONENT(TestLoadLoudTarget)
-PT_COMPONENT(TestLoadProbe)
+OWN_COMPONENT(TestLoadTarget)
+OWN_COMPONENT(TestLoadLoudTarget)
+OWN_COMPONENT(TestLoadProbe)
 
 class SceneFileTest : public pt::testing::EngineTest {
   protected:

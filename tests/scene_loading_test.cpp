@@ -23,7 +23,7 @@ class SceneProbe : public Behaviour {
     void start() override { events().push_back(n() + ".first"); }
     void on_destroy() override { events().push_back(n() + ".destroy"); }
 };
-PT_COMPONENT(SceneProbe)
+OWN_COMPONENT(SceneProbe)
 
 class Loader : public Behaviour {
   public:
@@ -49,7 +49,7 @@ class Loader : public Behaviour {
         finished = true;
     }
 };
-PT_COMPONENT(Loader)
+OWN_COMPONENT(Loader)
 
 std::string scene_with(const std::string& root, const std::string& child) {
     return R"({"objects": [{"name": ")" + root +
@@ -214,7 +214,7 @@ class LoadingRespawner : public Behaviour {
         instantiate(game_object());
     }
 };
-PT_COMPONENT(LoadingRespawner)
+OWN_COMPONENT(LoadingRespawner)
 
 struct RemovalCase {
     const char* name;
@@ -289,13 +289,13 @@ TEST_P(RemovalTest, ObjectsMadeWhileASceneIsRemovedGoToASceneThatStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DestructionCallSpawns, RemovalTest, ::testing::ValuesIn(removal_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class LoadingAddsExtra : public Behaviour {
   public:
     void awake() override { scenes::load("Extra", LoadMode::additive); }
 };
-PT_COMPONENT(LoadingAddsExtra)
+OWN_COMPONENT(LoadingAddsExtra)
 
 TEST_F(SceneLoadingTest, OfTwoSingleLoadsInOneFrameOnlyTheLastIsBuilt) {
     write_content("scenes/q.json", R"({"objects": [{"name": "Q", "components": [

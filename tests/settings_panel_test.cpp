@@ -5,15 +5,15 @@
 
 #include <optional>
 
-#include "audio/SoundManager.h"
 #include "engine/screen_state.h"
-#include "frontend/MainMenu_Manager.h"
-#include "frontend/SettingsPanel.h"
+#include "game/audio/SoundManager.h"
+#include "game/state/PrefsKeys.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/menus/MainMenu_Manager.h"
+#include "level_flow/menus/SettingsPanel.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/store.h"
-#include "state/PrefsKeys.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
 
 namespace {

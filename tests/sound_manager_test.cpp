@@ -1,15 +1,15 @@
 // Both sound managers, in small scenes on the headless sound backend.
 #include <gmock/gmock.h>
 
-#include "audio/SoundManager.h"
-#include "audio/SoundManager_Script.h"
 #include "engine/audio_backend.h"
 #include "engine/settings_store.h"
+#include "game/audio/SoundManager.h"
+#include "game/audio/SoundManager_Script.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/audio.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
 #include "platform/store.h"
-#include "state/PrefsKeys.h"
 #include "test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "frontend/LoadProgress.h"
-#include "frontend/Splash.h"
+#include "level_flow/menus/LoadProgress.h"
+#include "level_flow/menus/Splash.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/ui.h"

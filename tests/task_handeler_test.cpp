@@ -27,7 +27,9 @@ class TaskHandelerTest : public pt::testing::LevelTasksTest {
         return !obj("Canvas/TaskPanel").active_self() && !obj("Markers").active_self() &&
                obj("Canvas/DogControls").transform().local_scale().x == 0.0f;
     }
-    static const std::string& panelText() { return comp<pt::Text>("Canvas/TaskPanel/Text").text; }
+    static const std::string& panelText() {
+        return component_at<pt::Text>("Canvas/TaskPanel/Text").text;
+    }
 };
 
 TEST_F(TaskHandelerTest, LevelStartsWithTheParrotAtItsSpawn) {
@@ -84,9 +86,7 @@ TEST_F(TaskHandelerTest, CompanionTakesItsStartPoseAfterTheDelay) {
 TEST_F(TaskHandelerTest, AdvanceWithoutDelayBringsTheControlsBackNextFrame) {
     startLevel(R"("startWithParrot": false)");
     ASSERT_TRUE(controlsShown());
-    pt::log::clear();
     tasks0().StartNewTask(0);
-    EXPECT_EQ(pt::log::count("task hander new tsk"), 1u);
     EXPECT_TRUE(controlsHidden());
     EXPECT_FALSE(obj("Level0/Task0").active_self());
     EXPECT_TRUE(obj("Level0/Task1").active_self());

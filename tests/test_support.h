@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/log_tap.h"
 #include "engine/settings_store.h"
+#include "own_component.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

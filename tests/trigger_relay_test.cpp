@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "gameplay_fixture.h"
-#include "missions/Targets.h"
+#include "level_flow/tasks/Targets.h"
 #include "platform/physics.h"
 #include "platform/timeline.h"
 
@@ -59,7 +59,7 @@ TEST_F(TriggerRelayTest, OnlyTheKindNamedExactlyFiresAndOtherVisitorsLeaveItArme
         if (kind != "Player") pass_through("Dog");
         seconds(0.1);
         EXPECT_THAT(labels(), IsEmpty()) << "a lower-case tag or another kind never matches";
-        EXPECT_TRUE(comp<Collider>("Gate").enabled()) << "the relay is still armed";
+        EXPECT_TRUE(component_at<Collider>("Gate").enabled()) << "the relay is still armed";
 
         pass_through(kind == "Player" ? "Dog" : "V" + kind);
         seconds(0.1);
@@ -116,7 +116,7 @@ TEST_F(TriggerRelayTest, FiresOnceItsColliderGoesOffAndDestroyingItCancelsWhatIs
               {"type": "Targets", "fields": {"delay": 1, "OntriggerEnter": [)" +
               probe_call_text("second gate") + "]}}]}");
     pass_through("Dog");
-    EXPECT_FALSE(comp<Collider>("Gate").enabled());
+    EXPECT_FALSE(component_at<Collider>("Gate").enabled());
     pass_through("Dog");
     seconds(1.2);
     EXPECT_THAT(labels(), ElementsAre("first")) << "the second pass finds the gate closed";
@@ -138,12 +138,12 @@ TEST_F(TriggerRelayTest, FadeWithoutALevelManagerIsReportedAndTheRestOfTheArriva
     seconds(0.3);
     EXPECT_EQ(errors_mentioning("field \"fadeScreen\": no LevelManager"), 1u);
     EXPECT_THAT(labels(), ElementsAre("first+done"));
-    EXPECT_FALSE(comp<Collider>("Gate").enabled());
+    EXPECT_FALSE(component_at<Collider>("Gate").enabled());
 
     // With the manager there, the arrival plays its fade.
     load_with(gate(R"("fadeScreen": true)"));
     pass_through("Dog");
-    EXPECT_TRUE(comp<TimelinePlayer>("Fade").playing());
+    EXPECT_TRUE(component_at<TimelinePlayer>("Fade").playing());
     EXPECT_EQ(errors_mentioning("fadeScreen"), 1u);
 }
 

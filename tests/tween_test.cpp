@@ -33,7 +33,7 @@ class TestTweenMaker : public pt::Behaviour {
         tween::delayed_call(1, [this] { ++calls; });
     }
 };
-PT_COMPONENT(TestTweenMaker)
+OWN_COMPONENT(TestTweenMaker)
 
 // What a tweener component keeps in a scene file.
 class TestTweenSettings : public pt::Behaviour {
@@ -47,7 +47,7 @@ class TestTweenSettings : public pt::Behaviour {
             .field("rotate_mode", &TestTweenSettings::rotate_mode);
     }
 };
-PT_COMPONENT(TestTweenSettings)
+OWN_COMPONENT(TestTweenSettings)
 
 class TweenTest : public pt::testing::EngineTest {
   protected:

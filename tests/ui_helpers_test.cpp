@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/screen_state.h"
-#include "frontend/ImageAnimator.h"
-#include "frontend/NotEnough.h"
-#include "frontend/RectTweener.h"
-#include "frontend/SafeAera.h"
-#include "frontend/TransformTweener.h"
+#include "game/ui/ImageAnimator.h"
+#include "game/ui/NotEnough.h"
+#include "game/ui/RectTweener.h"
+#include "game/ui/SafeAera.h"
+#include "game/ui/TransformTweener.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/math.h"
@@ -22,6 +22,8 @@
 #include "platform/ui.h"
 #include "test_support.h"
 
+using pt::testing::component_at;
+
 namespace {
 
 // Counts the calls an event hook makes to it.
@@ -31,7 +33,7 @@ class HookCounter : public pt::Behaviour {
     void Count() { ++calls; }
     static void reflect(pt::TypeBuilder<HookCounter>& t) { t.op("Count", &HookCounter::Count); }
 };
-PT_COMPONENT(HookCounter)
+OWN_COMPONENT(HookCounter)
 
 class UiHelpersTest : public pt::testing::EngineTest {
   protected:
@@ -50,10 +52,6 @@ class UiHelpersTest : public pt::testing::EngineTest {
     // Real seconds in frames of 1/60 s, whatever the time scale.
     void Real(double seconds) { engine_.run_seconds(seconds - 1e-9); }
     static pt::GameObject& Obj(const std::string& path) { return pt::testing::object_at(path); }
-    template <class T>
-    static T& Get(const std::string& path) {
-        return pt::testing::component_at<T>(path);
-    }
 };
 
 // A panel with a RectTweener of the given fields (JSON members) and a sound of its own.
@@ -103,7 +101,7 @@ TEST_F(UiHelpersTest, RectTweenerPlaysInRealTimeAfterItsDelayEvenWhilePaused) {
         pt::time::set_scale(0.01f);  // the panel opens over a paused game
         Obj("Panel").set_active(true);
         pt::GameObject& panel = Obj("Panel");
-        auto& sound = Get<pt::AudioSource>("Panel");
+        auto& sound = component_at<pt::AudioSource>("Panel");
 
         Real(1.9);
         EXPECT_NE(c.read(panel), 10.0f) << "nothing moves during the delay";
@@ -121,7 +119,7 @@ TEST_F(UiHelpersTest, RectTweenerPlaysInRealTimeAfterItsDelayEvenWhilePaused) {
 TEST_F(UiHelpersTest, RectTweenerShownAgainStartsOverAndLoopsNeverSound) {
     Open(Panel(R"("tweenType": "Position", "delay": 1, "duration": 2, "isSound": true,
         "startVector": [0, 0, 0], "endVector": [100, 0, 0])"));
-    auto& rect = Get<pt::RectTransform>("Panel");
+    auto& rect = component_at<pt::RectTransform>("Panel");
     Real(0.5);
     Obj("Panel").set_active(false);
     Obj("Panel").set_active(true);
@@ -137,16 +135,16 @@ TEST_F(UiHelpersTest, RectTweenerShownAgainStartsOverAndLoopsNeverSound) {
     EXPECT_LT(rect.anchored_position.x, 5.0f);
     Real(2.0);
     EXPECT_NEAR(rect.anchored_position.x, 100.0f, 1e-3f);
-    EXPECT_TRUE(Get<pt::AudioSource>("Panel").is_playing());
+    EXPECT_TRUE(component_at<pt::AudioSource>("Panel").is_playing());
 
     // Looping back and forth: it returns towards the start and never completes.
     Open(Panel(R"("tweenType": "Position", "duration": 1, "isSound": true, "isLoop": true,
         "loopType": "yoyo", "startVector": [0, 0, 0], "endVector": [100, 0, 0])"));
-    auto& looping = Get<pt::RectTransform>("Panel");
+    auto& looping = component_at<pt::RectTransform>("Panel");
     Real(1.5);
     EXPECT_NEAR(looping.anchored_position.x, 50.0f, 2.0f);
     Real(5.0);
-    EXPECT_FALSE(Get<pt::AudioSource>("Panel").is_playing());
+    EXPECT_FALSE(component_at<pt::AudioSource>("Panel").is_playing());
     EXPECT_EQ(pt::tween::active_count(), 1);
 }
 
@@ -196,24 +194,24 @@ TEST_F(UiHelpersTest, TransformTweenerPlaysEachKindAndCallsItsHookOnce) {
         EXPECT_NEAR(c.read(prop), c.half, 0.5f);
         Real(1.1);
         EXPECT_NEAR(c.read(prop), 30.0f, 1e-3f);
-        EXPECT_EQ(Get<HookCounter>("Counter").calls, 1);
+        EXPECT_EQ(component_at<HookCounter>("Counter").calls, 1);
         Real(3);
-        EXPECT_EQ(Get<HookCounter>("Counter").calls, 1);
+        EXPECT_EQ(component_at<HookCounter>("Counter").calls, 1);
     }
 }
 
 TEST_F(UiHelpersTest, TransformTweenerOfNoDurationJumpsAfterItsDelayAndLoopsNeverComplete) {
     Open(Prop(R"("tweenType": "Position", "delay": 1, "endVector": [0, 4, 0])", false));
-    auto& tweener = Get<TransformTweener>("Prop");
+    auto& tweener = component_at<TransformTweener>("Prop");
     EXPECT_EQ(Obj("Prop").transform().local_position().y, 5.0f) << "disabled: nothing yet";
     tweener.set_enabled(true);  // how the level selection highlights an entry
     frames(1);
     EXPECT_EQ(Obj("Prop").transform().local_position().y, 0.0f) << "startVector at once";
     Real(0.95);
-    EXPECT_EQ(Get<HookCounter>("Counter").calls, 0);
+    EXPECT_EQ(component_at<HookCounter>("Counter").calls, 0);
     Real(0.1);
     EXPECT_EQ(Obj("Prop").transform().local_position().y, 4.0f);
-    EXPECT_EQ(Get<HookCounter>("Counter").calls, 1);
+    EXPECT_EQ(component_at<HookCounter>("Counter").calls, 1);
 
     Open(Prop(R"("tweenType": "Scale", "isLoop": true, "duration": 1,
         "startVector": [1, 1, 1], "endVector": [2, 2, 2])"));
@@ -222,7 +220,7 @@ TEST_F(UiHelpersTest, TransformTweenerOfNoDurationJumpsAfterItsDelayAndLoopsNeve
     Real(0.15);
     EXPECT_LT(Obj("Prop").transform().local_scale().x, 1.3f) << "restarts from the start";
     Real(5);
-    EXPECT_EQ(Get<HookCounter>("Counter").calls, 0);
+    EXPECT_EQ(component_at<HookCounter>("Counter").calls, 0);
 
     // Shown again: the running loop is killed, not stacked.
     Obj("Prop").set_active(false);
@@ -233,7 +231,7 @@ TEST_F(UiHelpersTest, TransformTweenerOfNoDurationJumpsAfterItsDelayAndLoopsNeve
 TEST_F(UiHelpersTest, FlipBookShowsEachFrameForItsDelayInGameTime) {
     Open(R"({"name": "Bird", "components": [{"type": "Image"},
         {"type": "ImageAnimator", "fields": {"delay": 0.5, "images": ["F0", "F1", "F2"]}}]})");
-    auto& image = Get<pt::Image>("Bird");
+    auto& image = component_at<pt::Image>("Bird");
     auto shown = [&] { return image.sprite ? image.sprite->name() : std::string("none"); };
     std::string seen;
     for (int step = 0; step < 5; ++step) {
@@ -286,7 +284,7 @@ TEST_F(UiHelpersTest, SafeAreaAnchorsFollowTheScreensCutOutsEveryFrame) {
         {"name": "Safe", "components": [{"type": "RectTransform", "fields": {
           "anchor_min": [0.3, 0.3], "anchor_max": [0.4, 0.4], "size_delta": [0, 0]}},
           {"type": "SafeAera"}]}]})");
-    auto& rect = Get<pt::RectTransform>("Canvas/Safe");
+    auto& rect = component_at<pt::RectTransform>("Canvas/Safe");
     auto anchors = [&] {
         return std::to_string(rect.anchor_min.x) + " " + std::to_string(rect.anchor_min.y) + " " +
                std::to_string(rect.anchor_max.x) + " " + std::to_string(rect.anchor_max.y);

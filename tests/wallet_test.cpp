@@ -3,18 +3,18 @@
 
 #include <climits>
 
-#include "audio/SoundManager.h"
 #include "engine/settings_store.h"
-#include "frontend/MainMenu_Manager.h"
+#include "game/audio/SoundManager.h"
+#include "game/state/CoinMath.h"
+#include "game/state/DailyPrizeHandler.h"
+#include "game/state/PrefsKeys.h"
+#include "game/state/StoreScriptHandler.h"
+#include "level_flow/menus/MainMenu_Manager.h"
 #include "platform/daily_rewards.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/ui.h"
-#include "state/CoinMath.h"
-#include "state/DailyPrizeHandler.h"
-#include "state/PrefsKeys.h"
-#include "state/StoreScriptHandler.h"
 #include "test_support.h"
 
 namespace {

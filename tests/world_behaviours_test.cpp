@@ -6,7 +6,10 @@
 
 #include <string>
 
-#include "level/LevelManager.h"
+#include "game/world/Rotate.h"
+#include "level_flow/play/LevelManager.h"
+#include "level_flow/world/LoadScene.h"
+#include "level_flow/world/changeController.h"
 #include "platform/animator.h"
 #include "platform/camera_rig.h"
 #include "platform/light_probes.h"
@@ -17,9 +20,6 @@
 #include "platform/time.h"
 #include "platform/ui.h"
 #include "test_support.h"
-#include "world/LoadScene.h"
-#include "world/Rotate.h"
-#include "world/changeController.h"
 
 using namespace pt;
 
@@ -33,7 +33,7 @@ class WorldTestToucher : public Behaviour {
         if (touched_at < 0) touched_at = time::since_start();
     }
 };
-PT_COMPONENT(WorldTestToucher)
+OWN_COMPONENT(WorldTestToucher)
 
 class WorldBehavioursTest : public pt::testing::EngineTest {
   protected:

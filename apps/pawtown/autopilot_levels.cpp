@@ -6,17 +6,17 @@
 
 #include "autopilot.h"
 #include "engine/engine.h"
-#include "level/GameplayScript_Handler.h"
-#include "level/LevelManager.h"
-#include "missions/TaskHandeler.h"
+#include "game/state/PrefsKeys.h"
+#include "level_flow/play/GameplayScript_Handler.h"
+#include "level_flow/play/LevelManager.h"
+#include "level_flow/tasks/TaskHandeler.h"
+#include "level_flow/world/CookiesCounter.h"
+#include "level_flow/world/RavenTrigger.h"
+#include "level_flow/world/RingCounter.h"
 #include "platform/animal_controller.h"
 #include "platform/input.h"
 #include "platform/pickup.h"
 #include "platform/ui.h"
-#include "state/PrefsKeys.h"
-#include "world/CookiesCounter.h"
-#include "world/RavenTrigger.h"
-#include "world/RingCounter.h"
 
 namespace pt::autopilot {
 namespace {

@@ -12,14 +12,14 @@
 
 #include "autopilot.h"
 #include "engine/engine.h"
-#include "frontend/Dog_Selection.h"
-#include "frontend/LevelSelection.h"
-#include "frontend/MainMenu_Manager.h"
-#include "frontend/Menus_Script_Handler.h"
-#include "frontend/SelectionStoreHandler.h"
-#include "frontend/Splash.h"
-#include "level/GameplayScript_Handler.h"
+#include "level_flow/menus/LevelSelection.h"
+#include "level_flow/menus/MainMenu_Manager.h"
+#include "level_flow/menus/Splash.h"
+#include "level_flow/play/GameplayScript_Handler.h"
+#include "level_flow/store/SelectionStoreHandler.h"
 #include "platform/ui.h"
+#include "quest_flow/menus/Dog_Selection.h"
+#include "quest_flow/menus/Menus_Script_Handler.h"
 
 namespace pt::autopilot {
 namespace {

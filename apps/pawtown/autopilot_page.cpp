@@ -4,8 +4,8 @@
 // its own runs.
 #include "autopilot.h"
 #include "engine/engine.h"
-#include "level/GameplayScript_Handler.h"
-#include "state/PrefsKeys.h"
+#include "game/state/PrefsKeys.h"
+#include "level_flow/play/GameplayScript_Handler.h"
 
 namespace pt::autopilot {
 

@@ -6,12 +6,12 @@
 
 #include "autopilot.h"
 #include "engine/engine.h"
-#include "level/GamePlayUIHandler.h"
-#include "missions/Quest.h"
-#include "missions/QuestManager.h"
+#include "game/state/PrefsKeys.h"
 #include "platform/animal_controller.h"
 #include "platform/joystick.h"
-#include "state/PrefsKeys.h"
+#include "quest_flow/hud/GamePlayUIHandler.h"
+#include "quest_flow/quests/Quest.h"
+#include "quest_flow/quests/QuestManager.h"
 
 namespace pt::autopilot {
 namespace {

@@ -3,8 +3,9 @@
 // (flows/*.json) is booted on its own in a fresh headless engine and must come up without an
 // error line; every template must load; every picture and mesh an asset
 // list names must be there; every tag a trigger waits for must be carried by some object, and
-// every streamed section must be a scene of its build list; and no hook may be aimed at an
-// object that removes itself when its scene is entered on the way through the flow. Each
+// every streamed section must be a scene of its build list; a scene of quests must reset them
+// from its respawner's hook; and no hook may be aimed at an object that removes itself when its
+// scene is entered on the way through the flow. Each
 // problem is one line naming the file, the object and the field; the exit status is 1 when
 // there is any.
 #include <stdlib.h>
@@ -395,13 +396,15 @@ class Lint {
         return f->codec->save(f->address(fresh.get()));
     }
 
-    // Tags and scene names that components of the file wait for.
+    // Tags and scene names that components of the file wait for, and the quests' reset.
     void check_named(const fs::path& file, const json& doc, const Flow& flow) {
         if (!doc.is_object() || !doc.contains("objects")) return;
         struct Item {
             const json* object;
             std::string path;
         };
+        std::vector<Item> respawners;
+        bool has_quests = false;
         std::vector<Item> todo;
         for (auto it = doc["objects"].rbegin(); it != doc["objects"].rend(); ++it)
             todo.push_back({&*it, it->value("name", "")});
@@ -411,11 +414,33 @@ class Lint {
             const json& o = *item.object;
             if (auto components = o.find("components");
                 components != o.end() && components->is_array())
-                for (const json& c : *components) check_component(file, item.path, c, flow);
+                for (const json& c : *components) {
+                    check_component(file, item.path, c, flow);
+                    const std::string type = c.value("type", "");
+                    has_quests = has_quests || type == "QuestManager";
+                    if (type == "Respawner") respawners.push_back({&c, item.path});
+                }
             if (auto children = o.find("children"); children != o.end() && children->is_array())
                 for (auto it = children->rbegin(); it != children->rend(); ++it)
                     todo.push_back({&*it, item.path + "/" + it->value("name", "")});
         }
+        if (has_quests)
+            for (const Item& r : respawners) check_quest_reset(file, r.path, *r.object);
+    }
+
+    // In a scene of quests the dog's death abandons the quest in progress and makes the next
+    // one pay silver, through the respawner's reset hook; without the call the death changes
+    // nothing of the quests.
+    void check_quest_reset(const fs::path& file, const std::string& path, const json& respawner) {
+        const json calls = field_value(respawner, "Respawner", "on_reset");
+        if (calls.is_array())
+            for (const json& call : calls)
+                if (call.is_object() && call.value("component", "") == "QuestManager" &&
+                    call.value("operation", "") == "OnSceneReset")
+                    return;
+        problem(shown(file) + ": object \"" + path +
+                "\", component Respawner, field \"on_reset\": the scene has a QuestManager, but "
+                "no call of its OnSceneReset, so the dog's death would not reset the quests");
     }
 
     void check_component(const fs::path& file, const std::string& path, const json& c,

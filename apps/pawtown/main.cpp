@@ -1,10 +1,13 @@
-// pawtown: the game and its tools, one executable.
+// pawtown-game: the game and its tools, one executable, started by its launcher pawtown
+// (apps/launcher/launcher.c).
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "commands.h"
 #include "engine/device_backend.h"
+#include "level_flow/components.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ void take_signals_early(int argc, char** argv, char**) {
     const std::string_view command = argc > 1 && argv[1] ? argv[1] : "";
     const bool game = command == "play" || command == "run";
     pt::engine::watch_signals(game, game || command == "autopilot" || command == "scenario");
+    pt::engine::let_held_signals_through();
 }
 
 // The loader calls what this section lists before every other initialiser.
@@ -50,6 +54,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    // Every command may load scenes of either flow.
+    register_level_flow_components();
+    register_quest_flow_components();
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     if (command == "play") return play_command(args);

@@ -30,9 +30,11 @@
 #include "engine/screen_state.h"
 #include "engine/settings_store.h"
 #include "engine/window/window.h"
+#include "level_flow/components.h"
 #include "platform/event_hook.h"
 #include "platform/log.h"
 #include "platform/ui.h"
+#include "quest_flow/components.h"
 
 namespace {
 
@@ -184,6 +186,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pawtown_scene() {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The page plays both flows' scenes.
+    register_level_flow_components();
+    register_quest_flow_components();
     pt::log::set_echo(true);
     pt::log::keep_recent(4096);
     const PageOptions o = read_options(argc, argv);

@@ -1,7 +1,3 @@
 #include "platform/activation.h"
 
-namespace pt {
-
-PT_COMPONENT(Activation)
-
-}  // namespace pt
+namespace pt {}  // namespace pt

@@ -38,8 +38,6 @@ Text& label(World& w, GameObject& o, std::string text, Color color) {
 
 }  // namespace
 
-PT_COMPONENT(AdVideoPanel)
-
 void AdVideoPanel::reflect(TypeBuilder<AdVideoPanel>& t) {
     t.field("seconds_left", &AdVideoPanel::seconds_left)
         .field("countdown", &AdVideoPanel::countdown)

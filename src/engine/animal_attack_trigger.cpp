@@ -78,6 +78,4 @@ void AttackTrigger::reflect(TypeBuilder<AttackTrigger>& t) {
         .op("apply_damage", &AttackTrigger::apply_damage);
 }
 
-PT_COMPONENT(AttackTrigger)
-
 }  // namespace pt

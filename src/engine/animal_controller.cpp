@@ -305,6 +305,4 @@ void AnimalController::reflect(TypeBuilder<AnimalController>& t) {
         .op("stop", &AnimalController::stop);
 }
 
-PT_COMPONENT(AnimalController)
-
 }  // namespace pt

@@ -416,6 +416,5 @@ void AnimalPose::reflect(TypeBuilder<AnimalPose>& t) {
         .op("set_look_at", &AnimalPose::set_look_at);
 }
 
-PT_COMPONENT(AnimalPose)
 
 }  // namespace pt

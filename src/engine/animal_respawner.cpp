@@ -80,6 +80,4 @@ void Respawner::reflect(TypeBuilder<Respawner>& t) {
         .op("reset_scene", &Respawner::reset_scene);
 }
 
-PT_COMPONENT(Respawner)
-
 }  // namespace pt

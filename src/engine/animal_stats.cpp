@@ -95,6 +95,4 @@ void AnimalStats::reflect(TypeBuilder<AnimalStats>& t) {
         .op("restore", &AnimalStats::restore);
 }
 
-PT_COMPONENT(AnimalStats)
-
 }  // namespace pt

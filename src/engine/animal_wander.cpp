@@ -56,6 +56,4 @@ void AnimalWander::reflect(TypeBuilder<AnimalWander>& t) {
         .field("rest_time_max", &AnimalWander::rest_time_max);
 }
 
-PT_COMPONENT(AnimalWander)
-
 }  // namespace pt

@@ -49,6 +49,4 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
         .op("set_trigger", &Animator::set_trigger);
 }
 
-PT_COMPONENT(Animator)
-
 }  // namespace pt

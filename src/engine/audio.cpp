@@ -96,8 +96,6 @@ void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
         .op("stop", &AudioSource::stop);
 }
 
-PT_COMPONENT(AudioSource)
-
 namespace audio {
 
 float listener_volume() {

@@ -42,6 +42,4 @@ void FreeLookRig::reflect(TypeBuilder<FreeLookRig>& t) {
         .field("recenter_speed", &FreeLookRig::recenter_speed);
 }
 
-PT_COMPONENT(FreeLookRig)
-
 }  // namespace pt

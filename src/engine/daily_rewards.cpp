@@ -117,6 +117,4 @@ void DailyRewards::reflect(TypeBuilder<DailyRewards>& t) {
         .op("refresh", &DailyRewards::refresh);
 }
 
-PT_COMPONENT(DailyRewards)
-
 }  // namespace pt

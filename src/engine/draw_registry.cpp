@@ -58,9 +58,4 @@ void FocusPause::on_disable() {
     engine::draw_registry().focus_pauses.remove(*this);
 }
 
-PT_COMPONENT(Light)
-PT_COMPONENT(KeyShortcut)
-PT_COMPONENT(FocusPause)
-PT_COMPONENT(HudMarker)
-
 }  // namespace pt

@@ -66,15 +66,7 @@ using engine::FieldError;
 using engine::LoadContext;
 using nlohmann::json;
 
-// A value as the designer wrote it, cut short when long (between two characters, not inside
-// one).
-std::string shown(const json& j) {
-    std::string s = j.dump();
-    if (s.size() <= 48) return s;
-    std::size_t cut = 45;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return s.substr(0, cut) + "...";
-}
+using engine::shown;
 
 [[noreturn]] void expected(const std::string& what, const json& found) {
     throw FieldError("expected " + what + ", found " + shown(found));
@@ -775,3 +767,15 @@ const FieldCodec* record(const RecordInfo* info) {
 
 }  // namespace codec
 }  // namespace pt
+
+namespace pt::engine {
+
+std::string shown(const nlohmann::json& value) {
+    std::string s = value.dump();
+    if (s.size() <= 48) return s;
+    std::size_t cut = 45;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return s.substr(0, cut) + "...";
+}
+
+}  // namespace pt::engine

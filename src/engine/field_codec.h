@@ -41,6 +41,10 @@ class LoadContext {
     virtual const Asset* resolve_asset(const std::type_info& kind, const std::string& name) = 0;
 };
 
+// A value as the designer wrote it, for messages: its JSON text, cut short when long (between
+// two characters, never inside one).
+std::string shown(const nlohmann::json& value);
+
 // Maps objects and components of a copied subtree to their copies.
 struct CopyContext {
     std::unordered_map<std::uint64_t, Id> objects;

@@ -16,6 +16,4 @@ void Joystick::release() {
     held_ = false;
 }
 
-PT_COMPONENT(Joystick)
-
 }  // namespace pt

@@ -28,6 +28,4 @@ void MarkerHud::reflect(TypeBuilder<MarkerHud>& t) {
     t.field("player_camera", &MarkerHud::player_camera).field("player", &MarkerHud::player);
 }
 
-PT_COMPONENT(MarkerHud)
-
 }  // namespace pt

@@ -11,7 +11,6 @@
 
 #include "engine/engine.h"
 #include "engine/mesh_gltf.h"
-#include "engine/navigation_geometry.h"
 #include "platform/mesh_renderers.h"
 
 namespace pt::engine {
@@ -315,10 +314,8 @@ bool read_obj(const std::string& path, MeshData& out, std::string& error) {
 
 // Navigation bakes take a mesh renderer's triangles from the same shapes and files that are
 // drawn, so agents walk on what the player sees.
-namespace {
-
-bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
-                        std::vector<std::uint32_t>& indices, std::string& error) {
+bool mesh_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
+                    std::vector<std::uint32_t>& indices, std::string& error) {
     MeshData data;
     if (r.mesh) {
         if (!read_mesh(Engine::current().options().content_root, r.mesh->name(), data, error))
@@ -339,9 +336,5 @@ bool renderer_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
     }
     return true;
 }
-
-[[maybe_unused]] const bool navigation_meshes = (set_mesh_triangles(renderer_triangles), true);
-
-}  // namespace
 
 }  // namespace pt::engine

@@ -1,6 +1,6 @@
 // Meshes as vertex and index lists: the primitive shapes, generated once, and meshes read from
-// OBJ files (still meshes) and glTF files (meshes with a skeleton: mesh_gltf.h). No GL here;
-// the renderer uploads what these return.
+// OBJ files (still meshes) and glTF files (meshes with a skeleton: mesh_gltf.h). No GL here:
+// the renderer uploads what these return, and navigation bakes walk on the same triangles.
 #pragma once
 
 #include <array>
@@ -12,6 +12,10 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/skeleton.h"
+
+namespace pt {
+class MeshRenderer;
+}
 
 namespace pt::engine {
 
@@ -45,5 +49,12 @@ MeshData make_shape(Shape shape);
 bool read_obj(const std::string& path, MeshData& out, std::string& error);
 // The same from text already read; `name` stands for the file in messages.
 bool parse_obj(const std::string& text, const std::string& name, MeshData& out, std::string& error);
+
+// The triangles of a mesh renderer's mesh (its shape, or its OBJ file under the engine's
+// content folder), in its object's own space: three indices per triangle, wound so that
+// (b - a) x (c - a) points out. False with "FILE:LINE: what" in `error` when the file cannot be
+// read.
+bool mesh_triangles(const MeshRenderer& renderer, std::vector<Vec3>& vertices,
+                    std::vector<std::uint32_t>& indices, std::string& error);
 
 }  // namespace pt::engine

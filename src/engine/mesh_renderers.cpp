@@ -28,7 +28,4 @@ void SkinnedMeshRenderer::reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
     t.inherit<Renderer>();
 }
 
-PT_COMPONENT(MeshRenderer)
-PT_COMPONENT(SkinnedMeshRenderer)
-
 }  // namespace pt

@@ -64,8 +64,6 @@ void NavMeshAgent::reflect(TypeBuilder<NavMeshAgent>& t) {
         .op("reset_path", &NavMeshAgent::reset_path);
 }
 
-PT_COMPONENT(NavMeshAgent)
-
 void NavMeshAgent::on_enable() {
     engine::Engine::current().navigation().add_agent(*this);
 }
@@ -177,15 +175,15 @@ void NavMeshAgent::reset_path() {
     if (s.placed) s.corridor.reset(s.corridor.getFirstPoly(), s.corridor.getPos());
 }
 
-bool NavMeshAgent::pathPending() const {
+bool NavMeshAgent::path_pending() const {
     return state_->pending;
 }
 
-bool NavMeshAgent::hasPath() const {
+bool NavMeshAgent::has_path() const {
     return state_->has_path;
 }
 
-float NavMeshAgent::remainingDistance() const {
+float NavMeshAgent::remaining_distance() const {
     if (state_->pending) return std::numeric_limits<float>::infinity();
     return state_->has_path ? state_->remaining : 0.0f;
 }
@@ -202,7 +200,7 @@ bool NavMeshAgent::is_on_navmesh() const {
     return state_->placed && state_->mesh && state_->mesh->live;
 }
 
-bool NavMeshAgent::CalculatePath(Vec3 target, NavMeshPath& path) {
+bool NavMeshAgent::calculate_path(Vec3 target, NavMeshPath& path) {
     engine::AgentState& s = *state_;
     path.status_ = NavPathStatus::invalid;
     path.searched_ = false;

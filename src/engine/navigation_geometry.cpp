@@ -4,14 +4,13 @@
 #include <cmath>
 #include <glm/gtc/matrix_access.hpp>
 
+#include "engine/mesh_data.h"
 #include "platform/mesh_renderers.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 
 namespace pt::engine {
 namespace {
-
-MeshTriangles g_mesh_triangles = nullptr;  // code installed by drawing, not state
 
 // One shape's triangles in world space.
 struct Shape {
@@ -122,7 +121,7 @@ Shape collider_shape(const Collider& c) {
 }
 
 bool mesh_shape(const MeshRenderer& r, Shape& s, std::string& why) {
-    if (!g_mesh_triangles || !g_mesh_triangles(r, s.points, s.indices, why)) return false;
+    if (!mesh_triangles(r, s.points, s.indices, why)) return false;
     for (std::uint32_t i : s.indices)
         if (i >= s.points.size()) {
             why = "its mesh has a triangle corner outside its vertices";
@@ -256,12 +255,6 @@ class Collector {
 };
 
 }  // namespace
-
-MeshTriangles set_mesh_triangles(MeshTriangles source) {
-    const MeshTriangles before = g_mesh_triangles;
-    g_mesh_triangles = source;
-    return before;
-}
 
 void collect_geometry(const NavMeshSurface& surface, const std::vector<GameObject*>& roots,
                       BakeInput& out, std::vector<std::string>& left_out) {

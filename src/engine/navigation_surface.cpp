@@ -44,6 +44,4 @@ void NavMeshSurface::reflect(TypeBuilder<NavMeshSurface>& t) {
         .op("bake", &NavMeshSurface::bake);
 }
 
-PT_COMPONENT(NavMeshSurface)
-
 }  // namespace pt

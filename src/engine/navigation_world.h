@@ -51,7 +51,7 @@ class NavigationWorld {
                                        Vec3& on_mesh);
 
     // The way from one point to another as an agent standing at `from` would find it
-    // (NavMeshAgent::CalculatePath), for a character that walks without an agent: the
+    // (NavMeshAgent::calculate_path), for a character that walks without an agent: the
     // autopilot's dog. Each point is looked for on the meshes within its half extents; the
     // path is complete or partial by the mesh's islands and searched when its corners are
     // asked for. False, with the path invalid, when either point is on no mesh (the target on

@@ -147,6 +147,4 @@ void ParticleSystem::reflect(TypeBuilder<ParticleSystem>& t) {
         .op("clear", &ParticleSystem::clear);
 }
 
-PT_COMPONENT(ParticleSystem)
-
 }  // namespace pt

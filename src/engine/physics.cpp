@@ -118,10 +118,6 @@ void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
         .field("is_trigger", &Collider::is_trigger);
 }
 
-PT_COMPONENT(BoxCollider)
-PT_COMPONENT(SphereCollider)
-PT_COMPONENT(CapsuleCollider)
-
 namespace physics {
 
 namespace {

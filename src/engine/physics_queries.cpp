@@ -23,8 +23,8 @@ constexpr float short_segment = 2.0f;
 // its shape. Of two hits at the same distance a solid wins over a trigger, and the earlier
 // made collider over a later one, whatever order they are offered in.
 struct Nearest {
-    Nearest(const PhysicsState& s, Vec3 from, Vec3 to, std::uint32_t m, physics::Triggers t)
-        : state(s), from(from), delta(to - from), mask(m), triggers(t) {}
+    Nearest(const PhysicsState& s, Vec3 start, Vec3 end, std::uint32_t m, physics::Triggers t)
+        : state(s), from(start), delta(end - start), mask(m), triggers(t) {}
     void consider(std::uint32_t slot) {
         if (!state.accepts(slot, mask, triggers)) return;
         const PhysicsEntry& e = state.entries[slot];

@@ -84,7 +84,7 @@ bool convex_overlap(const btConvexShape* a, const btTransform& ta, const btConve
 // Whether two volumes touch, and where most deeply. Bullet also hands back near misses
 // (positive distances); a touch counts.
 struct ContactTest : btCollisionWorld::ContactResultCallback {
-    explicit ContactTest(const btCollisionObject* a) : a(a) {}
+    explicit ContactTest(const btCollisionObject* side) : a(side) {}
     const btCollisionObject* a;  // the side whose way out `normal` is
     bool touching = false;
     btScalar deepest = 0;

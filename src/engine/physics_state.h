@@ -114,17 +114,16 @@ struct PhysicsState {
     }
     // Whether a query sees a registered collider: one on a layer of the mask, and a trigger
     // only when the query asks for triggers.
-    bool accepts(std::uint32_t slot, std::uint32_t mask, physics::Triggers triggers) const {
+    bool accepts(std::uint32_t slot, std::uint32_t mask, physics::Triggers seen) const {
         const PhysicsHot& h = hot[slot];
         if (!h.registration || !h.usable) return false;
-        if (h.trigger && triggers == physics::Triggers::ignore) return false;
+        if (h.trigger && seen == physics::Triggers::ignore) return false;
         return ((mask >> h.layer) & 1u) != 0;
     }
-    bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask,
-                 physics::Triggers triggers) const {
+    bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask, physics::Triggers seen) const {
         const PhysicsEntry* e =
             entry_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return e && accepts(static_cast<std::uint32_t>(e->object->getUserIndex()), mask, triggers);
+        return e && accepts(static_cast<std::uint32_t>(e->object->getUserIndex()), mask, seen);
     }
     // Whether what lies within `widen` of the segment from a to b can touch an accepted
     // proxy's volume: false only for a sphere or a capsule it clearly passes by, which spares

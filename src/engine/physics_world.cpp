@@ -46,8 +46,7 @@ void tidy(Queries& q);
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world)
-    : world_(world),
-      s_(std::make_unique<PhysicsState>()),
+    : s_(std::make_unique<PhysicsState>()),
       pairs_(std::make_unique<PairReports>(world, *s_)),
       queries_(std::make_unique<PhysicsQueries>(*s_)),
       mover_(std::make_unique<CharacterMover>(*s_)) {}

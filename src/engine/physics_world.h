@@ -110,7 +110,6 @@ class PhysicsWorld {
     void watch(std::uint32_t slot);
     void unwatch(std::uint32_t slot);
 
-    World& world_;
     std::unique_ptr<PhysicsState> s_;
     std::unique_ptr<PairReports> pairs_;
     std::unique_ptr<PhysicsQueries> queries_;

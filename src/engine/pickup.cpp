@@ -130,7 +130,4 @@ void PickUp::reflect(TypeBuilder<PickUp>& t) {
         .op("drop", &PickUp::drop);
 }
 
-PT_COMPONENT(Pickable)
-PT_COMPONENT(PickUp)
-
 }  // namespace pt

@@ -1,6 +1,7 @@
-// The registry of component types. Types register from static initialisers in any order;
-// their fields and operations are filled in on first use, so a type can take over those of a
-// base registered in another file.
+// The registry of component types. The engine's own types are registered before the registry
+// answers its first question; the game's libraries register theirs from their lists. Fields
+// and operations are filled in on first use, so a type can take over those of a base
+// registered elsewhere.
 #include "platform/reflect.h"
 
 #include <cxxabi.h>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "engine/components.h"
 
 namespace pt {
 namespace {
@@ -27,6 +30,14 @@ struct Registry {
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+// The registry for those who look types up: the engine's own types are in it from the first
+// question on, whoever asks first.
+Registry& answering_registry() {
+    static const bool engine_types = (engine::register_engine_components(), true);
+    (void)engine_types;
+    return registry();
 }
 
 std::string readable(const char* cpp_name) {
@@ -78,28 +89,30 @@ TypeInfo& new_type(std::type_index cpp_type, std::string name) {
 }
 
 const TypeInfo* find_type(std::type_index cpp_type) {
-    Registry& r = registry();
+    Registry& r = answering_registry();
     std::lock_guard lock(r.mutex);
     auto it = r.by_cpp_type.find(cpp_type);
     return it == r.by_cpp_type.end() ? nullptr : built(it->second);
 }
 
 void unregistered_type(const char* cpp_name) {
-    throw std::logic_error("component type " + readable(cpp_name) +
-                           " is not registered (PT_COMPONENT missing from its .cpp file?)");
+    throw std::logic_error(
+        "component type " + readable(cpp_name) +
+        " is not registered (missing from its library's components.cpp, or the library's "
+        "registration was not called?)");
 }
 
 }  // namespace detail
 
 const TypeInfo* find_type(std::string_view name) {
-    Registry& r = registry();
+    Registry& r = answering_registry();
     std::lock_guard lock(r.mutex);
     auto it = r.by_name.find(name);
     return it == r.by_name.end() ? nullptr : built(it->second);
 }
 
 std::vector<const TypeInfo*> all_types() {
-    Registry& r = registry();
+    Registry& r = answering_registry();
     std::lock_guard lock(r.mutex);
     std::vector<const TypeInfo*> out;
     out.reserve(r.by_name.size());

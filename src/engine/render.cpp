@@ -59,10 +59,6 @@ void Renderer::reflect(TypeBuilder<Renderer>& t) {
         .field("color", &Renderer::color);
 }
 
-PT_COMPONENT(Camera)
-PT_COMPONENT(Renderer)
-PT_COMPONENT(RenderSettings)
-
 void RenderSettings::awake() {
     if (sky) render::set_sky_material(sky);
 }

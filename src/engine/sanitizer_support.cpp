@@ -13,6 +13,10 @@
 extern "C" const char* __lsan_default_options() {
     return "suppressions=\"" PAWTOWN_LSAN_SUPPRESSIONS "\"";
 }
+// Nothing calls the hook above by name, so a program would leave this file out of the engine's
+// archive; the build asks for this symbol in every program that links the engine, which brings
+// the file, and the hook with it.
+extern "C" const char pawtown_reads_lsan_suppressions = 1;
 #endif
 
 namespace pt::engine {

@@ -21,16 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-// A value as the designer wrote it, cut short when long (between two characters, not inside
-// one).
-std::string shown(const json& j) {
-    std::string s = j.dump();
-    if (s.size() <= 48) return s;
-    std::size_t cut = 45;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return s.substr(0, cut) + "...";
-}
-
 // "line 3, column 2" of a 1-based byte position, for people who count lines, not bytes.
 std::string line_and_column(const std::string& text, std::size_t byte) {
     std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());

@@ -44,6 +44,4 @@ void ScrollRect::on_disable() {
     engine::draw_registry().scroll_rects.remove(*this);
 }
 
-PT_COMPONENT(ScrollRect)
-
 }  // namespace pt

@@ -45,6 +45,4 @@ void TimelinePlayer::reflect(TypeBuilder<TimelinePlayer>& t) {
         .op("stop", &TimelinePlayer::stop);
 }
 
-PT_COMPONENT(TimelinePlayer)
-
 }  // namespace pt

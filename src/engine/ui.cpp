@@ -12,11 +12,4 @@ void Button::press() {
     if (interactable && is_active_and_enabled()) on_click.invoke();
 }
 
-PT_COMPONENT(Text)
-PT_COMPONENT(Image)
-PT_COMPONENT(Button)
-PT_COMPONENT(Canvas)
-PT_COMPONENT(CanvasGroup)
-PT_COMPONENT(RectTransform)
-
 }  // namespace pt

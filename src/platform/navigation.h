@@ -38,7 +38,7 @@ struct AgentState;
 // not on any mesh).
 enum class NavPathStatus { complete, partial, invalid };
 
-// A path kept by its caller and filled again and again by NavMeshAgent::CalculatePath. It
+// A path kept by its caller and filled again and again by NavMeshAgent::calculate_path. It
 // allocates once, the first time its corners are asked for, and never after.
 class NavMeshPath {
   public:
@@ -127,12 +127,12 @@ class NavMeshAgent final : public Behaviour {
     void reset_path();
 
     // Whether a destination was set and its way is not found yet.
-    bool pathPending() const;
+    bool path_pending() const;
     // Whether the agent has a way to walk (also once it stands at its end).
-    bool hasPath() const;
+    bool has_path() const;
     // How far the agent still has to walk along its path; infinity while the path is pending,
     // 0 without a path.
-    float remainingDistance() const;
+    float remaining_distance() const;
     // How the agent moved in its last frame, and how it wants to move (units per second).
     Vec3 velocity() const;
     Vec3 desired_velocity() const;
@@ -143,7 +143,7 @@ class NavMeshAgent final : public Behaviour {
     // (which the caller keeps and reuses). Complete and partial are told apart by the mesh's
     // islands, without a search; the corners are searched only when the path is asked for
     // them. False when the path is invalid.
-    bool CalculatePath(Vec3 target, NavMeshPath& path);
+    bool calculate_path(Vec3 target, NavMeshPath& path);
 
     void on_enable() override;
     void on_disable() override;

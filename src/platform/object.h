@@ -245,7 +245,10 @@ std::uint32_t moments_of() {
 }
 }  // namespace detail
 
-// Registers a component type under its name. Called once per type, from its .cpp file.
+// Registers a component type under the name scene files give it. Each library lists its types
+// in its registration function (engine/components.cpp, game/components.cpp and the flows'),
+// called once before the first scene loads; a type that is in no list cannot be loaded. A test
+// or a benchmark registers types of its own with OWN_COMPONENT (tests/own_component.h).
 template <class T>
 bool register_component(const char* name) {
     TypeInfo& info = detail::new_type(typeid(T), name);
@@ -261,13 +264,6 @@ bool register_component(const char* name) {
     }
     return true;
 }
-
-#define PT_COMPONENT_CAT2(a, b) a##b
-#define PT_COMPONENT_CAT(a, b) PT_COMPONENT_CAT2(a, b)
-// Registers a component type under its own class name.
-#define PT_COMPONENT(T)                                                             \
-    [[maybe_unused]] static const bool PT_COMPONENT_CAT(pt_registered_, __LINE__) = \
-        ::pt::register_component<T>(#T);
 
 }  // namespace pt
 

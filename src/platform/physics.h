@@ -147,6 +147,11 @@ constexpr std::uint32_t layer_mask(std::initializer_list<int> layers) {
         if (layer >= 0 && layer < 32) mask |= 1u << layer;
     return mask;
 }
+// Each layer once; numbers that are no layer left out. Checked wherever this header builds.
+static_assert(layer_mask({0}) == 1u);
+static_assert(layer_mask({8, 9, 8}) == 0x300u);
+static_assert(layer_mask({31}) == 0x80000000u);
+static_assert(layer_mask({-1, 32, 40}) == 0u);
 
 // Whether a query sees trigger colliders. Queries ignore them unless asked.
 enum class Triggers { ignore, hit };

@@ -12,8 +12,8 @@
 //           t.field("coins", &Foo::coins).field("panels", &Foo::panels).op("show", &Foo::show);
 //       }
 //   };
-//   // Foo.cpp
-//   PT_COMPONENT(Foo)
+//   // the library's components.cpp
+//   register_component<Foo>("Foo");
 #pragma once
 
 #include <array>

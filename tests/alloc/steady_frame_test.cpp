@@ -3,15 +3,12 @@
 // pairs that stay in contact, ray casts and overlap queries made every step, a walking dog,
 // bullets in flight and tweens.
 //
-// This is its own executable: the replacement operator new below counts every allocation of
-// the process, which no other test should pay for.
+// This is its own executable: process_allocations.h counts every allocation of the process,
+// which no other test should pay for.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 
 #include "engine/window/controls.h"
@@ -22,37 +19,8 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
+#include "process_allocations.h"
 #include "test_support.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts the allocations made while `counting` is set.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 using namespace pt;
 
@@ -89,14 +57,14 @@ class SteadyWorker : public Behaviour {
     }
     static void reflect(TypeBuilder<SteadyWorker>& t) { t.op("Again", &SteadyWorker::Again); }
 };
-PT_COMPONENT(SteadyWorker)
+OWN_COMPONENT(SteadyWorker)
 
 class StaysInTrigger : public Behaviour {
   public:
     int stays = 0;
     void on_trigger_stay(Collider&) override { ++stays; }
 };
-PT_COMPONENT(StaysInTrigger)
+OWN_COMPONENT(StaysInTrigger)
 
 class Prober : public Behaviour {
   public:
@@ -108,24 +76,24 @@ class Prober : public Behaviour {
         overlaps += static_cast<int>(physics::overlap_sphere(Vec3(0, 0, 0), 2, found));
     }
 };
-PT_COMPONENT(Prober)
+OWN_COMPONENT(Prober)
 
 class SteadyFrameTest : public pt::testing::EngineTest {
   protected:
     // Frames enough for lists and queues to reach their working sizes.
     void warm_up() { frames(120); }
+    void SetUp() override {
+        if (!process_allocations::counting)
+            GTEST_SKIP() << "the sanitizers keep the allocator to themselves: nothing is counted";
+        const long long self_check = process_allocations::made_by([] {
+            kept = new int(1);
+            delete kept;
+        });
+        ASSERT_EQ(self_check, 1) << "the counter itself works";
+    }
     // The allocations made over that many frames.
-    long allocations_in(int frames_counted) {
-        counting = true;
-        allocations = 0;
-        kept = new int(1);
-        const long self_check = allocations.load();
-        delete kept;
-        allocations = 0;
-        frames(frames_counted);
-        counting = false;
-        EXPECT_EQ(self_check, 1) << "the counter itself works";
-        return allocations.load();
+    long long allocations_in(int frames_counted) {
+        return process_allocations::made_by([&] { frames(frames_counted); });
     }
 };
 
@@ -269,14 +237,13 @@ TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
         frames(1);  // the dog's pose
         draw();
     }
-    counting = true;
-    allocations = 0;
-    for (int i = 0; i < 100; ++i) {
-        frames(1);
-        draw();
-    }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(process_allocations::made_by([&] {
+                  for (int i = 0; i < 100; ++i) {
+                      frames(1);
+                      draw();
+                  }
+              }),
+              0);
     EXPECT_EQ(renderer.stats().meshes_drawn, 3);
     EXPECT_GT(renderer.stats().shadow_draws, 0);
 }
@@ -306,11 +273,10 @@ TEST_F(SteadyFrameTest, DraggingAScrollRectAllocatesNothing) {
         engine_.step();
     };
     for (int i = 0; i < 120; ++i) drag();
-    counting = true;
-    allocations = 0;
-    for (int i = 0; i < 300; ++i) drag();
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(process_allocations::made_by([&] {
+                  for (int i = 0; i < 300; ++i) drag();
+              }),
+              0);
     EXPECT_NE(pt::testing::component_at<pt::RectTransform>("Canvas/Strip").anchored_position.x, 0)
         << "the strip was dragged";
 }

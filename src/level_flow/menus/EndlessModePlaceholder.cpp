@@ -1,0 +1,23 @@
+#include "level_flow/menus/EndlessModePlaceholder.h"
+
+#include "level_flow/menus/LevelFlowInstances.h"
+#include "platform/scene.h"
+
+namespace {
+constexpr int MainMenuScene = 1;
+}
+
+void EndlessModePlaceholder::reflect(pt::TypeBuilder<EndlessModePlaceholder>& t) {
+    t.op("BackBtn", &EndlessModePlaceholder::BackBtn)
+        .op("PlayButtonClickSound", &EndlessModePlaceholder::PlayButtonClickSound);
+}
+
+void EndlessModePlaceholder::BackBtn() {
+    if (sceneChangeStarted_) return;
+    sceneChangeStarted_ = true;
+    pt::scenes::load_async(MainMenuScene);
+}
+
+void EndlessModePlaceholder::PlayButtonClickSound() {
+    LevelFlowSounds().playButtonClickSound();
+}

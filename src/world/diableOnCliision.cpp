@@ -1,7 +1,0 @@
-#include "world/diableOnCliision.h"
-
-void diableOnCliision::on_trigger_enter(pt::Collider& other) {
-    if (other.game_object().compare_tag("Player")) pt::destroy(game_object());
-}
-
-PT_COMPONENT(diableOnCliision)

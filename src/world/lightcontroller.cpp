@@ -1,9 +1,0 @@
-#include "world/lightcontroller.h"
-
-#include "platform/light_probes.h"
-
-void lightcontroller::on_enable() {
-    pt::render::rebuild_light_probes();
-}
-
-PT_COMPONENT(lightcontroller)
