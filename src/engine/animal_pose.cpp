@@ -273,7 +273,7 @@ void AnimalPose::pose(const State& s, float dt) {
                 t1 * at(Vec3(rest_[tail2_][3]) - Vec3(rest_[tail1_][3])) *
                 turn(swing * 0.8f, Vec3(0, 1, 0));
     }
-    pose_legs(s, front_shift, back_shift, crouch_front, crouch_back, out);
+    pose_legs(s, front_shift, back_shift, out);
 
     if (s.dead) {
         // Falling onto its side, about the edge of its feet.
@@ -292,7 +292,7 @@ void AnimalPose::pose(const State& s, float dt) {
 }
 
 // Each leg's foot where the gait puts it, and the thigh and shin turned to reach it.
-void AnimalPose::pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift, float, float,
+void AnimalPose::pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift,
                            std::vector<Mat4>& out) {
     const float L = leg_length_;
     const bool moving = s.speed > 0.05f && s.grounded && !s.dead && !s.sitting;
@@ -415,6 +415,5 @@ void AnimalPose::reflect(TypeBuilder<AnimalPose>& t) {
         .field("on_fallen", &AnimalPose::on_fallen)
         .op("set_look_at", &AnimalPose::set_look_at);
 }
-
 
 }  // namespace pt

@@ -70,7 +70,6 @@ class AnimalPose : public Behaviour {
     static void reflect(TypeBuilder<AnimalPose>& t);
 
   private:
-    struct Rig;
     struct Leg {
         int thigh = -1, shin = -1;
         Vec3 hip{0}, knee{0}, foot{0};  // at rest, in the mesh's space
@@ -88,8 +87,7 @@ class AnimalPose : public Behaviour {
     bool find_rig();
     State read_state(float dt);
     void pose(const State& s, float dt);
-    void pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift, float crouch_front,
-                   float crouch_back, std::vector<Mat4>& out);
+    void pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift, std::vector<Mat4>& out);
     void pose_bird(const State& s, float dt, std::vector<Mat4>& out);
     float head_turn(float dt);
     const GameObject* seen_target() const;
