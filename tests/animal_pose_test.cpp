@@ -44,6 +44,7 @@ const char* kField = R"({"objects": [
 class AnimalPoseTest : public ::testing::Test {
   protected:
     AnimalPoseTest() : store_(engine_) {
+        engine_.set_draw_hook([] {});  // frames are drawn, as in a window: the bones are posed
         const std::string file = dir_.write("field.json", kField);
         EXPECT_NE(engine_.scenes().load_file_now(file, LoadMode::single), nullptr);
         engine_.run_frames(2);
@@ -61,13 +62,16 @@ class AnimalPoseTest : public ::testing::Test {
 };
 
 // While a foot is planted it must not move over the ground; it may lift and land elsewhere.
+// Without a window the bones are posed only when asked for: the same feet either way.
 TEST_F(AnimalPoseTest, PlantedFeetHoldStillWhileTheDogWalksAndRuns) {
     struct Case {
         const char* gait;
         float push;
-    } cases[] = {{"walk", 0.5f}, {"run", 1.0f}};
+        bool drawn;
+    } cases[] = {{"walk", 0.5f, true}, {"run", 1.0f, true}, {"walk, headless", 0.5f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gait);
+        if (!c.drawn) engine_.set_draw_hook(nullptr);
         dog().set_move_direction({0, 0, c.push});
         engine_.run_frames(90);  // up to speed, the gait settled
         const float start_z = object_at("Dog").transform().position().z;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtx/quaternion.hpp>
 
 #include "engine/draw_registry.h"
 #include "platform/animal_controller.h"
@@ -49,10 +48,20 @@ Mat4 turn(float degrees, Vec3 axis) {
     return glm::mat4_cast(glm::angleAxis(glm::radians(degrees), axis));
 }
 
-// The rotation that takes direction `from` to direction `to`.
-Mat4 aim(Vec3 from, Vec3 to) {
-    if (glm::length(from) < 1e-6f || glm::length(to) < 1e-6f) return Mat4(1);
-    return glm::mat4_cast(glm::rotation(glm::normalize(from), glm::normalize(to)));
+// A bone at `p` turned about the X axis by `radians` (legs swing in their own upright plane),
+// built directly: this runs for every leg of every animal, every frame.
+Mat4 swung(Vec3 p, float radians) {
+    const float c = std::cos(radians), s = std::sin(radians);
+    Mat4 m(1);
+    m[1] = Vec4(0, c, s, 0);
+    m[2] = Vec4(0, -s, c, 0);
+    m[3] = Vec4(p, 1);
+    return m;
+}
+
+// The angle of a direction in the upright plane of a leg: from forward (+z) toward up (+y).
+float pitch_of(Vec3 d) {
+    return std::atan2(d.y, d.z);
 }
 
 }  // namespace
@@ -74,6 +83,10 @@ bool AnimalPose::find_rig() {
     if (!r || !r->skeleton()) return false;
     skeleton_ = r->skeleton();
     skeleton_->rest_pose(rest_);
+    // Looked up once: what it reads stays on its object.
+    if (!controller.get()) controller = get_component<AnimalController>();
+    animator_ = get_component<Animator>();
+    mesh_scale_ = std::max(glm::length(Vec3(r->transform().local_to_world()[0])), 1e-4f);
     const Skeleton& s = *skeleton_;
     hips_ = s.find("hips");
     chest_ = s.find("chest");
@@ -97,6 +110,8 @@ bool AnimalPose::find_rig() {
         leg.knee = Vec3(rest_[static_cast<std::size_t>(leg.shin)][3]);
         leg.foot = bird ? leg.knee + (leg.knee - leg.hip) : Vec3(leg.knee.x, 0, leg.knee.z);
         leg.front = !bird && i < 2;
+        leg.thigh_pitch = pitch_of(leg.knee - leg.hip);
+        leg.shin_pitch = pitch_of(leg.foot - leg.knee);
         leg.offset = kWalk[i];
         height += leg.hip.y;
         width_ = std::max(width_, std::abs(leg.hip.x) * 1.8f);
@@ -108,15 +123,8 @@ bool AnimalPose::find_rig() {
 
 AnimalPose::State AnimalPose::read_state(float dt) {
     State s;
-    const SkinnedMeshRenderer* r = body.get();
-    const Mat4 world = r ? r->transform().local_to_world() : transform().local_to_world();
-    mesh_scale_ = std::max(glm::length(Vec3(world[0])), 1e-4f);
     const Vec3 now = transform().position();
     AnimalController* c = controller.get();
-    if (!c) {
-        c = get_component<AnimalController>();
-        if (c) controller = c;
-    }
     if (c) {
         const Vec3 v = c->velocity();
         s.speed = std::sqrt(v.x * v.x + v.z * v.z) / mesh_scale_;
@@ -135,7 +143,7 @@ AnimalPose::State AnimalPose::read_state(float dt) {
             const Vec3 d = now - last_position_;
             s.speed = std::sqrt(d.x * d.x + d.z * d.z) / dt / mesh_scale_;
         }
-        if (const Animator* a = get_component<Animator>()) {
+        if (const Animator* a = animator_.get()) {
             s.winding = a->get_bool("Shoot");
             s.dead = a->trigger_set("Die") || a->get_bool("Dead");
         }
@@ -189,18 +197,22 @@ void AnimalPose::late_update() {
     if (!find_rig()) return;
     SkinnedMeshRenderer* r = body.get();
     if (!r) return;
-    const State s = read_state(dt);
-    pose(s, std::max(dt, 0.0f));
+    last_state_ = read_state(dt);
+    // The bones' matrices only serve drawing: without a window they are worked out when asked
+    // for (foot()), from the state as it stands.
+    posed_ = engine::Engine::current().draws();
+    pose(last_state_, std::max(dt, 0.0f), posed_);
 }
 
-void AnimalPose::pose(const State& s, float dt) {
+void AnimalPose::pose(const State& s, float dt, bool build) {
     time_ += dt;
     std::vector<Mat4>& out = body.get()->pose;
-    out = rest_;  // same length after the first frame: no allocation
     if (wing_l_ >= 0 || wing_r_ >= 0) {
+        out = rest_;
         pose_bird(s, dt, out);
         return;
     }
+    if (build) out = rest_;  // same length after the first frame: no allocation
     const float L = leg_length_;
     const bool moving = s.speed > 0.05f && s.grounded && !s.dead && !s.sitting;
     run_blend_ = approach(run_blend_, std::clamp((s.speed / L - 5.0f) / 6.0f, 0.0f, 1.0f), 4, dt);
@@ -248,21 +260,33 @@ void AnimalPose::pose(const State& s, float dt) {
     } else {
         wind_time_ = 0;
     }
+    const float yaw = s.dead ? 0 : head_turn(dt);
+    // Wagging: quicker and wider while the animal moves, still when it is dead.
+    wag_ += (s.dead ? 0 : moving ? 9.0f : 6.0f) * dt;
+    if (s.dead) {
+        fall_ += dt;
+        if (!fallen_ && fall_ >= kLieStill) {
+            fallen_ = true;
+            on_fallen.invoke();
+        }
+    } else {
+        fall_ = 0;
+    }
+    if (!build) {
+        plant(s);
+        return;
+    }
     const Vec3 back_shift(0, -crouch_back, 0), front_shift(0, -crouch_front, 0);
     if (hips_ >= 0) out[static_cast<std::size_t>(hips_)] = at(Vec3(rest_[hips_][3]) + back_shift);
     if (chest_ >= 0)
         out[static_cast<std::size_t>(chest_)] = at(Vec3(rest_[chest_][3]) + front_shift);
     if (head_ >= 0) {
-        const float yaw = s.dead ? 0 : head_turn(dt);
         const float nod = moving ? 3 * std::sin(4 * kPi * phase_) : 0;
         out[static_cast<std::size_t>(head_)] =
             at(Vec3(rest_[head_][3]) + front_shift + head_shift) * turn(yaw, Vec3(0, 1, 0)) *
             turn(head_pitch + nod + 8 * sit_blend_, Vec3(1, 0, 0));
     }
     if (tail1_ >= 0) {
-        // Wagging: quicker and wider while the animal moves, still when it is dead.
-        const float rate = s.dead ? 0 : moving ? 9.0f : 6.0f;
-        wag_ += rate * dt;
         const float swing = s.dead ? 0 : (moving ? 22.0f : 30.0f) * std::sin(wag_);
         const float lift = -25 * sit_blend_ + 10 * run_blend_;
         const Mat4 t1 = at(Vec3(rest_[tail1_][3]) + back_shift) * turn(swing, Vec3(0, 1, 0)) *
@@ -277,17 +301,21 @@ void AnimalPose::pose(const State& s, float dt) {
 
     if (s.dead) {
         // Falling onto its side, about the edge of its feet.
-        fall_ += dt;
         const float k = ease(fall_ / kFallSeconds);
         const Vec3 pivot(width_, 0, 0);
         const Mat4 fall = at(pivot) * turn(-82 * k, Vec3(0, 0, 1)) * at(-pivot);
         for (Mat4& m : out) m = fall * m;
-        if (!fallen_ && fall_ >= kLieStill) {
-            fallen_ = true;
-            on_fallen.invoke();
-        }
-    } else {
-        fall_ = 0;
+    }
+}
+
+// Which feet stand on the ground, by the gait alone (as pose_legs places them).
+void AnimalPose::plant(const State& s) {
+    const bool moving = s.speed > 0.05f && s.grounded && !s.dead && !s.sitting;
+    const float stance = kWalkStance + (kRunStance - kWalkStance) * run_blend_;
+    for (int i = 0; i < legs_count_; ++i) {
+        Leg& leg = legs_[static_cast<std::size_t>(i)];
+        const float offset = leg.offset + (kTrot[i] - kWalk[i]) * run_blend_;
+        leg.planted = s.grounded && air_blend_ <= 0 && (!moving || fract(phase_ + offset) < stance);
     }
 }
 
@@ -342,9 +370,9 @@ void AnimalPose::pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift,
         const float angle = std::atan2(d.y, d.x) + bend * std::acos(cos_a);
         const Vec3 knee(hip.x, hip.y + a * std::sin(angle), hip.z + a * std::cos(angle));
         const Vec3 reached(hip.x, hip.y + d.y, hip.z + d.x);
-        out[static_cast<std::size_t>(leg.thigh)] = at(hip) * aim(leg.knee - leg.hip, knee - hip);
+        out[static_cast<std::size_t>(leg.thigh)] = swung(hip, leg.thigh_pitch - angle);
         out[static_cast<std::size_t>(leg.shin)] =
-            at(knee) * aim(leg.foot - leg.knee, reached - knee);
+            swung(knee, leg.shin_pitch - pitch_of(reached - knee));
     }
 }
 
@@ -390,9 +418,13 @@ void AnimalPose::pose_bird(const State& s, float dt, std::vector<Mat4>& out) {
     }
 }
 
-Vec3 AnimalPose::foot(int leg) const {
-    const SkinnedMeshRenderer* r = body.get();
+Vec3 AnimalPose::foot(int leg) {
+    SkinnedMeshRenderer* r = body.get();
     if (!r || leg < 0 || leg >= legs_count_ || !skeleton_) return transform().position();
+    if (!posed_) {
+        pose(last_state_, 0, true);  // the matrices for the state as it stands
+        posed_ = true;
+    }
     const Leg& l = legs_[static_cast<std::size_t>(leg)];
     const auto shin = static_cast<std::size_t>(l.shin);
     Mat4 skin(1);

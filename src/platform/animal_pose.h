@@ -34,6 +34,7 @@
 namespace pt {
 
 class AnimalController;
+class Animator;
 class SkinnedMeshRenderer;
 struct Skeleton;
 
@@ -59,7 +60,7 @@ class AnimalPose : public Behaviour {
 
     // Where a foot is in the world (legs: 0 front left, 1 front right, 2 back left, 3 back
     // right; a bird has 0 and 1), and whether it is planted on the ground right now.
-    Vec3 foot(int leg) const;
+    Vec3 foot(int leg);
     bool planted(int leg) const;
     // How far the gait has gone, in cycles of steps.
     float gait_phase() const { return phase_; }
@@ -72,8 +73,9 @@ class AnimalPose : public Behaviour {
   private:
     struct Leg {
         int thigh = -1, shin = -1;
-        Vec3 hip{0}, knee{0}, foot{0};  // at rest, in the mesh's space
-        float offset = 0;               // its place in the gait's cycle
+        Vec3 hip{0}, knee{0}, foot{0};          // at rest, in the mesh's space
+        float offset = 0;                       // its place in the gait's cycle
+        float thigh_pitch = 0, shin_pitch = 0;  // the bones' angles at rest, up from forward
         bool front = false;
         bool planted = true;
     };
@@ -86,7 +88,9 @@ class AnimalPose : public Behaviour {
 
     bool find_rig();
     State read_state(float dt);
-    void pose(const State& s, float dt);
+    // Advances the motion by dt; with `build`, writes the bones' matrices too.
+    void pose(const State& s, float dt, bool build);
+    void plant(const State& s);
     void pose_legs(const State& s, Vec3 front_shift, Vec3 back_shift, std::vector<Mat4>& out);
     void pose_bird(const State& s, float dt, std::vector<Mat4>& out);
     float head_turn(float dt);
@@ -106,7 +110,10 @@ class AnimalPose : public Behaviour {
     bool fallen_ = false, rig_tried_ = false;
     Vec3 last_position_{0};
     bool has_last_ = false;
-    float mesh_scale_ = 1;
+    float mesh_scale_ = 1;  // the body's size in the world against the mesh's own
+    State last_state_;
+    bool posed_ = false;  // the body's matrices are this frame's
+    Ref<Animator> animator_;
 };
 
 }  // namespace pt

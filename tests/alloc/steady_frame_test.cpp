@@ -223,6 +223,7 @@ TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
     ASSERT_TRUE(
         renderer.init(pt::engine::gl::stub_function, pt::engine::default_content_root(), error))
         << error;
+    engine_.set_draw_hook([] {});  // drawn frames: the dog's bones are posed every frame
     pt::engine::SceneView view;
     pt::engine::UiFrame ui;
     auto draw = [&] {
