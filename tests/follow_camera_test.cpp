@@ -328,3 +328,47 @@ TEST_F(FollowCameraTest, AWayWishedThroughTheCameraIsWalkedAfterTheCameraSwung) 
         EXPECT_LT(std::abs(glm::dot(moved, Vec3(way.z, 0, -way.x))), 1.5f) << "and not aside";
     }
 }
+
+// The quest's camera, carried by the dog on an arm: a trunk behind the dog has the camera come
+// in front of it, near plane clear and the dog in view, and back out to its place once the dog
+// has walked on.
+TEST_F(FollowCameraTest, CarriedCameraComesInFrontOfATrunkAndBackOut) {
+    write_content("scenes/carried.json", R"({"objects": [)" +
+                                             block("Floor", {0, -0.5f, 0}, {200, 1, 200}) + ", " +
+                                             block("Trunk", {0, 2, -3}, {0.8f, 4, 0.8f}) + R"(,
+      {"name": "Stick", "components": [{"type": "Joystick"}]},
+      {"name": "Dog", "layer": 8, "components": [
+        {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1, "center": [0, 0.5, 0]}},
+        {"type": "AnimalStats"},
+        {"type": "AnimalController", "fields": {"joystick": "Stick", "camera": "Dog/Camera",
+          "ground_mask": -257, "collision_mask": -257}}],
+       "children": [{"name": "Camera", "tag": "MainCamera", "position": [0, 2.4, -5],
+         "rotation": [14, 0, 0], "components": [
+           {"type": "Camera", "fields": {"field_of_view": 60, "near_clip": 0.1}},
+           {"type": "CameraArm", "fields": {"solidLayers": -257}}]}]}]})");
+    ASSERT_NE(engine_.scenes().load_file_now("scenes/carried.json", LoadMode::single), nullptr);
+    const auto carried_fault = [&] {
+        const Camera& cam = component_at<Camera>("Dog/Camera");
+        const Vec3 at = cam.transform().position();
+        std::vector<Collider*> inside;
+        if (physics::overlap_sphere(at, near_plane_reach(cam), inside, kSolids) > 0)
+            return "the near plane is inside " + inside[0]->game_object().name();
+        const Vec3 body = dog() + Vec3(0, 0.5f, 0);
+        physics::RaycastHit hit;
+        if (physics::raycast(at, body - at, glm::distance(body, at), hit, kSolids))
+            return hit.collider->game_object().name() + " hides the dog";
+        return std::string();
+    };
+    frames(1);
+    EXPECT_EQ(carried_fault(), "");
+    EXPECT_GT(at("Dog/Camera").position().z, -2.6f) << "in front of the trunk";
+    stick().set_input({0, 1});
+    for (int i = 0; i < 90; ++i) {
+        frames(1);
+        ASSERT_EQ(carried_fault(), "") << "frame " << i;
+    }
+    stick().release();
+    seconds(1);
+    EXPECT_NEAR(glm::distance(at("Dog/Camera").local_position(), Vec3(0, 2.4f, -5)), 0, 1e-3f)
+        << "back at its place once the trunk is behind";
+}
