@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/field_codec.h"
 #include "platform/object.h"
-#include "platform/reflect.h"
 
 namespace pt::testing {
 
