@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/field_codec.h"
-#include "loaded_tree.h"
+#include "engine/scene_file.h"
 #include "platform/assets.h"
 #include "platform/event_hook.h"
 #include "platform/fault.h"
@@ -689,7 +689,7 @@ class TemplateInstanceTest : public SceneFileTest {
     // The tree of the root of that name in one loaded scene.
     static nlohmann::json tree(const pt::engine::SceneRecord* scene, const std::string& name) {
         for (const pt::GameObject* root : scene->roots)
-            if (root->name() == name) return pt::testing::loaded_tree(*root);
+            if (root->name() == name) return pt::engine::save_object(*root);
         throw std::runtime_error("no root " + name);
     }
 };

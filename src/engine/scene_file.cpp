@@ -745,4 +745,46 @@ void build_objects(World& world, SceneRecord& scene, const json& doc, const std:
     }
 }
 
+json save_object(const GameObject& o) {
+    const Transform& t = o.transform();
+    const Vec3 position = t.local_position(), scale = t.local_scale();
+    const Quat rotation = t.local_rotation();
+    json out = {{"name", o.name()},
+                {"tag", o.tag()},
+                {"layer", o.layer()},
+                {"active", o.active_self()},
+                {"position", codec::vec3()->save(&position)},
+                {"rotation", codec::quat()->save(&rotation)},
+                {"scale", codec::vec3()->save(&scale)},
+                {"components", json::array()},
+                {"children", json::array()}};
+    for (const auto& c : o.components()) {
+        json fields = json::object();
+        for (const FieldInfo& f : c->type().fields)
+            fields[f.name] = f.codec->save(f.address(const_cast<Component*>(c.get())));
+        json entry = {{"type", c->type().name}};
+        if (const auto* b = dynamic_cast<const Behaviour*>(c.get()))
+            entry["enabled"] = b->enabled();
+        entry["fields"] = std::move(fields);
+        out["components"].push_back(std::move(entry));
+    }
+    for (int i = 0; i < t.child_count(); ++i)
+        out["children"].push_back(save_object(t.child(i).game_object()));
+    return out;
+}
+
+json loaded_objects(World& world, TemplateStore& templates, const std::string& path) {
+    SceneRecord& holding = world.new_scene("saving", -1, /*live*/ false);
+    json objects = json::array();
+    try {
+        build_objects(world, holding, read_scene_file(path), path, templates);
+        for (const GameObject* root : holding.roots) objects.push_back(save_object(*root));
+    } catch (...) {
+        world.remove_scene(holding);
+        throw;
+    }
+    world.remove_scene(holding);
+    return {{"objects", std::move(objects)}};
+}
+
 }  // namespace pt::engine
