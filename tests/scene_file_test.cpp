@@ -821,7 +821,7 @@ TEST_F(TemplateInstanceTest, WrongInstancesLoadNothingAndSayWhatToDo) {
          {"object \"Gem/Spark\", component TestLoadProbe, field \"count\""}},
         {"overrides_without_template",
          R"({"name": "Gem", "overrides": {}})",
-         {"object \"Gem\", field \"overrides\"", "only an instance of a template"}},
+         {"object \"Gem\", field \"overrides\"", "only a placed template"}},
         {"added_child_named_like_the_templates",
          R"({"name": "Gem", "template": "TestLoadPiece", "children": [{"name": "Spark"}]})",
          {"object \"Gem/Spark\", field \"name\"", "already has an object \"Spark\"",

@@ -194,7 +194,7 @@ class Builder final : public LoadContext {
             if (!known(object_keys, key))
                 fail(named ? path : place, {}, key,
                      "unknown key (an object has name, tag, layer, active, position, rotation, "
-                     "scale, components and children; an instance of a template also template "
+                     "scale, components and children; a placed template also template "
                      "and overrides)");
         if (name_it == node.end()) fail(place, {}, "name", "every object needs a name");
         if (!named) fail(place, {}, "name", "expected a string, found " + shown(*name_it));
@@ -205,7 +205,7 @@ class Builder final : public LoadContext {
         if (node.contains("template")) return create_instance(node, parent, name, path);
         if (node.contains("overrides"))
             fail(path, {}, "overrides",
-                 "only an instance of a template (an object with \"template\") has overrides");
+                 "only a placed template (an object with \"template\") has overrides");
 
         GameObject& object = world_.create_object(name, scene_, parent);
         if (!parent) roots_.push_back(&object);
@@ -358,7 +358,7 @@ class Builder final : public LoadContext {
                      "the template \"" + instance.template_name + "\" gives this object " +
                          (nth == 0 ? "no " + type_name
                                    : std::to_string(nth) + " " + type_name + " only") +
-                         " to change; an instance changes the template's components and adds "
+                         " to change; placing a template changes its components and adds "
                          "none (add it to the template, or to an object of its own)");
             auto fields = node.find("fields");
             if (fields != node.end() && !fields->is_object())
