@@ -248,7 +248,7 @@ class Builder final : public LoadContext {
             object.set_active(read<bool>(codec::boolean(), *it, path, "active"));
     }
 
-    // ---- instances of templates ----
+    // ---- placed templates ----
 
     // One copy of a template being placed: which template, and which pending field reading
     // belongs to each of its components, so that overrides can give it fields to read.
