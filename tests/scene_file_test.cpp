@@ -1,5 +1,7 @@
 // Scene files as a designer writes them: what a valid file builds, what an invalid one says
 // (and that it then loads nothing), event hooks wired in files, copies and templates.
+#include "engine/scene_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "engine/field_codec.h"
-#include "engine/scene_file.h"
 #include "platform/assets.h"
 #include "platform/event_hook.h"
 #include "platform/fault.h"
