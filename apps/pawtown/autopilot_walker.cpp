@@ -160,10 +160,10 @@ Walk Walker::follow(Vec3 at, const WalkOrder& order, double now, Steer& steer) {
 }
 
 Walk Walker::watch_progress(Vec3 at, double now, Steer& steer) {
-    // Progress is a way that shrank, or, while the goal moves, a walk of some length: chasing
-    // an animal that runs away shrinks no way. A goal that moved starts a new measure of the
-    // way, which is no progress by itself: an actor pressed against a wall after a wandering
-    // animal is stuck. Toward a goal that keeps still, sliding along a wall is no progress.
+    // Progress is a way that shrank, or, while the goal moves, a walk of some length the way
+    // the goal lies: chasing an animal that runs away shrinks no way. A goal that moved starts
+    // a new measure of the way, which is no progress by itself: an actor pressed against a
+    // wall after a wandering animal, or sliding along it, is stuck.
     if (best_left_ == infinity) {
         best_left_ = way_left_;
     } else if (way_left_ < best_left_ - progress_step) {
@@ -174,7 +174,7 @@ Walk Walker::watch_progress(Vec3 at, double now, Steer& steer) {
     if (now < sidestep_until_) {
         progress_from_ = at;  // a sidestep's own way is no progress
     } else if (now - goal_moved_at_ < goal_moving_for &&
-               flat_distance(at, progress_from_) > progress_step) {
+               glm::dot(flat(at - progress_from_), wanted_) > progress_step) {
         progress_at_ = now;
         progress_from_ = at;
     }
