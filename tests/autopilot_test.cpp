@@ -467,6 +467,26 @@ nlohmann::json& object_named(nlohmann::json& scene, const std::string& name) {
     throw std::runtime_error("no object " + name);
 }
 
+TEST_F(AutopilotTest, AQuestOverItsBoundNamesNoHoldUpThatHasGone) {
+    // The fixture's shade blocks presses: over the joystick from 1.5 s to 5 s of the quest the
+    // dog cannot be steered, then it hunts until the bound. The line once named the shade.
+    ContentFolder content(fixture_text(kLevels), fixture_text(kHunt));
+    StoreScope store(engine_);
+    RunOptions run;
+    run.level_flow = false;
+    run.settings.quests = 1;
+    run.settings.quest_bound = 7;
+    run.content_root = content.path();
+    run.store = &store.store();
+    std::ostringstream out, err;
+    EXPECT_EQ(autopilot::run(run, out, err), 1);
+    const auto lines = lines_of(out.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "quest 1 (Quest_WolfPack): not finished: not finished within 7.0 s of play");
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame) {
     struct Case {
         const char* name;
