@@ -3,6 +3,7 @@
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "platform/animal_controller.h"
+#include "platform/animal_stats.h"
 #include "platform/camera_rig.h"
 #include "platform/joystick.h"
 #include "platform/log.h"
@@ -22,13 +23,14 @@ double Autopilot::now() const {
 
 namespace {
 
-// Whether `collider` belongs to the animal the player steers (its body or what it carries),
-// which the camera looks at from close by and may touch.
-bool on_the_players_animal(const Collider& collider) {
-    for (const Transform* t = &collider.game_object().transform(); t; t = t->parent())
-        if (const auto* c = t->game_object().get_component<AnimalController>();
-            c && c->drive == AnimalController::Drive::joystick)
-            return true;
+// Whether `collider` belongs to an animal (the dog with what it carries, or a wild one): the
+// camera looks at the dog from close by, and animals walk through one another and through the
+// camera's place, so it is the world's solids that count.
+bool on_an_animal(const Collider& collider) {
+    for (const Transform* t = &collider.game_object().transform(); t; t = t->parent()) {
+        const GameObject& o = t->game_object();
+        if (o.get_component<AnimalController>() || o.get_component<AnimalStats>()) return true;
+    }
     return false;
 }
 
@@ -40,7 +42,7 @@ void Autopilot::watch_camera() {
     touching_.clear();
     physics::overlap_sphere(cam->transform().position(), near_plane_reach(*cam), touching_);
     for (const Collider* c : touching_)
-        if (!on_the_players_animal(*c)) {
+        if (!on_an_animal(*c)) {
             report_.camera_inside(where_, c->game_object().path());
             return;
         }
