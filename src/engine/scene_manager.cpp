@@ -244,6 +244,21 @@ SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode,
     }
 }
 
+std::vector<SceneRequest> SceneManager::pending_since(std::size_t count) const {
+    std::vector<SceneRequest> out;
+    for (std::size_t i = count; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        SceneRequest r;
+        r.unload = p.kind == Pending::Kind::unload;
+        r.async = p.state != nullptr;
+        r.build_index = p.build_index;
+        r.name = p.name;
+        r.mode = p.mode;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 SceneRecord* SceneManager::active() const {
     return world_.active_scene();
 }

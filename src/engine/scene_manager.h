@@ -24,6 +24,15 @@ struct BuildEntry {
     std::string file;  // relative to the content root
 };
 
+// A load or unload waiting to take effect, as it was asked.
+struct SceneRequest {
+    bool unload = false;
+    bool async = false;
+    int build_index = -1;  // loads
+    std::string name;
+    LoadMode mode = LoadMode::single;
+};
+
 }  // namespace pt::engine
 
 namespace pt::detail {
@@ -75,6 +84,11 @@ class SceneManager {
 
     SceneRecord* active() const;
     TemplateStore& templates() { return *templates_; }
+
+    // The loads and unloads waiting, and those asked after the first `count` of them: what was
+    // asked between two frames came from outside the game (a tool that drives it).
+    std::size_t pending_count() const { return pending_.size(); }
+    std::vector<SceneRequest> pending_since(std::size_t count) const;
 
   private:
     struct Pending {

@@ -139,6 +139,9 @@ void Inspector::overlay() {
     window_y1_ = window_y0_ + ImGui::GetWindowHeight();
     if (expanded) {
         draw_counters();
+        if (!read_only_.empty())
+            ImGui::TextColored(kDimmed, "Shown only, nothing can be changed: %s",
+                               read_only_.c_str());
         if (!error_.empty()) ImGui::TextColored(kRefused, "%s", error_.c_str());
         if (ImGui::BeginTabBar("tabs")) {
             if (ImGui::BeginTabItem("Scenes")) {
@@ -184,11 +187,13 @@ void Inspector::draw_counters() {
     ImGui::Text("objects %zu   routines %zu   delayed calls %zu   trigger pairs %zu", c.objects,
                 c.routines, c.delayed_calls, c.trigger_pairs);
     float scale = c.time_scale;
+    ImGui::BeginDisabled(!read_only_.empty());
     ImGui::SetNextItemWidth(160);
     if (ImGui::DragFloat("time scale", &scale, 0.01f, 0.0f, 100.0f, "%.3f"))
         pt::time::set_scale(scale);
     ImGui::SameLine();
     if (ImGui::SmallButton("1x")) pt::time::set_scale(1);
+    ImGui::EndDisabled();
 }
 
 void Inspector::draw_tree() {
@@ -215,7 +220,9 @@ void Inspector::draw_tree() {
             if (!object) continue;
             ImGui::PushID(id_of(row.object));
             bool active = row.active_self;
+            ImGui::BeginDisabled(!read_only_.empty());
             if (ImGui::Checkbox("##active", &active)) engine_.world().set_active(*object, active);
+            ImGui::EndDisabled();
             ImGui::SameLine();
             if (row.object == selected_) flags |= ImGuiTreeNodeFlags_Selected;
             if (!row.active_in_hierarchy) ImGui::PushStyleColor(ImGuiCol_Text, kDimmed);
@@ -241,8 +248,10 @@ void Inspector::draw_object() {
     ImGui::Text("%s", object->path().c_str());
     ImGui::TextColored(kDimmed, "scene %s   tag %s   layer %d", object->scene_name().c_str(),
                        object->tag().c_str(), object->layer());
+    ImGui::BeginDisabled(!read_only_.empty());
     draw_placement(*object);
     for (const auto& component : object->components()) draw_component(*component);
+    ImGui::EndDisabled();
     ImGui::PopID();
 }
 
@@ -348,6 +357,12 @@ void Inspector::draw_field(Component& component, const FieldInfo& field) {
 
 void Inspector::draw_store(SettingsStore& store) {
     ImGui::TextColored(kDimmed, "%s", store.path().empty() ? "(in memory)" : store.path().c_str());
+    ImGui::BeginDisabled(!read_only_.empty());
+    draw_store_keys(store);
+    ImGui::EndDisabled();
+}
+
+void Inspector::draw_store_keys(SettingsStore& store) {
     if (ImGui::BeginTable(
             "keys", 3,
             ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_BordersInnerV,

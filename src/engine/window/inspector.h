@@ -34,6 +34,9 @@ class Inspector {
 
     bool is_open() const { return open_; }
     void set_open(bool open) { open_ = open; }
+    // Shows without letting anything be changed, saying why (a recorded run: an edit is no
+    // input a replay could make again). An empty reason lets edits through again.
+    void set_read_only(std::string why) { read_only_ = std::move(why); }
     // The object whose components are shown; an empty handle shows none.
     void select(Id object) { selected_ = object; }
     Id selected() const { return selected_; }
@@ -51,6 +54,7 @@ class Inspector {
     void draw_field(Component& component, const FieldInfo& field);
     void draw_placement(GameObject& object);
     void draw_store(SettingsStore& store);
+    void draw_store_keys(SettingsStore& store);
     void refused(const std::string& what, const std::string& why);
 
     Window& window_;
@@ -65,7 +69,8 @@ class Inspector {
     bool item_active_ = false, popup_open_ = false;
     Id selected_;
     std::vector<inspect::TreeRow> rows_;
-    std::string error_;  // the last edit refused, shown until the next edit
+    std::string error_;      // the last edit refused, shown until the next edit
+    std::string read_only_;  // why nothing may be changed; empty when edits go through
     std::array<float, 120> frame_ms_{};
     std::size_t frame_next_ = 0;
     std::size_t frames_seen_ = 0;  // samples filled, up to the ring's size

@@ -250,8 +250,9 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
     Controls& c = *controls_;
     switch (e.type) {
         case SDL_APP_LOWMEMORY:
-            // The system is short of memory: the game hears it as the low-memory warning.
-            notify_low_memory();
+            // The system is short of memory: the game hears it as the low-memory warning, at
+            // the next input step with the rest of the input.
+            engine.input().warn_low_memory();
             break;
         case SDL_QUIT:
             // Closing the window ends the game, as the exit dialog's confirm does.
@@ -420,6 +421,16 @@ bool Window::pump(Engine& engine) {
     while (lost_focus_ && !halt_pending_ && !closed_ && !stop_signal())
         if (SDL_WaitEventTimeout(&e, stop_check_ms)) handle(e, engine);
 #endif
+    return !closed_;
+}
+
+bool Window::pump_without_input() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) closed_ = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
+            f12_screenshot("");
+    }
     return !closed_;
 }
 

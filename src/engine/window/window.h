@@ -84,6 +84,10 @@ class Window {
     void set_before_step(std::function<void()> hook) {
         before_step_ = std::move(hook);
     }
+    // For a replay shown in the window, whose frames the caller steps and whose input comes from
+    // the recording: handles the window's own events (closing it, F12 for a screenshot into the
+    // working directory) and gives the game none of the player's. False once the window closed.
+    bool pump_without_input();
     // The back key, from outside the window's own events (the browser's back gesture).
     void back_key();
     // A point of the frame the interface is laid out in, in the window's coordinates (SDL's
