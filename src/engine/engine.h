@@ -107,6 +107,9 @@ class Engine {
     // One observer at a time; nullptr for none. It must outlive its use.
     void set_frame_observer(FrameObserver* observer) { observer_ = observer; }
     FrameObserver* frame_observer() const { return observer_; }
+    // Whether frames are drawn (a window's run): what only drawing reads need not be worked out
+    // otherwise.
+    bool draws() const { return static_cast<bool>(draw_hook_); }
 
     AudioState& audio() { return audio_; }
     DeviceState& device() { return device_; }
