@@ -14,6 +14,7 @@
 #include "engine/fnv_hash.h"
 #include "engine/input_recording.h"
 #include "engine/navigation_cache.h"
+#include "engine/scene_watch.h"
 #include "engine/settings_store.h"
 #include "engine/window/inspector.h"
 #include "engine/window/window.h"
@@ -36,6 +37,7 @@ struct PlayOptions {
     long long frames = -1;
     std::string screenshot;
     std::string record;  // a new file for the recording of this run; "" for none
+    bool watch = false;
 };
 
 // WIDTHxHEIGHT in pixels, each from 1 to 16384.
@@ -76,7 +78,10 @@ pt::cli::Options play_options(PlayOptions& o) {
               o.screenshot)
         .text("--record", "FILE",
               "records the run into FILE, a new file, for `pawtown replay` (a bug report)",
-              o.record);
+              o.record)
+        .flag("--watch",
+              "loads the scene again when its file, or a template it uses, changes on the disk",
+              o.watch);
     return options;
 }
 
@@ -117,6 +122,9 @@ int play_command(const Args& args) {
         return command_line.usage_error("unexpected argument \"" + operands[0] + "\"");
     if (!o.screenshot.empty() && o.frames < 0)
         return command_line.usage_error("--screenshot needs --frames N");
+    // A reload reads files the recording knows nothing of: a replay could not repeat it.
+    if (o.watch && !o.record.empty())
+        return command_line.usage_error("--watch and --record do not go together");
     if (!pt::cli::is_flow_name(o.flow))
         return command_line.usage_error("a flow is named by a plain word, not \"" + o.flow + "\"");
     if (std::string missing = pt::cli::missing_flow(o.content, o.flow); !missing.empty()) {
@@ -174,11 +182,21 @@ int play_command(const Args& args) {
             // An edit made in the inspector is not input: a replay could not make it again.
             if (inspector && recorder)
                 inspector->set_read_only("the run is being recorded (--record)");
+            std::unique_ptr<pt::engine::SceneWatcher> watcher;
+            if (o.watch) {
+                watcher = std::make_unique<pt::engine::SceneWatcher>(engine);
+                w->set_before_step([&] {
+                    watcher->check();
+                    w->set_notice(watcher->error());
+                });
+                std::printf("pawtown: watching the scene files for changes\n");
+            }
             pt::engine::PlayLimits limits;
             limits.frames = o.frames;
             limits.screenshot = o.screenshot;
             limits.screenshot_dir = std::filesystem::path(store_path).parent_path().string();
             status = w->run(engine, limits);
+            w->set_before_step(nullptr);
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
         if (recorder) status = finish_recording(*recorder, status);

@@ -207,6 +207,7 @@ void SceneManager::take_effect(Pending& p) {
 SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file,
                                  const std::string& name, int build_index, LoadMode mode) {
     SceneRecord& staged = world_.new_scene(name, build_index, false);
+    staged.file = file;
     try {
         build_objects(world_, staged, doc, file, *templates_);
     } catch (const LoadError& e) {
@@ -257,6 +258,26 @@ std::vector<SceneRequest> SceneManager::pending_since(std::size_t count) const {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+std::string SceneManager::check_file(const std::string& path) {
+    SceneRecord& staged = world_.new_scene("(checked)", -1, false);
+    std::string error;
+    try {
+        build_objects(world_, staged, read_scene_file(path), path, *templates_);
+    } catch (const LoadError& e) {
+        error = e.what();
+    }
+    world_.remove_scene(staged);
+    return error;
+}
+
+void SceneManager::drop_pending() {
+    for (Pending& p : pending_) {
+        if (p.parsed.valid()) p.parsed.wait();
+        complete(p);
+    }
+    pending_.clear();
 }
 
 SceneRecord* SceneManager::active() const {

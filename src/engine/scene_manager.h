@@ -85,6 +85,14 @@ class SceneManager {
     SceneRecord* active() const;
     TemplateStore& templates() { return *templates_; }
 
+    // Builds a scene file as its load would, into a scene that never goes live, and throws that
+    // away: "" when the file loads, else the load's error (file, object path and field). No
+    // creation call is made and nothing loaded changes; templates it reads stay read.
+    std::string check_file(const std::string& path);
+    // Forgets every load and unload waiting (they report done, and nothing of them is built):
+    // the scenes that asked for them are being replaced.
+    void drop_pending();
+
     // The loads and unloads waiting, and those asked after the first `count` of them: what was
     // asked between two frames came from outside the game (a tool that drives it).
     std::size_t pending_count() const { return pending_.size(); }

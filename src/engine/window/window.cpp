@@ -194,10 +194,27 @@ void Window::draw_frame(const World& world) {
     // Markers point into the world, so they sit under the interface: a dialogue covers them.
     layout_markers(world, scene_, size, ui_);
     layout_ui(world, size, frame_safe_rect(w, h), scene_.camera, input, ui_);
+    if (!notice_.empty()) add_notice(w, h);
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(dw, dh);
     SDL_GL_SwapWindow(window_);
+}
+
+// The notice over the top of the frame, in a size that reads on any frame: a dark red band and
+// white text, wrapped, over the game's interface but no target of its clicks.
+void Window::add_notice(int w, int h) {
+    const float width = static_cast<float>(w);
+    const float font = std::max(12.0f, static_cast<float>(h) / 40);
+    const float band = std::min(static_cast<float>(h), font * 5);
+    ui_.items.push_back(
+        UiItem::of(UiItem::Kind::rect, Rect{0, 0, width, band}, Color{0.45f, 0.05f, 0.05f, 0.9f}));
+    UiItem text = UiItem::of(
+        UiItem::Kind::text, Rect{font, font * 0.5f, width - 2 * font, band - font}, Color::white());
+    text.text = notice_;
+    text.font_px = font;
+    text.alignment = TextAlignment::upper_left;
+    ui_.items.push_back(text);
 }
 
 // The window is the game's display: its pixels are the native resolution, and a new size (a
