@@ -145,6 +145,7 @@ void Inspector::overlay() {
         if (!error_.empty()) ImGui::TextColored(kRefused, "%s", error_.c_str());
         if (ImGui::BeginTabBar("tabs")) {
             if (ImGui::BeginTabItem("Scenes")) {
+                draw_saving();
                 draw_tree();
                 draw_object();
                 ImGui::EndTabItem();
@@ -166,6 +167,24 @@ void Inspector::overlay() {
 
 void Inspector::refused(const std::string& what, const std::string& why) {
     error_ = why.empty() ? std::string() : what + ": " + why;
+}
+
+// Edits change the running game only until they are saved into the scene files they came from.
+void Inspector::draw_saving() {
+    const std::size_t n = unsaved_.size();
+    ImGui::BeginDisabled(n == 0 || !read_only_.empty());
+    const std::string label = n == 0 ? std::string("No edits to save")
+                                     : "Save " + std::to_string(n) + (n == 1 ? " edit" : " edits") +
+                                           " to the scene files";
+    if (ImGui::Button(label.c_str())) saved_ = unsaved_.save();
+    ImGui::EndDisabled();
+    if (unsaved_.without_a_file() > 0) {
+        ImGui::SameLine();
+        ImGui::TextColored(kDimmed, "(%zu of objects from no scene file: not saved)",
+                           unsaved_.without_a_file());
+    }
+    for (const std::string& line : saved_)
+        ImGui::TextColored(line.starts_with("saved ") ? kDimmed : kRefused, "%s", line.c_str());
 }
 
 void Inspector::draw_counters() {
@@ -221,7 +240,10 @@ void Inspector::draw_tree() {
             ImGui::PushID(id_of(row.object));
             bool active = row.active_self;
             ImGui::BeginDisabled(!read_only_.empty());
-            if (ImGui::Checkbox("##active", &active)) engine_.world().set_active(*object, active);
+            if (ImGui::Checkbox("##active", &active)) {
+                engine_.world().set_active(*object, active);
+                unsaved_.active(engine_.world(), *object);
+            }
             ImGui::EndDisabled();
             ImGui::SameLine();
             if (row.object == selected_) flags |= ImGuiTreeNodeFlags_Selected;
@@ -262,8 +284,11 @@ void Inspector::draw_placement(GameObject& object) {
         const auto part = static_cast<inspect::Placement>(i);
         float v[3];
         floats_of(inspect::read_placement(object, part), v, 3);
-        if (ImGui::DragFloat3(labels[i], v, part == inspect::Placement::rotation ? 0.5f : 0.05f))
-            refused(labels[i], inspect::write_placement(object, part, array_of(v, 3)));
+        if (ImGui::DragFloat3(labels[i], v, part == inspect::Placement::rotation ? 0.5f : 0.05f)) {
+            const std::string why = inspect::write_placement(object, part, array_of(v, 3));
+            refused(labels[i], why);
+            if (why.empty()) unsaved_.placement(engine_.world(), object, part);
+        }
     }
 }
 
@@ -350,9 +375,10 @@ void Inspector::draw_field(Component& component, const FieldInfo& field) {
                                             .c_str());
             break;
     }
-    if (!edited.is_null())
-        refused(component.type().name + "." + field.name,
-                inspect::write_field(component, field, edited));
+    if (edited.is_null()) return;
+    const std::string why = inspect::write_field(component, field, edited);
+    refused(component.type().name + "." + field.name, why);
+    if (why.empty()) unsaved_.field(engine_.world(), component, field);
 }
 
 void Inspector::draw_store(SettingsStore& store) {

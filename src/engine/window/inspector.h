@@ -2,7 +2,8 @@
 // shows the tree of loaded scenes (active flags can be switched), the selected object's
 // placement and components with their fields (edited through the reflection table's codecs,
 // as a scene file writes them), the settings store the game runs on (list, edit, add, delete),
-// the time scale, the frame time and the engine's counters. While it has the mouse or the
+// the time scale, the frame time and the engine's counters. Edits of placements, active flags
+// and fields can be saved into the scene files the objects came from. While it has the mouse or the
 // keyboard, the game does not see those events.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/window/inspector_edits.h"
 #include "engine/window/inspector_gl.h"
 #include "engine/window/inspector_model.h"
 
@@ -47,6 +49,7 @@ class Inspector {
     bool filter(const SDL_Event& e);
     bool over_inspector(float x, float y) const;
     void overlay();
+    void draw_saving();
     void draw_counters();
     void draw_tree();
     void draw_object();
@@ -69,8 +72,10 @@ class Inspector {
     bool item_active_ = false, popup_open_ = false;
     Id selected_;
     std::vector<inspect::TreeRow> rows_;
-    std::string error_;      // the last edit refused, shown until the next edit
-    std::string read_only_;  // why nothing may be changed; empty when edits go through
+    std::string error_;  // the last edit refused, shown until the next edit
+    inspect::UnsavedEdits unsaved_;
+    std::vector<std::string> saved_;  // what the last save said, a line per file
+    std::string read_only_;           // why nothing may be changed; empty when edits go through
     std::array<float, 120> frame_ms_{};
     std::size_t frame_next_ = 0;
     std::size_t frames_seen_ = 0;  // samples filled, up to the ring's size
