@@ -33,7 +33,9 @@ using ::testing::HasSubstr;
 constexpr const char* kButtonScene = R"({"objects": [
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Go", "components": [{"type": "Button", "fields": {"on_click": [
-      {"target": "Canvas/Label", "component": "Text", "operation": "set_text", "arg": "pressed"}]}}]},
+      {"target": "Canvas/Label", "component": "Text", "operation": "set_text", "arg": "pressed"}],
+      "on_locked": [{"target": "Canvas/Label", "component": "Text", "operation": "set_text",
+                     "arg": "locked"}]}}]},
     {"name": "Label", "components": [{"type": "Text", "fields": {"text": "waiting"}}]}]},
   {"name": "Memory", "components": [{"type": "LowMemory"}]}
 ]})";
@@ -112,7 +114,7 @@ Outcome pawtown(std::vector<std::string> args, const TempDir& dir) {
     return pt::testing::run_process(std::move(args), dir.path(), dir.path(), 300);
 }
 
-// Records the button scene: a press, a window made smaller, a low-memory warning.
+// Records the button scene: a press, a window made smaller, a low-memory warning, a refused press.
 std::string record_button_run(const ButtonContent& content, const TempDir& dir) {
     const std::string file = (dir.path() / "run.jsonl").string();
     engine::SettingsStore store;
@@ -133,8 +135,10 @@ std::string record_button_run(const ButtonContent& content, const TempDir& dir) 
     engine.step(0.05);
     engine.input().warn_low_memory();
     engine.step(0.02);
-    engine.step();
     EXPECT_EQ(pt::testing::component_at<Text>("Canvas/Label").text, "pressed");
+    engine.input().refuse_button(pt::testing::component_at<Button>("Canvas/Go"));
+    engine.step();
+    EXPECT_EQ(pt::testing::component_at<Text>("Canvas/Label").text, "locked");
     recorder->finish();
     EXPECT_EQ(recorder->write_error(), "");
     return file;
@@ -155,17 +159,20 @@ TEST(Replay, ARecordedRunComesBackTheSameAndAChangeNamesItsFirstFrame) {
         std::string what;
         std::string scene;  // the content replayed on
         std::optional<std::int64_t> first_difference;
-        std::string missing;
+        std::vector<std::string> missing;
     };
     std::string renamed = kButtonScene, retexted = kButtonScene;
     renamed.replace(renamed.find("\"Go\""), 4, "\"Start\"");
     retexted.replace(retexted.find("\"pressed\""), 9, "\"tapped\"");
     const Case cases[] = {
-        {"the same content", kButtonScene, std::nullopt, ""},
+        {"the same content", kButtonScene, std::nullopt, {}},
         // The button's press shows one frame later than the scene it is in.
-        {"the press says something else", retexted, 1, ""},
-        {"the button is renamed", renamed, 0,
-         "frame 1: no Button \"Room: Canvas/Go\" for the recorded button"},
+        {"the press says something else", retexted, 1, {}},
+        {"the button is renamed",
+         renamed,
+         0,
+         {"frame 1: no Button \"Room: Canvas/Go\" for the recorded button",
+          "frame 3: no Button \"Room: Canvas/Go\" for the recorded refused"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,22 +180,22 @@ TEST(Replay, ARecordedRunComesBackTheSameAndAChangeNamesItsFirstFrame) {
         const Replayed out = replay(r, content.root());
         EXPECT_EQ(out.played, 4);
         EXPECT_EQ(out.first_difference, c.first_difference);
-        if (c.missing.empty())
-            EXPECT_TRUE(out.missing.empty());
-        else
-            EXPECT_THAT(out.missing, ::testing::ElementsAre(c.missing));
+        EXPECT_EQ(out.missing, c.missing);
     }
 }
 
-TEST(Replay, AWarningOrADisplayChangeLeftOutIsTheFrameThatDiffers) {
+TEST(Replay, AWarningADisplayChangeOrARefusedPressLeftOutIsTheFrameThatDiffers) {
     const ButtonContent content;
     const TempDir dir;
     const engine::Recording whole = read(record_button_run(content, dir));
-    engine::Recording no_resize = whole, no_warning = whole;
+    engine::Recording no_resize = whole, no_warning = whole, no_refusal = whole;
     no_resize.frames[1].display.reset();
     no_warning.frames[2].input.clear();
+    ASSERT_EQ(no_refusal.frames[3].input.size(), 1u);
+    no_refusal.frames[3].input.clear();
     EXPECT_EQ(replay(no_resize, content.root()).first_difference, 1);
     EXPECT_EQ(replay(no_warning, content.root()).first_difference, 2);
+    EXPECT_EQ(replay(no_refusal, content.root()).first_difference, 3);
 }
 
 TEST(Replay, ARecordingThatIsNotOneIsNamedByItsLine) {

@@ -47,10 +47,15 @@ void InputQueue::deliver() {
     queued_drags_.clear();
     delivering_.clear();
     delivering_.swap(queued_buttons_);
-    for (const Ref<Button>& b : delivering_) {
-        if (Button* button = b.get()) {
+    for (const Press& p : delivering_) {
+        Button* button = p.button.get();
+        if (!button) continue;
+        if (!p.refused) {
             tell(DeliveredInput::Kind::button, button->id());
             button->press();
+        } else if (button->is_active_and_enabled()) {
+            tell(DeliveredInput::Kind::refused_button, button->id());
+            button->refuse();
         }
     }
     delivering_.clear();

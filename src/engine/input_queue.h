@@ -21,7 +21,7 @@ namespace pt::engine {
 // One thing an input step gave the game, as it is given: what a recording keeps. Only what
 // took effect is told (a press of a button already gone is not).
 struct DeliveredInput {
-    enum class Kind { key, button, joystick, joystick_release, scroll, low_memory };
+    enum class Kind { key, button, refused_button, joystick, joystick_release, scroll, low_memory };
     Kind kind = Kind::key;
     input::Key key = input::Key::escape;  // a key
     Id target;         // the Button, Joystick or ScrollRect, alive while the tap is called
@@ -31,7 +31,9 @@ struct DeliveredInput {
 class InputQueue {
   public:
     void press_key(input::Key key) { queued_keys_.push_back(key); }
-    void press_button(Ref<Button> button) { queued_buttons_.push_back(button); }
+    void press_button(Ref<Button> button) { queued_buttons_.push_back({button, false}); }
+    // A press on a button that cannot be pressed now: it is refused (Button::refuse).
+    void refuse_button(Ref<Button> button) { queued_buttons_.push_back({button, true}); }
     // A drag of an on-screen joystick to this value (set_input), or letting it go (release).
     void set_joystick(Ref<Joystick> joystick, Vec2 value) {
         queued_sticks_.push_back({joystick, value, true});
@@ -47,8 +49,8 @@ class InputQueue {
     // it at the input step, after the rest of the frame's input.
     void warn_low_memory() { ++low_memory_warnings_; }
     // Step 4: this frame's keys go down, joysticks take their drags in order, scroll rects
-    // theirs, then queued button presses run their click hooks, then the low-memory warnings
-    // are raised.
+    // theirs, then queued button presses run their click hooks (refused ones shake), then the
+    // low-memory warnings are raised.
     void deliver();
     bool key_down(input::Key key) const { return down_[static_cast<std::size_t>(key)]; }
 
@@ -65,9 +67,13 @@ class InputQueue {
     void tell(DeliveredInput::Kind kind, Id target, Vec2 value = Vec2(0),
               input::Key key = input::Key::escape);
 
+    struct Press {
+        Ref<Button> button;
+        bool refused;
+    };
     std::vector<input::Key> queued_keys_;
-    std::vector<Ref<Button>> queued_buttons_;
-    std::vector<Ref<Button>> delivering_;
+    std::vector<Press> queued_buttons_;
+    std::vector<Press> delivering_;
     std::vector<Stick> queued_sticks_;
     struct Drag {
         Ref<ScrollRect> scroll;

@@ -52,6 +52,8 @@ const char* kind_name(DeliveredInput::Kind kind) {
             return "key";
         case DeliveredInput::Kind::button:
             return "button";
+        case DeliveredInput::Kind::refused_button:
+            return "refused";
         case DeliveredInput::Kind::joystick:
             return "joystick";
         case DeliveredInput::Kind::joystick_release:
@@ -66,7 +68,8 @@ const char* kind_name(DeliveredInput::Kind kind) {
 
 bool kind_of(const std::string& name, DeliveredInput::Kind& out) {
     using K = DeliveredInput::Kind;
-    for (K k : {K::key, K::button, K::joystick, K::joystick_release, K::scroll, K::low_memory})
+    for (K k : {K::key, K::button, K::refused_button, K::joystick, K::joystick_release, K::scroll,
+                K::low_memory})
         if (name == kind_name(k)) {
             out = k;
             return true;
@@ -282,7 +285,9 @@ RecordedInput read_input(const json& item) {
         for (const json& p : array_of(item[i++], "the places"))
             a.places.push_back(static_cast<int>(whole_of(p, "a place", 0, INT32_MAX)));
         in.target.occurrence = static_cast<int>(whole_of(item[i++], "an occurrence", 0, 1000));
-        in.target.type = in.kind == DeliveredInput::Kind::button   ? "Button"
+        in.target.type = in.kind == DeliveredInput::Kind::button ||
+                                 in.kind == DeliveredInput::Kind::refused_button
+                             ? "Button"
                          : in.kind == DeliveredInput::Kind::scroll ? "ScrollRect"
                                                                    : "Joystick";
     }
@@ -581,6 +586,7 @@ void InputReplayer::put_in(const RecordedInput& in, std::int64_t frame) {
     }
     const Id id = c->id();
     if (in.kind == K::button) queue.press_button(detail::ref_from_id<Button>(id));
+    if (in.kind == K::refused_button) queue.refuse_button(detail::ref_from_id<Button>(id));
     if (in.kind == K::joystick) queue.set_joystick(detail::ref_from_id<Joystick>(id), in.value);
     if (in.kind == K::joystick_release) queue.release_joystick(detail::ref_from_id<Joystick>(id));
     if (in.kind == K::scroll) queue.drag_scroll(detail::ref_from_id<ScrollRect>(id), in.value);

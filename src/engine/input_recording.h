@@ -3,9 +3,9 @@
 // A recording holds what a run starts from (the flow or scene file, the seed, the window's size,
 // the calendar day, the machine's memory, the settings store's starting contents and the hash
 // of every content file) and then, frame by frame, what came from outside the game: the frame's
-// real length, each input the input step delivered (keys, button presses, joystick drags, scroll
-// drags, low-memory warnings, with the pressed element named by scene and path), each change
-// the window made to the display between frames, and the scene loads a tool driving the game
+// real length, each input the input step delivered (keys, button presses and refused ones, joystick
+// drags, scroll drags, low-memory warnings, with the pressed element named by scene and path), each
+// change the window made to the display between frames, and the scene loads a tool driving the game
 // asked for between frames. Each frame also keeps the state hash at its
 // end (engine/state_hash.h). Since everything else in a run is determined by those, a replay
 // that puts the same things in at the same frames reaches the same state, frame for frame; the
