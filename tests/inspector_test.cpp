@@ -15,6 +15,7 @@
 #include "engine/window/inspector_model.h"
 #include "platform/activation.h"
 #include "platform/attack_trigger.h"
+#include "platform/mesh_renderers.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -185,6 +186,32 @@ TEST(Inspector, EditsAreSavedIntoTheSceneFileTheSceneCameFrom) {
     EXPECT_EQ(file_text(file), expected);
     ASSERT_NE(f.engine().scenes().load_file_now(file, LoadMode::single), nullptr);
     EXPECT_EQ(component_at<Text>("Canvas/Title").text, "Woof");
+}
+
+// A placed template: its root's changes stay on the placed object, those inside it go under
+// its overrides, and the file loads back to what was edited.
+TEST(Inspector, EditsOfAPlacedTemplateAreSavedAsItsChanges) {
+    SceneFixture f(
+        R"({"objects": [{"name": "Ring3", "template": "Ring", "position": [0, 1, 0]}]})");
+    engine::World& world = f.engine().world();
+    const std::string file = world.active_scene()->file;
+    engine::inspect::UnsavedEdits unsaved;
+    GameObject& glow = object_at("Ring3/Glow");
+    world.set_active(glow, false);
+    unsaved.active(world, glow);
+    auto& look = component_at<MeshRenderer>("Ring3");
+    ASSERT_EQ(engine::inspect::write_field(look, field(look, "color"), "#00FF00"), "");
+    unsaved.field(world, look, field(look, "color"));
+    EXPECT_THAT(unsaved.save(), ::testing::ElementsAre("saved 2 edits to " + file));
+    EXPECT_EQ(file_text(file),
+              R"({"objects": [{"name": "Ring3", "template": "Ring", "position": [0, 1, 0], )"
+              R"("overrides": {"Glow": {"active": false}}, )"
+              R"("components": [{"type": "MeshRenderer", "fields": {"color": [0, 1, 0, 1]}}]}]})");
+    ASSERT_NE(f.engine().scenes().load_file_now(file, LoadMode::single), nullptr);
+    EXPECT_FALSE(object_at("Ring3/Glow").active_self());
+    EXPECT_EQ(engine::inspect::read_field(component_at<MeshRenderer>("Ring3"),
+                                          field(component_at<MeshRenderer>("Ring3"), "color")),
+              json({0, 1, 0, 1}));
 }
 
 TEST(Inspector, CountsWhatTheEngineRuns) {

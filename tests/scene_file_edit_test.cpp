@@ -22,7 +22,10 @@ const std::string kFile = R"({"objects": [
     {"type": "Text"}]},
   {"name": "Twin"},
   {"name": "Twin", "children": [
-    {"name": "Kid", "components": [{"type": "Text", "fields": {}}]}]}
+    {"name": "Kid", "components": [{"type": "Text", "fields": {}}]}]},
+  {"name": "Ring3", "template": "Ring", "position": [0, 1, 0]},
+  {"name": "Door", "template": "Spot", "components": [{"type": "Targets", "fields": {"end": true}}],
+   "overrides": {"Body": {"active": false}}}
 ]}
 )";
 
@@ -56,6 +59,28 @@ TEST(SceneFileEdit, OneValueChangesAndEveryOtherByteStays) {
         {"by a unique path when the places are off",
          edit({"Sign"}, {4}, "", 0, "scale", json{2, 2, 2}), R"("Sign", "position")",
          R"("Sign", "scale": [2, 2, 2], "position")"},
+        // Placed templates: a change of the copy's root, or under "overrides" for an object
+        // inside the copy.
+        {"a component of a placed copy that the file does not change yet",
+         edit({"Ring3"}, {3}, "Spin", 0, "speed", 2), R"("position": [0, 1, 0]})",
+         R"("position": [0, 1, 0], "components": [{"type": "Spin", "fields": {"speed": 2}}]})"},
+        {"the second component of a type, after the first",
+         edit({"Door"}, {4}, "Targets", 1, "end", false), R"("fields": {"end": true}}])",
+         R"("fields": {"end": true}}, {"type": "Targets", "fields": {"end": false}}])"},
+        {"an object inside a copy with no overrides yet",
+         edit({"Ring3", "Glow"}, {3, 0}, "", 0, "active", false), R"("position": [0, 1, 0]})",
+         R"("position": [0, 1, 0], "overrides": {"Glow": {"active": false}}})"},
+        {"an object inside a copy that the file overrides already",
+         edit({"Door", "Body"}, {4, 0}, "", 0, "position", json{1, 2, 3}),
+         R"({"Body": {"active": false}})", R"({"Body": {"active": false, "position": [1, 2, 3]}})"},
+        {"a component of an object inside a copy",
+         edit({"Door", "Body"}, {4, 0}, "MeshRenderer", 0, "color", "#ffffff"),
+         R"({"Body": {"active": false}})",
+         R"({"Body": {"active": false, "components": [{"type": "MeshRenderer", "fields": {"color": "#ffffff"}}]}})"},
+        {"a new override beside others",
+         edit({"Door", "Lamp", "Bulb"}, {4, 1, 0}, "", 0, "scale", 2),
+         R"({"Body": {"active": false}})",
+         R"({"Body": {"active": false}, "Lamp/Bulb": {"scale": 2}})"},
     };
     for (const Case& c : cases) {
         std::string text = kFile;

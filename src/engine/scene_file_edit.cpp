@@ -169,40 +169,81 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-const Node* find_object(const std::string& text, const Node& doc, const SceneFileEdit& e,
-                        std::string& why) {
+// The object of the file an edit is for: the object itself, or a placed template whose copy it
+// is part of, with the edited object's path below the copy's root (`inside`).
+struct Found {
+    const Node* object = nullptr;
+    std::string inside;
+};
+
+const Node* one_object(const std::string& text, const Node& roots, const SceneFileEdit& e,
+                       std::size_t& how_many) {
+    if (const Node* o = by_places(text, roots, e)) return o;
+    std::vector<const Node*> found;
+    if (!e.names.empty()) by_path(text, roots, e.names, 0, found);
+    how_many = found.size();
+    return found.size() == 1 ? found[0] : nullptr;
+}
+
+Found find_object(const std::string& text, const Node& doc, const SceneFileEdit& e,
+                  std::string& why) {
     const Node* roots = doc.is_object() ? doc.member("objects") : nullptr;
     if (!roots || !roots->is_array()) {
         why = "the file has no list of objects";
-        return nullptr;
+        return {};
     }
-    if (const Node* o = by_places(text, *roots, e)) return o;
-    std::vector<const Node*> found;
-    if (!e.names.empty()) by_path(text, *roots, e.names, 0, found);
-    if (found.size() == 1) return found[0];
+    std::size_t how_many = 0;
+    if (const Node* o = one_object(text, *roots, e, how_many)) return {o, ""};
     const std::string object = "object \"" + joined(e.names) + "\"";
-    why = found.empty() ? object + " is not in the file (the game made it while playing)"
-                        : object + ": " + std::to_string(found.size()) +
-                              " objects of the file have that path";
+    if (how_many > 1) {
+        why = object + ": " + std::to_string(how_many) + " objects of the file have that path";
+        return {};
+    }
+    // Inside a placed template: the nearest object along the path that the file has.
+    for (std::size_t k = e.names.size() - 1; e.names.size() > 1 && k >= 1; --k) {
+        SceneFileEdit prefix;
+        prefix.names.assign(e.names.begin(), e.names.begin() + static_cast<long>(k));
+        if (e.places.size() == e.names.size())
+            prefix.places.assign(e.places.begin(), e.places.begin() + static_cast<long>(k));
+        std::size_t n = 0;
+        const Node* o = one_object(text, *roots, prefix, n);
+        if (!o) continue;
+        if (!o->member("template")) break;
+        std::vector<std::string> rest(e.names.begin() + static_cast<long>(k), e.names.end());
+        return {o, joined(rest)};
+    }
+    why = object + " is not in the file (the game made it while playing)";
+    return {};
+}
+
+bool is_type(const std::string& text, const Node& entry, const std::string& type) {
+    const Node* t = entry.is_object() ? entry.member("type") : nullptr;
+    return t && text.compare(t->begin, t->end - t->begin, json(type).dump()) == 0;
+}
+
+// The entry of the object's "components" for the edited component, and how many entries of its
+// type come before where it would be.
+const Node* find_component(const std::string& text, const Node& object, const SceneFileEdit& e,
+                           int& seen) {
+    seen = 0;
+    if (const Node* list = object.member("components"); list && list->is_array()) {
+        for (const Node& c : list->items) {
+            if (!is_type(text, c, e.component)) continue;
+            if (seen == e.occurrence) return &c;
+            ++seen;
+        }
+    }
     return nullptr;
 }
 
-const Node* find_component(const std::string& text, const Node& object, const SceneFileEdit& e,
-                           std::string& why) {
-    int seen = 0;
-    if (const Node* list = object.member("components"); list && list->is_array()) {
-        for (const Node& c : list->items) {
-            const Node* type = c.is_object() ? c.member("type") : nullptr;
-            if (!type ||
-                text.compare(type->begin, type->end - type->begin, json(e.component).dump()) != 0)
-                continue;
-            if (seen++ == e.occurrence) return &c;
-        }
-    }
-    why = "object \"" + joined(e.names) + "\" has no component " + e.component +
-          (e.occurrence > 0 ? " #" + std::to_string(e.occurrence + 1) : "") +
-          " in the file (the game added it while playing)";
-    return nullptr;
+// A placed template's change to one of its components, as new entries of "components": the
+// entries of that type before it (a second entry changes the second component) and then it.
+std::string component_entries(const SceneFileEdit& e, int seen, const std::string& value) {
+    std::string out;
+    for (int i = seen; i < e.occurrence; ++i)
+        out += "{\"type\": " + json(e.component).dump() + "}, ";
+    return out + "{\"type\": " + json(e.component).dump() + ", \"fields\": {" + json(e.key).dump() +
+           ": " + value + "}}";
 }
 
 // Puts `"key": value` into an object of the file: over the old value when it is there, else
@@ -227,6 +268,44 @@ std::string number_text(const json& v) {
     if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 1e15)
         return std::to_string(static_cast<long long>(d));
     return v.dump();
+}
+
+// Makes the edit on one object of the file (`where` names it in messages). A placed template's
+// copy, or an object inside one, gets a change of a component it does not change yet; any
+// other object's component is in the file or was added by the game.
+std::string change(std::string& text, const Node& object, const SceneFileEdit& e, bool placed,
+                   const std::string& where) {
+    const std::string value = scene_text(e.value);
+    if (e.component.empty()) {
+        // An object's own keys go after its name, where the files keep them.
+        put(text, object, e.key, value, object.member("name"));
+        return "";
+    }
+    int seen = 0;
+    const Node* component = find_component(text, object, e, seen);
+    if (!component) {
+        if (!placed)
+            return where + " has no component " + e.component +
+                   (e.occurrence > 0 ? " #" + std::to_string(e.occurrence + 1) : "") +
+                   " in the file (the game added it while playing)";
+        const Node* list = object.member("components");
+        if (list && !list->is_array()) return where + ": its \"components\" is not a list";
+        if (!list)
+            put(text, object, "components", "[" + component_entries(e, seen, value) + "]", nullptr);
+        else if (list->items.empty())
+            text.insert(list->begin + 1, component_entries(e, seen, value));
+        else
+            text.insert(list->items.back().end, ", " + component_entries(e, seen, value));
+        return "";
+    }
+    if (const Node* fields = component->member("fields")) {
+        if (!fields->is_object())
+            return where + ", component " + e.component + ": its \"fields\" is not an object";
+        put(text, *fields, e.key, value, nullptr);
+    } else {
+        put(text, *component, "fields", "{" + json(e.key).dump() + ": " + value + "}", nullptr);
+    }
+    return "";
 }
 
 }  // namespace
@@ -255,24 +334,30 @@ std::string apply_edit(std::string& text, const SceneFileEdit& e) {
     try {
         const Node doc = Scanner(text).document();
         std::string why;
-        const Node* object = find_object(text, doc, e, why);
-        if (!object) return why;
+        const Found found = find_object(text, doc, e, why);
+        if (!found.object) return why;
+        const Node& object = *found.object;
+        const std::string where = "object \"" + joined(e.names) + "\"";
+        const bool placed = object.member("template") != nullptr;
+        if (found.inside.empty()) return change(text, object, e, placed, where);
+        // An object inside a placed copy is changed under the copy's "overrides".
+        const Node* overrides = object.member("overrides");
+        if (overrides && !overrides->is_object())
+            return where + ": its placed template's \"overrides\" is not an object";
+        const Node* inside = overrides ? overrides->member(found.inside) : nullptr;
+        if (inside) {
+            if (!inside->is_object()) return where + ": its override is not an object";
+            return change(text, *inside, e, true, where);
+        }
         const std::string value = scene_text(e.value);
-        if (e.component.empty()) {
-            // An object's own keys go after its name, where the files keep them.
-            put(text, *object, e.key, value, object->member("name"));
-            return "";
-        }
-        const Node* component = find_component(text, *object, e, why);
-        if (!component) return why;
-        if (const Node* fields = component->member("fields")) {
-            if (!fields->is_object())
-                return "object \"" + joined(e.names) + "\", component " + e.component +
-                       ": its \"fields\" is not an object";
-            put(text, *fields, e.key, value, nullptr);
-        } else {
-            put(text, *component, "fields", "{" + json(e.key).dump() + ": " + value + "}", nullptr);
-        }
+        const std::string keys = e.component.empty()
+                                     ? "{" + json(e.key).dump() + ": " + value + "}"
+                                     : "{\"components\": [" + component_entries(e, 0, value) + "]}";
+        if (overrides)
+            put(text, *overrides, found.inside, keys, nullptr);
+        else
+            put(text, object, "overrides", "{" + json(found.inside).dump() + ": " + keys + "}",
+                nullptr);
         return "";
     } catch (const std::exception& ex) {
         return ex.what();

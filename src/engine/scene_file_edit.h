@@ -5,7 +5,9 @@
 //
 // An object is found in the file as the engine finds a live one: by its place among its
 // siblings when the names along the way match, else by its path when exactly one object of the
-// file has it. An object the game made while playing is in no file, and is said to be so.
+// file has it. An object of a placed template's copy is changed through the placed object: its
+// root by the object's own keys and "components", an object inside it under "overrides". An
+// object the game made while playing is in no file, and is said to be so.
 #pragma once
 
 #include <nlohmann/json.hpp>
