@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/ui/CoinCounter.h"
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/PrefsKeys.h"
 #include "game/ui/TransformTweener.h"
@@ -118,7 +119,7 @@ pt::Routine LevelSelection::LoadScene() {
 }
 
 void LevelSelection::updateCoins() {
-    UserCoinsText->text = std::to_string(LevelFlowWallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, LevelFlowWallet().getTotalEarnedCoins());
 }
 
 void LevelSelection::PlayButtonClickSound() {

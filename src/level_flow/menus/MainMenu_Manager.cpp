@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/ui/CoinCounter.h"
 #include "game/audio/SoundManager.h"
 #include "game/services/CustomAnalytics.h"
 #include "game/state/PrefsKeys.h"
@@ -77,7 +78,7 @@ void MainMenu_Manager::late_update() {
 }
 
 void MainMenu_Manager::updateCoins() {
-    UserCoinsText->text = std::to_string(Wallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, Wallet().getTotalEarnedCoins());
 }
 
 void MainMenu_Manager::PlayButtonClickSound() {

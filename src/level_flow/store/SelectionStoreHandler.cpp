@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/ui/CoinCounter.h"
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
@@ -152,7 +153,7 @@ void SelectionStoreHandler::buyProduct() {
 }
 
 void SelectionStoreHandler::updateCoins() {
-    UserCoinsText->text = std::to_string(LevelFlowWallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, LevelFlowWallet().getTotalEarnedCoins());
 }
 
 void SelectionStoreHandler::PlayButtonClickSound() {

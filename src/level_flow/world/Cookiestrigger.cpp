@@ -3,6 +3,7 @@
 #include "level_flow/world/CookiesCounter.h"
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void Cookiestrigger::on_trigger_enter(pt::Collider& other) {
 }
 
 void Cookiestrigger::PlaySound() {
+    // The drop point bursts with the sound where it has an effect of its own.
+    if (auto* burst = get_component<pt::ParticleSystem>()) burst->play();
     if (auto* sound = get_component<pt::AudioSource>())
         sound->play();
     else
