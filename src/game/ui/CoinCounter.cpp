@@ -81,10 +81,16 @@ void CoinCounter::CountTo(int balance) {
     landed_ = 0;
     running_ = true;
     HideCoins();
+    FindEnds();
+}
+
+void CoinCounter::FindEnds() {
+    // Taken again every frame of a flight: the panel the coins leave from may still be popping
+    // in, and the screen may turn.
+    const pt::GameObject* canvas = CanvasPoint::Of(game_object(), destination_);
+    canFly_ = canvas != nullptr;
     const pt::GameObject* from = flyFrom.get();
-    canFly_ = CanvasPoint::Of(game_object(), destination_) != nullptr;
-    if (!from || !from->active_in_hierarchy() ||
-        CanvasPoint::Of(*from, source_) != CanvasPoint::Of(game_object(), destination_))
+    if (!from || !from->active_in_hierarchy() || CanvasPoint::Of(*from, source_) != canvas)
         source_ = CanvasPoint::Middle();
 }
 
@@ -122,6 +128,7 @@ void CoinCounter::update() {
     const float span = std::max(countTime, 0.0f);
     const float step = n > 1 ? span / static_cast<float>(n - 1) : 0;
     bool tick = false;
+    if (n > 0) FindEnds();
     for (int k = 0; k < n; ++k) {
         pt::GameObject* coin = flyingCoins[k].get();
         const float leave = delay + step * static_cast<float>(k);

@@ -66,6 +66,8 @@ class CoinCounter : public pt::Behaviour {
     // Ends the count on `balance`, the coins hidden.
     void Finish(int balance);
     void HideCoins();
+    // Where the coins leave from and land, on the counter's canvas.
+    void FindEnds();
     void Fly(pt::GameObject& coin, int index, float t);
 
     int shown_ = 0;
@@ -75,7 +77,7 @@ class CoinCounter : public pt::Behaviour {
     bool running_ = false;
     double elapsed_ = 0;  // real seconds since the payment
     int landed_ = 0;      // coins landed so far
-    // The flight's ends, taken when the payment comes.
+    // The flight's ends.
     CanvasPoint source_;
     CanvasPoint destination_;
     bool canFly_ = false;
