@@ -333,7 +333,8 @@ TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
         {"load stage.json\nexpect bursting Sparks",
          "expected a burst of \"Sparks\" set off just now, actual not playing"},
         {"load stage.json\ncall Sparks ParticleSystem play\nframes 10\nexpect bursting Sparks",
-         "expected a burst of \"Sparks\" set off just now, actual playing 0.15999998 s into its play"},
+         "expected a burst of \"Sparks\" set off just now, actual playing 0.15999998 s into its "
+         "play"},
         {"load stage.json\nexpect audio-position Music 1",
          "expected the sound of \"Music\" 1 s into its clip, actual 0 s (stopped)"},
         {"expect no-component Canvas/Status Text",

@@ -61,8 +61,8 @@ constexpr int kMostDepth = 64;
 // The chain from the canvas's object (exclusive) down to `element` (inclusive), root first, and
 // the canvas's object; nullptr when there is no canvas above or the chain is deeper than any
 // interface.
-const pt::GameObject* Chain(const pt::GameObject& element, const pt::GameObject* (&chain)[kMostDepth],
-                            int& depth) {
+const pt::GameObject* Chain(const pt::GameObject& element,
+                            const pt::GameObject* (&chain)[kMostDepth], int& depth) {
     const pt::GameObject* below[kMostDepth];
     int n = 0;
     const pt::GameObject* root = nullptr;
@@ -123,7 +123,8 @@ bool CanvasPoint::Place(pt::GameObject& element, const CanvasPoint& at) {
     constexpr float tiny = 1e-6f;
     for (int axis = 0; axis < 2; ++axis)
         if (std::abs(size.f[axis]) < tiny || std::abs(parent.scale[axis]) < tiny) return false;
-    const pt::Vec2 anchor = ((at.fraction - parent.offset.f) / parent.scale - parent.min.f) / size.f;
+    const pt::Vec2 anchor =
+        ((at.fraction - parent.offset.f) / parent.scale - parent.min.f) / size.f;
     const pt::Vec2 position =
         (at.offset - parent.offset.o) / parent.scale - parent.min.o - size.o * anchor;
     rt->anchor_min = anchor;

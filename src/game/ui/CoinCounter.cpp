@@ -70,8 +70,10 @@ void CoinCounter::SetFlyFrom(pt::GameObject* from) {
 }
 
 void CoinCounter::CountTo(int balance) {
-    if (!hasValue_ || !game_object().active_in_hierarchy() || balance < shown_) {
-        Finish(balance);  // nothing to watch, or coins spent: the balance at once
+    // Below the last balance is coins spent, even while an earlier reward still counts: the
+    // new balance at once, never a number on the way to one the wallet no longer holds.
+    if (!hasValue_ || !game_object().active_in_hierarchy() || balance < to_) {
+        Finish(balance);
         return;
     }
     if (balance == to_) return;  // shown, or on its way there

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "game/ui/CoinCounter.h"
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/PrefsKeys.h"
+#include "game/ui/CoinCounter.h"
 #include "game/ui/TransformTweener.h"
 #include "level_flow/menus/LevelFlowInstances.h"
 #include "level_flow/menus/LoadProgress.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "game/ui/CoinCounter.h"
 #include "game/audio/SoundManager.h"
 #include "game/services/CustomAnalytics.h"
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/audio.h"
 #include "platform/device.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "game/ui/CoinCounter.h"
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LevelFlowInstances.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/fault.h"
