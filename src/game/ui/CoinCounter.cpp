@@ -47,7 +47,7 @@ void CoinCounter::awake() {
     // that is not is named now, once, rather than at the first payment.
     CanvasPoint here;
     if (!CanvasPoint::Of(game_object(), here))
-        throw pt::SceneFault("the counter lies on no canvas, so no coin can fly to it", id(),
+        throw pt::SceneFault("the counter must lie on a canvas for its coins to fly to it", id(),
                              "flyingCoins");
     for (int k = 0; k < flyingCoins.size(); ++k) {
         pt::GameObject& coin = pt::require(flyingCoins[k]);
@@ -55,8 +55,8 @@ void CoinCounter::awake() {
         if (CanvasPoint::Of(coin, on) != CanvasPoint::Of(game_object(), here) ||
             !CanvasPoint::Place(coin, on))
             throw pt::SceneFault(
-                "a flying coin lies on the counter's canvas, under a parent that stretches "
-                "with it",
+                "a flying coin must lie on the counter's canvas, under a parent that stretches "
+                "with it: a fixed-size one holds no place that serves every screen shape",
                 id(), "flyingCoins[" + std::to_string(k) + "]");
     }
 }
