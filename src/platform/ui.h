@@ -52,11 +52,18 @@ class Text : public Behaviour {
 enum class FillMethod { horizontal, vertical, radial };
 PT_ENUM_NAMES(FillMethod, "horizontal", "vertical", "radial")
 
+// How a picture meets a rectangle of other proportions: stretched over it, or covering it
+// with its own proportions kept, the overhang cut off evenly at both sides (a background that
+// must fill a tall and a wide screen alike, its sun staying round).
+enum class ImageAspect { stretch, cover };
+PT_ENUM_NAMES(ImageAspect, "stretch", "cover")
+
 class Image : public Behaviour {
   public:
     const Sprite* sprite = nullptr;
     Color color = Color::white();
     FillMethod fill_method = FillMethod::horizontal;
+    ImageAspect aspect = ImageAspect::stretch;
     float fill_amount() const { return fill_amount_; }
     // Clamped to 0..1.
     void set_fill_amount(float amount);
@@ -65,6 +72,7 @@ class Image : public Behaviour {
             .field("color", &Image::color)
             .field("fill_method", &Image::fill_method)
             .field("fill_amount", &Image::fill_amount_)
+            .field("aspect", &Image::aspect)
             .op("set_fill_amount", &Image::set_fill_amount);
     }
 
@@ -88,10 +96,18 @@ class Button : public Behaviour {
 enum class RenderMode { overlay, camera };
 PT_ENUM_NAMES(RenderMode, "overlay", "camera")
 
-// How a canvas's units map to the window's pixels: one to one, or scaled so that the canvas
-// is `reference_resolution` units wide (match 0), high (match 1), or in between.
+// How a canvas's units map to the window's pixels: one to one, or scaled with the window's size.
 enum class CanvasScale { constant_pixel_size, scale_with_screen_size };
 PT_ENUM_NAMES(CanvasScale, "constant_pixel_size", "scale_with_screen_size")
+
+// How a canvas that scales with the window follows its shape: `match_width_or_height` makes it
+// `reference_resolution` units wide (match 0), high (match 1), or in between; `shorter_side`
+// makes the window's shorter side as many units as the reference's shorter side, whichever way
+// the screen is held (720 units: the height of a wide screen, the width of a tall one), so that
+// a layout made to fit 720 x 720 units at the middle, with its controls anchored to the edges,
+// fits every shape.
+enum class ScreenMatchMode { match_width_or_height, shorter_side };
+PT_ENUM_NAMES(ScreenMatchMode, "match_width_or_height", "shorter_side")
 
 // The root of an interface: its children are laid out in the window's safe area. An overlay
 // canvas draws over the scene; a camera canvas draws behind the overlays, and only while its
@@ -104,6 +120,7 @@ class Canvas : public Behaviour {
     RenderMode render_mode = RenderMode::overlay;
     Ref<GameObject> camera;  // the camera that draws it in camera mode
     CanvasScale scale_mode = CanvasScale::scale_with_screen_size;
+    ScreenMatchMode screen_match_mode = ScreenMatchMode::match_width_or_height;
     Vec2 reference_resolution{1280, 720};
     float match_width_or_height = 0.5f;
     int sort_order = 0;
@@ -113,6 +130,7 @@ class Canvas : public Behaviour {
         t.field("render_mode", &Canvas::render_mode)
             .field("camera", &Canvas::camera)
             .field("scale_mode", &Canvas::scale_mode)
+            .field("screen_match_mode", &Canvas::screen_match_mode)
             .field("reference_resolution", &Canvas::reference_resolution)
             .field("match_width_or_height", &Canvas::match_width_or_height)
             .field("sort_order", &Canvas::sort_order);
