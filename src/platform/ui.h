@@ -145,10 +145,13 @@ class CanvasGroup : public Behaviour {
     float alpha = 1.0f;
     bool interactable = true;
     bool blocks_raycasts = true;
+    // An operation, so that a button's click hook can fold a panel away (0) and back (1).
+    void set_alpha(float value) { alpha = value; }
     static void reflect(TypeBuilder<CanvasGroup>& t) {
         t.field("alpha", &CanvasGroup::alpha)
             .field("interactable", &CanvasGroup::interactable)
-            .field("blocks_raycasts", &CanvasGroup::blocks_raycasts);
+            .field("blocks_raycasts", &CanvasGroup::blocks_raycasts)
+            .op("set_alpha", &CanvasGroup::set_alpha);
     }
 };
 
