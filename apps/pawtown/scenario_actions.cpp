@@ -117,7 +117,8 @@ Vec2 centre_of(const engine::UiFrame& ui, const std::string& path) {
     const GameObject& object = object_at(path);
     for (const engine::UiTarget& t : ui.targets)
         if (t.object == object.id()) return Vec2(t.rect.x + t.rect.w / 2, t.rect.y + t.rect.h / 2);
-    fail(in_quotes(path) + " is not drawn where a tap could reach it (inactive, transparent or "
+    fail(in_quotes(path) +
+         " is not drawn where a tap could reach it (inactive, transparent or "
          "not an image, a text or a button)");
 }
 
@@ -154,8 +155,13 @@ void run_tap(Context& c, const Words& a) {
     if (c.tap_note.empty()) c.input_queued = true;
 }
 
+// The device's back key, as the window's keyboard gives it: the topmost shown button that
+// takes it (a popup's close) is pressed, else the scene hears the key.
 void run_back(Context& c, const Words&) {
-    c.engine.input().press_key(input::Key::escape);
+    const auto ui = std::make_unique<engine::UiFrame>();
+    engine::layout_as_drawn(c.engine.world(), c.engine.screen(), *ui);
+    engine::Controls controls(c.engine.input());
+    controls.key(engine::ControlKey::escape, true, *ui);
     c.input_queued = true;
 }
 

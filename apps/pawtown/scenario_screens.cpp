@@ -442,15 +442,8 @@ const Command expectations[] = {
 
 Vec2 lay_out_screen(const Context& c, engine::UiFrame& ui) {
     const engine::ScreenState& s = c.engine.screen();
-    // The frame is drawn at the game's resolution, never above the display's own, and
-    // stretched over the display.
-    const int w = std::clamp(s.width, 1, std::max(s.native_width, 1));
-    const int h = std::clamp(s.height, 1, std::max(s.native_height, 1));
-    engine::World& world = c.engine.world();
-    const Vec2 frame(static_cast<float>(w), static_cast<float>(h));
-    engine::layout_ui(world, frame, engine::frame_safe_rect(w, h), engine::drawn_camera(world), {},
-                      ui);
-    return frame;
+    engine::layout_as_drawn(c.engine.world(), s, ui);
+    return engine::drawn_frame_size(s);
 }
 
 std::span<const Command> screen_actions() {
