@@ -136,7 +136,8 @@ bool run_in_engine(const Script& script, const RunOptions& options, engine::Sett
                     .store = store,
                     .folder = fs::absolute(script.file, ec).parent_path(),
                     .time_limit = options.time_limit,
-                    .deadline = deadline};
+                    .deadline = deadline,
+                    .screenshots = options.screenshots};
     const DeviceInUse device(context);
     return run_steps(script, context, err);
 }
