@@ -2,12 +2,19 @@
 
 #include "level_flow/world/CookiesCounter.h"
 #include "platform/audio.h"
+#include "platform/fault.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 
 namespace {
 
 CookiesCounter& Counter() {
-    return pt::require(CookiesCounter::instance, "CookiesCounter.instance");
+    CookiesCounter* counter = CookiesCounter::instance.get();
+    if (!counter)
+        pt::scene_fault(
+            "an item was delivered, but no CookiesCounter is counting: one beside the drop point "
+            "(in its task or outside the level's tasks) counts the deliveries");
+    return *counter;
 }
 
 }  // namespace
@@ -44,6 +51,8 @@ void Cookiestrigger::on_trigger_enter(pt::Collider& other) {
 }
 
 void Cookiestrigger::PlaySound() {
+    // The drop point bursts with the sound where it has an effect of its own.
+    if (auto* burst = game_object().get_component_in_children<pt::ParticleSystem>()) burst->play();
     if (auto* sound = get_component<pt::AudioSource>())
         sound->play();
     else
