@@ -58,6 +58,26 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
     EXPECT_GT(corner[2], corner[0]);
 }
 
+// A burst keeps its colour in daylight: a red particle in front of a white wall is red, not
+// added up with the wall into white.
+TEST(DrawScene, AParticleKeepsItsColourOverABrightBackground) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Wall", "scale": [20, 20, 1], "position": [0, 0, 2],
+         "components": [{"type": "MeshRenderer", "fields": {"color": "#FFFFFF"}}]},
+        {"name": "Spark", "position": [0, 0, -2], "components": [{"type": "ParticleSystem",
+         "fields": {"size": 0.5, "color": "#FF0000", "color_alt": "#FF0000", "duration": 5}}]}
+    ]})");
+    const engine::Image8 image = f.draw();
+    const std::uint8_t* centre = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+    EXPECT_GT(centre[0], 180);
+    EXPECT_LT(centre[1], 90);
+    EXPECT_LT(centre[2], 90);
+    const std::uint8_t* wall = image.pixel(kDrawWidth / 8, kDrawHeight / 8);
+    EXPECT_GT(wall[1], 120) << "around the spark the wall is light";
+}
+
 // The browser compiles every shader as GLSL ES 3.00: Mesa's ES 3 context does the same here, and
 // must draw the frame the desktop's GL 3.3 core context draws.
 // A finger comes in fractions of the window; the interface is laid out in the frame, which a
@@ -373,6 +393,31 @@ TEST(DrawScene, FillAmountCoversItsShareOfTheImage) {
         const int covered = count_bright(image, 0, 0, kDrawWidth, kDrawHeight);
         EXPECT_NEAR(covered, 5000, 150);
         EXPECT_GT(count_bright(image, c.x0, c.y0, c.x1, c.y1), 4800);
+    }
+}
+
+// A round picture (the joystick's knob, a disc edge to edge but for a thin margin) in a band
+// three times as wide as high, x 10..190, y 45..105: stretched, the disc is squashed to an oval
+// that does not reach the band's top row; covering, it keeps its roundness, 162 px across, and
+// its middle fills the band, so the top row (30 px above its centre) crosses it for about
+// 150 px.
+TEST(DrawScene, ACoveringPictureKeepsItsProportionsAndFillsItsRectangle) {
+    struct Case {
+        const char* aspect;
+        int least, most;  // bright pixels along the band's top row
+    } cases[] = {{"stretch", 0, 20}, {"cover", 130, 170}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        SceneFixture f(scene(canvas("Ui", "", std::string(R"(
+            {"name": "Sun", "components": [
+                {"type": "RectTransform", "fields": {"size_delta": [180, 60]}},
+                {"type": "Image", "fields": {"sprite": "JoystickKnob", "aspect": ")") +
+                                                  c.aspect + R"("}}]})")));
+        const engine::Image8 image = f.draw();
+        const int top_row = count_bright(image, 0, 46, kDrawWidth, 47);
+        EXPECT_GE(top_row, c.least);
+        EXPECT_LE(top_row, c.most);
+        EXPECT_EQ(count_bright(image, 0, 0, kDrawWidth, 44), 0) << "drawn beyond its rectangle";
     }
 }
 

@@ -28,6 +28,7 @@ struct TypeInfo;
 namespace engine {
 class Engine;
 class SettingsStore;
+struct UiFrame;
 }  // namespace engine
 }  // namespace pt
 
@@ -60,6 +61,8 @@ struct Context {
     // before every frame, turned through the camera as a player's thumb would.
     Ref<AnimalController> steered{};
     Vec3 steer_toward{0, 0, 0};
+    // Where `screenshot` writes its pictures; empty: it draws nothing.
+    std::string screenshots{};
 };
 
 using Words = std::vector<std::string>;  // a command's arguments, its name left out
@@ -79,6 +82,12 @@ std::span<const Command> time_commands();       // scenario_time.cpp
 std::span<const Command> device_commands();     // scenario_device.cpp
 std::span<const Command> media_expectations();  // scenario_media.cpp
 std::span<const Command> ad_expectations();     // scenario_ads.cpp
+std::span<const Command> screen_actions();      // scenario_screens.cpp
+std::span<const Command> screen_expectations();  // scenario_screens.cpp
+
+// Lays the interface out as the window draws it now: in the frame of the game's resolution
+// (never above the display's), inside the display's safe area. Returns the frame's size.
+Vec2 lay_out_screen(const Context& context, engine::UiFrame& ui);
 
 // Runs frames one by one as the script's time commands do: of the length `frame-time` set
 // (waiting out each one in real time) or of the engine's fixed length. Stops early once the
