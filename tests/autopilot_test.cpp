@@ -511,6 +511,11 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
         fields["isTimeOn"] = true;
         fields["timeAloted"] = 3;
     });
+    // A solid ball round the camera itself: every frame of play has its near plane inside one.
+    const std::string camera_in_a_ball = levels_with([](nlohmann::json& scene) {
+        object_named(scene, "DogCamera")["children"][0]["components"].push_back(
+            {{"type", "SphereCollider"}, {"fields", {{"radius", 0.5}}}});
+    });
     std::vector<std::string> nowhere = kFixtureWayIn;
     nowhere[2] = nowhere[1];  // the character store's place holds the menu again
     const std::string locked =
@@ -539,6 +544,13 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
          1,
          {"level 1: completed in "},
          "autopilot: error line in level 1, task 2 \"Bring the bones to the kennel\": "},
+        {"camera inside a solid",
+         camera_in_a_ball,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: completed in "},
+         "autopilot: in level 1"},
         {"stuck",
          pen_first,
          fixture_text(kHunt),

@@ -32,6 +32,7 @@
 #include "autopilot_walker.h"
 
 namespace pt {
+class Collider;
 class Joystick;
 namespace engine {
 class Engine;
@@ -158,6 +159,8 @@ class Autopilot {
     // Runs one frame: the input queued goes in, the game steps, its log is read. Throws
     // Stopped once a stop signal has come.
     void frame();
+    // Counts the frame when the main camera's near plane is inside a solid.
+    void watch_camera();
     // Runs frames until `ready` holds, at most `real_seconds` of real time; whether it came.
     bool wait_for(const std::function<bool()>& ready, double real_seconds);
     // Walks the actor one frame towards a goal with its controller's joystick. False, saying
@@ -185,8 +188,9 @@ class Autopilot {
     GoalKind goal_kind_ = GoalKind::walk_into;
     double goal_since_ = 0;
     double arrived_since_ = -1;
-    bool closing_in_ = false;  // walking right up to an item, past another one in reach
-    Ref<Joystick> stick_;      // the joystick last pushed
+    bool closing_in_ = false;          // walking right up to an item, past another one in reach
+    std::vector<Collider*> touching_;  // what the camera touches, kept to spare allocations
+    Ref<Joystick> stick_;              // the joystick last pushed
     Ref<Button> last_attack_;
 
     // The task in hand: volumes visited, goals that cannot be reached, time with nothing to
