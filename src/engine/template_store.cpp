@@ -60,4 +60,9 @@ Id TemplateStore::find(const std::string& name) {
     return root;
 }
 
+bool TemplateStore::loaded(const std::string& name) const {
+    auto it = loaded_.find(name);
+    return it != loaded_.end() && !it->second.empty();
+}
+
 }  // namespace pt::engine

@@ -6,6 +6,7 @@
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
 #include "level_flow/menus/LevelFlowInstances.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/fault.h"
 #include "platform/log.h"
@@ -13,11 +14,6 @@
 #include "platform/store.h"
 
 namespace {
-// Build indices of the level flow.
-constexpr int MainMenuScene = 1;
-constexpr int LevelSelectionScene = 3;
-constexpr int EndlessModeScene = 5;
-
 constexpr double CanvasBlackDelay = 5.0;
 constexpr double VideoButtonRearm = 5.0;
 constexpr int VideoReward = 100;
@@ -166,15 +162,15 @@ bool SelectionStoreHandler::BeginSceneChange() {
 }
 
 void SelectionStoreHandler::LevelMode() {
-    if (BeginSceneChange()) start_routine(LoadScene(LevelSelectionScene));
+    if (BeginSceneChange()) start_routine(LoadScene(LevelScenes::LevelSelection));
 }
 
 void SelectionStoreHandler::EndlessMode() {
-    if (BeginSceneChange()) start_routine(LoadScene(EndlessModeScene));
+    if (BeginSceneChange()) start_routine(LoadScene(LevelScenes::EndlessMode));
 }
 
 void SelectionStoreHandler::BackBtn() {
-    if (BeginSceneChange()) pt::scenes::load_async(MainMenuScene);
+    if (BeginSceneChange()) pt::scenes::load_async(LevelScenes::MainMenu);
 }
 
 pt::Routine SelectionStoreHandler::LoadScene(int scene) {
