@@ -97,6 +97,8 @@ class ContentModel {
     };
     const std::vector<Entry>& list(std::string_view flow) const;
     const std::vector<std::string>& flows() const { return flows_; }
+    // Whether every build list given could be read as one.
+    bool every_list_read() const { return every_list_read_; }
     // Whether a scene of any build list, or a template one refers to, refers to the template.
     bool template_used(const std::string& name) const;
 
@@ -105,6 +107,7 @@ class ContentModel {
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::string> flows_;
     std::vector<std::vector<Entry>> lists_;
+    bool every_list_read_ = true;
     std::vector<Scene> scenes_;
 };
 
@@ -115,10 +118,11 @@ void check_levels(const ContentModel& model, Findings& findings);
 // A flow's copies that must agree (lint_copies.cpp): the wallets, and the level selection's
 // cards against the levels.
 void check_copies(const ContentModel& model, Findings& findings);
-// Templates, streamed scenes and scene files nothing uses (lint_unused.cpp); templates that do
-// not load (`broken`) are left out, named already.
+// Templates, streamed scenes and scene files nothing uses (lint_unused.cpp). Templates that do
+// not load (`broken`) are left out, named already; so are scene files of no list while a build
+// list could not be read (`lists_read` false), which may be the one that names them.
 void check_unused(const ContentModel& model, const std::set<std::string>& broken,
-                  Findings& findings);
+                  bool lists_read, Findings& findings);
 
 // ---- reading the model
 

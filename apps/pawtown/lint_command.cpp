@@ -89,7 +89,7 @@ class Lint {
         const pt::lint::ContentModel model(root_, flows);
         pt::lint::check_levels(model, findings_);
         pt::lint::check_copies(model, findings_);
-        pt::lint::check_unused(model, broken_templates_, findings_);
+        pt::lint::check_unused(model, broken_templates_, lists_read_, findings_);
     }
 
     static std::vector<fs::path> sorted_files(const fs::path& folder, const std::string& ext) {
@@ -124,7 +124,9 @@ class Lint {
                         " flow's build list cannot be read: " + std::strerror(errno));
             } else {
                 readable.push_back(list);
+                continue;
             }
+            lists_read_ = false;
         }
         return readable;
     }
@@ -459,6 +461,7 @@ class Lint {
     pt::lint::Findings findings_;
     std::set<std::string> template_tags_;
     std::set<std::string> broken_templates_;
+    bool lists_read_ = true;  // every build list there is could be read
 };
 
 }  // namespace

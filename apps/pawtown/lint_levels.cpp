@@ -111,7 +111,8 @@ class LevelCheck {
   private:
     std::string at(const GameObject& o, std::string_view component,
                    std::string_view field = {}) const {
-        return findings_.at(level_.scene->file, o, component, field);
+        const Scene* scene = flow_.scene_of(o);  // the raven fighter may be elsewhere
+        return findings_.at((scene ? scene : level_.scene)->file, o, component, field);
     }
     void add(std::string line) { findings_.add(std::move(line)); }
 
@@ -231,28 +232,27 @@ class LevelCheck {
 
     void check_collectibles() {
         check_fed<RingCounter>(rings_, "ringCollectable", "RingCounter", "ring", "rings",
-                               "passing it", "\"rings\" lists the level's rings");
-        check_fed<CookiesCounter>(drops_, "Cookiestrigger", "CookiesCounter",
-                                  "delivery volume", "delivery volumes", "a delivery",
+                               "when they are passed", "\"rings\" lists the level's rings");
+        check_fed<CookiesCounter>(drops_, "Cookiestrigger", "CookiesCounter", "delivery volume",
+                                  "delivery volumes", "when an item comes in",
                                   "\"Cookies\" holds one object per item to deliver");
     }
 
     template <class Counter>
     void check_fed(const std::vector<const GameObject*>& fed, const char* component,
-                   const char* counter, const char* one, const char* many, const char* act,
+                   const char* counter, const char* one, const char* many, const char* when,
                    const char* hint) {
         std::vector<const GameObject*> unfed;
         for (const GameObject* o : fed)
             if (!counter_live_for<Counter>(level_.task_of(*o))) unfed.push_back(o);
         if (unfed.empty()) return;
-        const bool elsewhere = !holders<Counter>().empty();
+        const bool later = !holders<Counter>().empty();
         add(at(*unfed.front(), component) + count_of(unfed.size(), one, many) + " of " +
             level_.name() + " (" + first_and_more(unfed) + ") " +
-            (unfed.size() == 1 ? "has" : "have") + " no " + counter + " running when " + act +
-            " happens" +
-            (elsewhere ? " (the level's counter starts only in a later task)" : "") +
-            ", so it counts nothing and writes an error line: add a " + counter + " to " +
-            level_.name() + ", in the same task or beside the tasks, whose " + hint);
+            (unfed.size() == 1 ? "has" : "have") + " no " + counter + " running " + when +
+            (later ? " (the level's counter starts only in a later task)" : "") +
+            ", so nothing is counted and the game writes an error line: add a " + counter +
+            " to " + level_.name() + ", in the same task or beside the tasks, whose " + hint);
     }
 
     // A counter ends the level only once its total is reached: there must be that many rings,
@@ -270,6 +270,7 @@ class LevelCheck {
                     count_of(there, "ring", "rings") +
                     " (objects with ringCollectable), so the level can never be finished: list "
                     "only the level's rings, or add the missing ones");
+            if (total > 0 && there < total) infeasible_.insert(&o);
         });
         each<CookiesCounter>([&](const GameObject& o, const CookiesCounter& c) {
             const std::size_t total = c.Cookies.size();
@@ -277,6 +278,7 @@ class LevelCheck {
                 add(at(o, "CookiesCounter") + "nothing in " + level_.name() +
                     " delivers to it, so it never counts and the level never ends: add a "
                     "delivery volume (a trigger with Cookiestrigger) where the items go");
+                infeasible_.insert(&o);
                 return;
             }
             const std::set<std::string> tags = delivered_tags();
@@ -292,6 +294,7 @@ class LevelCheck {
                     tag_list(tags) +
                     "), so the level can never be finished: add the missing items, or give the "
                     "counter one object per item there is");
+            if (total > 0 && there < total) infeasible_.insert(&o);
         });
     }
 

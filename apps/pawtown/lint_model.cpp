@@ -50,7 +50,10 @@ ContentModel::ContentModel(const std::string& root, const std::vector<std::strin
     engine::ErrorTap quiet;
     for (const std::string& flow : flows_) {
         lists_.emplace_back();
-        if (!engine_->scenes().use_flow(flow)) continue;
+        if (!engine_->scenes().use_flow(flow)) {
+            every_list_read_ = false;
+            continue;
+        }
         const std::vector<engine::BuildEntry> list = engine_->scenes().build_list();
         for (std::size_t i = 0; i < list.size(); ++i) {
             lists_.back().push_back({list[i].name, list[i].file});

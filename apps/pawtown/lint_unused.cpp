@@ -96,7 +96,7 @@ void check_unlisted(Findings& findings, const std::set<fs::path>& listed) {
 }  // namespace
 
 void check_unused(const ContentModel& model, const std::set<std::string>& broken,
-                  Findings& findings) {
+                  bool lists_read, Findings& findings) {
     check_templates(model, broken, findings);
     std::set<fs::path> listed;
     for (const std::string& flow : model.flows()) {
@@ -104,7 +104,7 @@ void check_unused(const ContentModel& model, const std::set<std::string>& broken
         for (const auto& entry : model.list(flow))
             listed.insert(fs::path(entry.file).lexically_normal());
     }
-    check_unlisted(findings, listed);
+    if (lists_read && model.every_list_read()) check_unlisted(findings, listed);
 }
 
 }  // namespace pt::lint
