@@ -538,6 +538,86 @@ TEST(ContentLint, TemplatesAndScenesNothingUsesAreNamed) {
     }
 }
 
+// ---- A designer's mistakes in the shipped content ----------------------------------------------
+
+// The object at `path` in a scene file's tree.
+json& object_at(json& scene, const std::string& path) {
+    json* list = &scene["objects"];
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(path.find('/', from), path.size());
+        json* found = nullptr;
+        for (json& o : *list)
+            if (o["name"] == path.substr(from, to - from)) found = &o;
+        if (!found) throw std::runtime_error("no object " + path);
+        if (to == path.size()) return *found;
+        list = &found->at("children");
+        from = to + 1;
+    }
+}
+
+// The shipped content with one mistake made in it, as a designer makes one: lint names it.
+TEST(ContentLint, ADesignersMistakeInTheShippedContentIsCaught) {
+    struct Case {
+        const char* what;
+        const char* file;  // under content/
+        std::function<void(json& scene)> change;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"the first level ends at the park gate, its first task",
+         "scenes/level/gameplay.json",
+         [](json& s) {
+             component(object_at(s, "Level0/ParkGate"), "Targets")["fields"]["levelComplete"] =
+                 true;
+         },
+         {"content/scenes/level/gameplay.json: object \"Level0/ParkGate\", component Targets, "
+          "field \"levelComplete\": it completes the level when something tagged \"Player\" "
+          "comes in, but it sits in task 1 \"Go to the park\", not in the last of the level's 2 "
+          "tasks"}},
+        {"a reward added in the gameplay scene's wallet alone",
+         "scenes/level/gameplay.json",
+         [](json& s) {
+             component(object_at(s, "Wallet"), "StoreScriptHandler")["fields"]["rewardPerLevels"]
+                 .push_back(120);
+         },
+         {"content/scenes/level/gameplay.json: object \"Wallet\", component StoreScriptHandler, "
+          "field \"rewardPerLevels\": [100,150,200,250,300,350,400,450,500,600,120] is not what "
+          "the wallet of content/scenes/level/main_menu.json holds",
+          "The game keeps the first wallet it meets, main_menu.json's"}},
+        {"a price changed in the character store alone",
+         "scenes/level/character_store.json",
+         [](json& s) {
+             component(object_at(s, "Wallet"), "StoreScriptHandler")["fields"]["costOfProduct"][1] =
+                 450;
+         },
+         {"content/scenes/level/character_store.json: object \"Wallet\", component "
+          "StoreScriptHandler, field \"costOfProduct\": [0,450,1000,1500,2000] is not what the "
+          "wallet of content/scenes/level/main_menu.json holds ([0,500,1000,1500,2000])"}},
+        {"the rings of level 3 without their counter",
+         "scenes/level/gameplay.json",
+         [](json& s) {
+             json& rings = object_at(s, "Level2/Rings")["children"];
+             rings.erase(0);  // the counter
+         },
+         {"content/scenes/level/gameplay.json: object \"Level2/Rings/Ring0\", component "
+          "ringCollectable: 6 rings of \"Level2\" (Level2/Rings/Ring0 and 5 more) have no "
+          "RingCounter running when they are passed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::copy(fs::path(PAWTOWN_SOURCE_DIR) / "content", dir.path() / "content",
+                 fs::copy_options::recursive);
+        const fs::path file = dir.path() / "content" / c.file;
+        json scene = json::parse(pt::testing::read_file(file));
+        c.change(scene);
+        dir.write(fs::relative(file, dir.path()).string(), scene.dump(1));
+        const Outcome run = pawtown({"lint", "--content", (dir.path() / "content").string()}, dir);
+        EXPECT_EQ(run.code, 1);
+        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
+    }
+}
+
 TEST(ContentLint, AFolderWithoutABuildListIsNotCalledClean) {
     TempDir dir;
     dir.write("content/scenes/yard.json", R"({"objects": []})");

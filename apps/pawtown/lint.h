@@ -97,8 +97,9 @@ class ContentModel {
     };
     const std::vector<Entry>& list(std::string_view flow) const;
     const std::vector<std::string>& flows() const { return flows_; }
-    // Whether every build list given could be read as one.
+    // Whether every build list given could be read as one, and every scene of them loaded.
     bool every_list_read() const { return every_list_read_; }
+    bool every_scene_loaded() const { return every_scene_loaded_; }
     // Whether a scene of any build list, or a template one refers to, refers to the template.
     bool template_used(const std::string& name) const;
 
@@ -108,6 +109,7 @@ class ContentModel {
     std::vector<std::string> flows_;
     std::vector<std::vector<Entry>> lists_;
     bool every_list_read_ = true;
+    bool every_scene_loaded_ = true;
     std::vector<Scene> scenes_;
 };
 
@@ -120,7 +122,8 @@ void check_levels(const ContentModel& model, Findings& findings);
 void check_copies(const ContentModel& model, Findings& findings);
 // Templates, streamed scenes and scene files nothing uses (lint_unused.cpp). Templates that do
 // not load (`broken`) are left out, named already; so are scene files of no list while a build
-// list could not be read (`lists_read` false), which may be the one that names them.
+// list could not be read (`lists_read` false), which may be the one that names them, and
+// templates while a scene does not load, which may be the one that refers to them.
 void check_unused(const ContentModel& model, const std::set<std::string>& broken,
                   bool lists_read, Findings& findings);
 

@@ -65,6 +65,7 @@ ContentModel::ContentModel(const std::string& root, const std::vector<std::strin
                                       engine_->scenes().templates());
             } catch (const std::exception&) {
                 world.remove_scene(record);
+                every_scene_loaded_ = false;
                 continue;
             }
             scenes_.push_back({flow, static_cast<int>(i), list[i].name, list[i].file, &record});

@@ -97,7 +97,7 @@ void check_unlisted(Findings& findings, const std::set<fs::path>& listed) {
 
 void check_unused(const ContentModel& model, const std::set<std::string>& broken,
                   bool lists_read, Findings& findings) {
-    check_templates(model, broken, findings);
+    if (model.every_scene_loaded()) check_templates(model, broken, findings);
     std::set<fs::path> listed;
     for (const std::string& flow : model.flows()) {
         check_streamed(model, flow, findings);
