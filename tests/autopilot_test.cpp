@@ -282,8 +282,8 @@ TEST_F(AutopilotTest, PlaysEveryLevelToItsResultAndSaysWhyOneCouldNotBeFinished)
     const auto lines = lines_of(out_.str());
     ASSERT_EQ(lines.size(), 7u) << out_.str();
     EXPECT_THAT(lines[0], StartsWith("level 1: completed in "));
-    EXPECT_THAT(lines[0], HasSubstr(", +100 coins (100 in all)"));
-    EXPECT_THAT(lines[1], HasSubstr(", +150 coins (250 in all)"));
+    EXPECT_THAT(lines[0], HasSubstr(", tasks 2/2, +100 coins (100 in all)"));
+    EXPECT_THAT(lines[1], HasSubstr(", tasks 1/1, +150 coins (250 in all)"));
     EXPECT_THAT(lines[2], StartsWith("level 3: completed in "));
     EXPECT_THAT(lines[3], StartsWith("level 4: completed in "));
     EXPECT_THAT(lines[4], StartsWith("level 5: not finished: task 1 \"Swim to the island\": the "
@@ -339,7 +339,7 @@ TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
     ASSERT_EQ(lines.size(), 4u) << out_.str();
     // A fresh install: the tutorial is read through, then the cycle starts at template 1.
     EXPECT_THAT(lines[0], StartsWith("quest 1 (Quest_WolfPack): completed in "));
-    EXPECT_THAT(lines[0], HasSubstr(", gold badge (1 in all)"));
+    EXPECT_THAT(lines[0], HasSubstr(", kills 3/3 (Wolf 3), gold badge (1 in all)"));
     EXPECT_THAT(lines[1], StartsWith("quest 2 (Quest_FoxAndWolves): completed in "));
     EXPECT_THAT(lines[1], HasSubstr(", gold badge (2 in all)"));
     // Five wolves for seven wanted: the scene is started again, and its animals with it.
@@ -459,6 +459,12 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
         fields["isTimeOn"] = true;
         fields["timeAloted"] = 3;
     });
+    // The gate completes the level as well as moving the list on: the level ends in task 1.
+    const std::string ends_at_gate = levels_with([](nlohmann::json& scene) {
+        auto& gate = object_named(scene, "Level0")["children"][3];
+        EXPECT_EQ(gate["name"], "Gate");
+        gate["components"][1]["fields"]["levelComplete"] = true;
+    });
     std::vector<std::string> nowhere = kFixtureWayIn;
     nowhere[2] = nowhere[1];  // the character store's place holds the menu again
     const std::string locked =
@@ -493,6 +499,15 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
          true,
          1,
          {"level 1: not finished: task 1 \"Get into the pen\": Dog at ", locked},
+         ""},
+        // The game pays and opens the next level, and the player goes on with Next.
+        {"the level ends before its last task",
+         ends_at_gate,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: not finished: it ended in task 1 \"Go through the gate\" of 2, after ",
+          "level 2: completed in "},
          ""},
         // The time offer is declined; the fail panel's Home leads back to the menus.
         {"time ran out",
