@@ -329,6 +329,28 @@ TEST_F(CommandLineTest, SignalsThatComeWhileTheGameStartsFindItsHandlers) {
         EXPECT_THAT(run.out, HasSubstr("pawtown: scene Yard\n"));
     }
 
+    // A machine slow to load the game's libraries (the dynamic loader held up for 400 ms before
+    // it maps any of them, long before the game's first instruction): signals sent meanwhile,
+    // by a starter that holds nothing back, wait in the launcher's hold for the game's handlers.
+    {
+        SCOPED_TRACE("signalled while the libraries load");
+        Child game(
+            {PAWTOWN_EXE, "run", "--seconds", "1000000", "--content", content, "--store", store()},
+            dir_.path(),
+            Start{{},
+                  {std::string("LD_AUDIT=") + PAWTOWN_EARLY_SIGNALS, "PAWTOWN_SLOW_LOAD_MS=400",
+                   "ASAN_OPTIONS=" + asan},
+                  {}});
+        ASSERT_TRUE(game.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        game.signal(SIGUSR1);
+        game.signal(SIGTERM);
+        const Outcome run = game.wait(20);
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself";
+        EXPECT_EQ(run.code, status_for(SIGTERM)) << run.err;
+        EXPECT_THAT(run.out, EndsWith("pawtown run: stopped by SIGTERM\n"));
+    }
+
     // Sent at once and in the first milliseconds, again and again. A signal that comes before
     // the program's first instruction (while the system still loads it) cannot be caught by any
     // program, so a launcher that signals this early holds the signals back while it starts

@@ -1,4 +1,5 @@
-// pawtown: the game and its tools, one executable.
+// pawtown-game: the game and its tools, one executable, started by its launcher pawtown
+// (apps/launcher/launcher.c).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ void take_signals_early(int argc, char** argv, char**) {
     const std::string_view command = argc > 1 && argv[1] ? argv[1] : "";
     const bool game = command == "play" || command == "run";
     pt::engine::watch_signals(game, game || command == "autopilot" || command == "scenario");
+    pt::engine::let_held_signals_through();
 }
 
 // The loader calls what this section lists before every other initialiser.

@@ -47,6 +47,11 @@ void notify_low_memory();
 // started stay ignored; the ones taken are unblocked. Safe to call before any initialiser has
 // run.
 void watch_signals(bool low_memory, bool stop);
+// Lets through the signals that pawtown's launcher held back while the game's libraries loaded
+// (PAWTOWN_HELD_SIGNALS, which it then forgets), once watch_signals has taken what the command
+// takes: one that came meanwhile reaches its handler now, or its default action for a command
+// that does not take it. Safe to call before any initialiser has run.
+void let_held_signals_through();
 // watch_signals(true, false).
 void watch_low_memory_signal();
 void raise_signalled_low_memory();

@@ -7,6 +7,7 @@
 // installed before any initialiser of the program has run (apps/pawtown/main.cpp does so as the
 // program is loaded): nothing here needs one.
 #include <csignal>
+#include <cstdlib>
 
 #include "engine/device_backend.h"
 
@@ -53,6 +54,27 @@ void watch_signals(bool low_memory, bool stop) {
     // blocked set survives the start of a program, and a signal held back waits): they are let
     // through now, and one that waits comes to its handler at once.
     sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+}
+
+void let_held_signals_through() {
+    const char* held = std::getenv("PAWTOWN_HELD_SIGNALS");
+    if (!held) return;
+    sigset_t set;
+    sigemptyset(&set);
+    // A list of signal numbers, "10,15,2"; anything else in it is passed over.
+    for (const char* at = held; *at;) {
+        char* end = nullptr;
+        const long number = std::strtol(at, &end, 10);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        if (number == SIGUSR1 || number == SIGTERM || number == SIGINT)
+            sigaddset(&set, static_cast<int>(number));
+        at = end;
+    }
+    unsetenv("PAWTOWN_HELD_SIGNALS");  // the game's own children start as anyone else's
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void watch_low_memory_signal() {

@@ -13,3 +13,19 @@ __attribute__((constructor)) static void raise_early(void) {
     if (strstr(names, "TERM")) raise(SIGTERM);
     if (strstr(names, "INT")) raise(SIGINT);
 }
+
+// Loaded as an audit library (LD_AUDIT) by the command-line tests: the dynamic loader calls this
+// before it maps any of pawtown's libraries, long before the game's first instruction. Waiting
+// PAWTOWN_SLOW_LOAD_MS milliseconds here stands for a slow machine loading the game's libraries,
+// the window in which only a starter that holds the signals back can keep them from ending it.
+#include <time.h>
+
+unsigned int la_version(unsigned int version) {
+    const char* ms = getenv("PAWTOWN_SLOW_LOAD_MS");
+    if (ms) {
+        const long wait = atol(ms);
+        struct timespec t = {wait / 1000, (wait % 1000) * 1000000L};
+        nanosleep(&t, NULL);
+    }
+    return version;
+}
