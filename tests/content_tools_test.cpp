@@ -669,17 +669,27 @@ TEST(ContentLint, AFlowWhoseBuildListIsMissingOrNotAFileIsAProblem) {
     }
 }
 
-// The component list in docs/level-design.md is the generated one, word for word.
+// The component list in docs/level-design.md is the generated one, word for word: the game's
+// components, then the engine's, each part on its own with --game or --engine.
 TEST(ComponentList, TheLevelDesignGuideCarriesTheGeneratedList) {
     TempDir dir;
+    const Outcome game = pawtown({"components", "--game"}, dir);
+    ASSERT_EQ(game.code, 0) << game.err;
+    EXPECT_THAT(game.out, HasSubstr("### The game's components\n\n#### `ActivationToggle`"));
+    EXPECT_THAT(game.out, HasSubstr("#### `TaskHandeler`"));
+    EXPECT_THAT(game.out, HasSubstr("| `levelTask` | list of record LevelTask {TaskDiscription: "
+                                    "text, Tasks: object} |"));
+    EXPECT_THAT(game.out, HasSubstr("| `StartNewTask` | float |"));
+    EXPECT_THAT(game.out, HasSubstr("| `targetTag` | choice of \"Player\", \"Animal\", \"Car\""));
+    EXPECT_THAT(game.out, ::testing::Not(HasSubstr("#### `Text`")));
+    const Outcome engine = pawtown({"components", "--engine"}, dir);
+    ASSERT_EQ(engine.code, 0) << engine.err;
+    EXPECT_THAT(engine.out, HasSubstr("### The engine's components\n\n#### `Activation`"));
+    EXPECT_THAT(engine.out, HasSubstr("#### `TimelinePlayer`"));
+    EXPECT_THAT(engine.out, ::testing::Not(HasSubstr("#### `TaskHandeler`")));
     const Outcome run = pawtown({"components"}, dir);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("### `TaskHandeler`"));
-    EXPECT_THAT(run.out, HasSubstr("| `levelTask` | list of record LevelTask {TaskDiscription: "
-                                   "text, Tasks: object} |"));
-    EXPECT_THAT(run.out, HasSubstr("| `StartNewTask` | float |"));
-    EXPECT_THAT(run.out, HasSubstr("| `targetTag` | choice of \"Player\", \"Animal\", \"Car\""));
-    EXPECT_THAT(run.out, ::testing::Not(HasSubstr("### `Text`")));  // the engine's own
+    EXPECT_EQ(run.out, game.out + engine.out);
 
     const std::string doc =
         pt::testing::read_file(fs::path(PAWTOWN_SOURCE_DIR) / "docs" / "level-design.md");
