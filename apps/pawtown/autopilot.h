@@ -140,7 +140,7 @@ class Autopilot {
     std::string level_place(const LevelView& view) const;
     std::string task_place(const LevelView& view) const;
     // What ended the level, for one that ended too soon in task `task`: "the ring counter
-    // Level10/Rings/Counter, at its total of 6"; empty when nothing says so.
+    // Level10/Rings/Counter (at its total of 6)"; empty when nothing says so.
     std::string ended_by(const LevelView& view, int task) const;
 
     // --- quests (autopilot_quests.cpp)

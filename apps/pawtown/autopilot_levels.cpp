@@ -459,12 +459,12 @@ std::string Autopilot::ended_by(const LevelView& v, int task) const {
         if (!by.empty()) return;
         if (const RingCounter* r = o.get_component<RingCounter>();
             r && r->rings.size() > 0 && r->collectedRings >= r->rings.size())
-            by = "the ring counter " + o.path() + ", at its total of " +
-                 std::to_string(r->rings.size());
+            by = "the ring counter " + o.path() + " (at its total of " +
+                 std::to_string(r->rings.size()) + ")";
         else if (const CookiesCounter* c = o.get_component<CookiesCounter>();
                  c && c->Cookies.size() > 0 && c->counter >= c->Cookies.size())
-            by = "the item counter " + o.path() + ", at its total of " +
-                 std::to_string(c->Cookies.size());
+            by = "the item counter " + o.path() + " (at its total of " +
+                 std::to_string(c->Cookies.size()) + ")";
         else if (const Targets* t = o.get_component<Targets>();
                  t && t->levelComplete && !enabled_collider(o))
             by = "the arrival " + o.path() + " (a Targets with levelComplete)";
