@@ -116,8 +116,8 @@ Figures run() {
     const char* prey[] = {"Animals/Rabbit1", "Animals/Deer1", "Animals/WolfCub1"};
     std::vector<Patrol*> patrols;
     for (int i = 0; i < g_settings.enemies; ++i) {
-        GameObject& e = instantiate(animal(enemies[i % 3]), somewhere(55, 110),
-                                    Quat(1, 0, 0, 0), &animals);
+        GameObject& e =
+            instantiate(animal(enemies[i % 3]), somewhere(55, 110), Quat(1, 0, 0, 0), &animals);
         Patrol* p = e.get_component<Patrol>();
         p->StartChaseDistance = 1000;  // everyone hunts the dog
         p->LoseDistance = 1000;

@@ -15,10 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using pt::testing::Outcome;
 using pt::testing::TempDir;
 using ::testing::HasSubstr;
-using nlohmann::json;
 
 Outcome pawtown(std::vector<std::string> args, const TempDir& scratch) {
     args.insert(args.begin(), PAWTOWN_EXE);
@@ -224,8 +224,10 @@ json& tasks(json& level) {
     return component(level, "TaskHandeler")["fields"]["levelTask"];
 }
 json hook_to(const std::string& target) {
-    return json::array(
-        {{{"target", target}, {"component", "TaskHandeler"}, {"operation", "StartNewTask"}, {"arg", 1}}});
+    return json::array({{{"target", target},
+                         {"component", "TaskHandeler"},
+                         {"operation", "StartNewTask"},
+                         {"arg", 1}}});
 }
 
 TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
@@ -296,7 +298,8 @@ TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
              old["name"] = "Old";
              tasks(old) = json::array({{{"TaskDiscription", "Run"}, {"Tasks", "Old/Rings"}}});
              old["children"].erase(0);
-             for (auto& ring : component(child(child(old, "Rings"), "Counter"), "RingCounter")["fields"]["rings"])
+             for (auto& ring : component(child(child(old, "Rings"), "Counter"),
+                                         "RingCounter")["fields"]["rings"])
                  ring = "Old" + ring.get<std::string>().substr(4);
              roots.push_back(old);
              component(child(walk, "Gate"), "Targets")["fields"]["OntriggerEnter"] = hook_to("Old");
@@ -376,7 +379,8 @@ TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
 
 json wallet(const std::string& rewards, const std::string& prices = "[0, 500]") {
     return json::parse(R"({"name": "Wallet", "components": [{"type": "StoreScriptHandler",
-        "fields": {"rewardPerLevels": )" + rewards + R"(, "costOfProduct": )" + prices + "}}]}");
+        "fields": {"rewardPerLevels": )" +
+                       rewards + R"(, "costOfProduct": )" + prices + "}}]}");
 }
 
 // The level list of a gameplay scene: the yard's level, played by an inactive controller.
@@ -394,7 +398,8 @@ json selection(int level, bool lock = true, float x = 0, float min_x = 0) {
     card["components"][0]["fields"]["anchored_position"] = {x, 0};
     card["components"][1]["fields"]["on_click"][0]["arg"] = level;
     if (!lock) card.erase("children");
-    json canvas = json::parse(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    json canvas =
+        json::parse(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Strip", "components": [{"type": "RectTransform"}]},
         {"name": "View", "components": [{"type": "RectTransform"},
           {"type": "ScrollRect", "fields": {"content": "Canvas/Strip"}}]}]})");
@@ -454,7 +459,9 @@ TEST(ContentLint, AFlowsCopiesOfTheWalletAndItsCardsMustMatchItsLevels) {
          {"object \"Canvas/Strip/Card1\", component Button, field \"on_click\": it is card 1 of "
           "the strip, which the selection opens, locks and highlights as level 1, but its click "
           "calls selectLevel with 1, which plays level 2: call it with 0"}},
-        {"a card without its lock", {controller()}, selection(0, false),
+        {"a card without its lock",
+         {controller()},
+         selection(0, false),
          {"object \"Canvas/Strip/Card1\"", "the card has no lock overlay"}},
         {"a strip that does not drag as far as its last card",
          {controller()},

@@ -204,11 +204,11 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
         const std::string by = ended_by(v, ended_in);
         report_.result(
             name + ": not finished: it ended " +
-                (ended_in >= 0 ? "in task " + std::to_string(ended_in + 1) + " " +
-                                     quoted(std::as_const(v.tasks->levelTask[ended_in])
-                                                .TaskDiscription) +
-                                     " of " + std::to_string(v.task_count)
-                               : "before play began") +
+                (ended_in >= 0
+                     ? "in task " + std::to_string(ended_in + 1) + " " +
+                           quoted(std::as_const(v.tasks->levelTask[ended_in]).TaskDiscription) +
+                           " of " + std::to_string(v.task_count)
+                     : "before play began") +
                 ", after " + seconds_text(took) + ", so " + tasks_after(ended_in, v.task_count) +
                 " never ran: " +
                 (by.empty() ? "something in it completed the level" : by + " completed it") +

@@ -124,8 +124,8 @@ void check_copies(const ContentModel& model, Findings& findings);
 // not load (`broken`) are left out, named already; so are scene files of no list while a build
 // list could not be read (`lists_read` false), which may be the one that names them, and
 // templates while a scene does not load, which may be the one that refers to them.
-void check_unused(const ContentModel& model, const std::set<std::string>& broken,
-                  bool lists_read, Findings& findings);
+void check_unused(const ContentModel& model, const std::set<std::string>& broken, bool lists_read,
+                  Findings& findings);
 
 // ---- reading the model
 
@@ -154,8 +154,7 @@ void each_call(const Component& component, F&& f) {
         if (!is_hook_field(field)) continue;
         const auto* hook =
             static_cast<const EventHook*>(field.address(const_cast<Component*>(&component)));
-        for (std::size_t i = 0; i < hook->calls().size(); ++i)
-            f(field.name, i, hook->calls()[i]);
+        for (std::size_t i = 0; i < hook->calls().size(); ++i) f(field.name, i, hook->calls()[i]);
     }
 }
 

@@ -75,7 +75,9 @@ class CopiesCheck {
                    std::string_view field = {}) const {
         return findings_.at(s.file, o, component, field);
     }
-    std::string shown(const Scene& s) const { return findings_.shown(fs::path(findings_.root()) / s.file); }
+    std::string shown(const Scene& s) const {
+        return findings_.shown(fs::path(findings_.root()) / s.file);
+    }
 
     // "Levels" of GameplayScript_Handler on "Controller" (content/scenes/level/gameplay.json).
     std::string level_list() const {
@@ -90,7 +92,8 @@ class CopiesCheck {
         // The scenes come in build order, and the game starts at the first.
         const Found<StoreScriptHandler>& kept = copies.front();
         std::string every;
-        for (const auto& c : copies) every += (every.empty() ? "" : ", ") + file_name(c.scene->file);
+        for (const auto& c : copies)
+            every += (every.empty() ? "" : ", ") + file_name(c.scene->file);
         const std::string every_copy = " in every copy (" + every + ")";
         const std::string fix = ": write the same values" + every_copy;
         for (std::size_t i = 1; i < copies.size(); ++i) {
@@ -105,8 +108,7 @@ class CopiesCheck {
             findings_.add(at(*kept.scene, *kept.object, "StoreScriptHandler", "rewardPerLevels") +
                           std::to_string(w.rewardPerLevels.size()) + " rewards for the " +
                           std::to_string(level_count()) + " levels of " + level_list() +
-                          ", so completing level " +
-                          std::to_string(w.rewardPerLevels.size() + 1) +
+                          ", so completing level " + std::to_string(w.rewardPerLevels.size() + 1) +
                           " finds no reward to pay: add one reward per level" + every_copy);
         if (store_ && w.costOfProduct.size() < store_.component->objectSelected.size())
             findings_.add(at(*kept.scene, *kept.object, "StoreScriptHandler", "costOfProduct") +
@@ -141,13 +143,13 @@ class CopiesCheck {
         if (levels_ && cards != level_count()) {
             std::string line = at(*s.scene, *s.object, "LevelSelection", "levelsParent") +
                                quoted(strip->path()) + " holds " + std::to_string(cards) +
-                               " cards for the " + std::to_string(level_count()) +
-                               " levels of " + level_list();
+                               " cards for the " + std::to_string(level_count()) + " levels of " +
+                               level_list();
             if (cards < level_count())
                 line += ": level " + std::to_string(cards + 1) +
                         " has no card, so no player can ever choose it: add its card at the end "
-                        "of " + quoted(strip->path()) +
-                        " (docs/level-design.md, \"The level's card\")";
+                        "of " +
+                        quoted(strip->path()) + " (docs/level-design.md, \"The level's card\")";
             else
                 line += ": card " + std::to_string(level_count() + 1) +
                         " opens no level: remove it, or add its level";
@@ -167,20 +169,23 @@ class CopiesCheck {
         if (!select) {
             findings_.add(at(*s.scene, card, "Button", "on_click") +
                           "the card opens no level: its click calls no LevelSelection.selectLevel; "
-                          "card " + nth + " calls it with " + std::to_string(i));
+                          "card " +
+                          nth + " calls it with " + std::to_string(i));
         } else if (const int* arg = std::get_if<int>(&select->arg); arg && *arg != i) {
-            findings_.add(at(*s.scene, card, "Button", "on_click") + "it is card " + nth +
-                          " of the strip, which the selection opens, locks and highlights as level " +
-                          nth + ", but its click calls selectLevel with " + std::to_string(*arg) +
-                          ", which plays level " + std::to_string(*arg + 1) +
-                          ": call it with " + std::to_string(i));
+            findings_.add(
+                at(*s.scene, card, "Button", "on_click") + "it is card " + nth +
+                " of the strip, which the selection opens, locks and highlights as level " + nth +
+                ", but its click calls selectLevel with " + std::to_string(*arg) +
+                ", which plays level " + std::to_string(*arg + 1) + ": call it with " +
+                std::to_string(i));
         }
         const Transform& t = card.transform();
         if (t.child_count() == 0 || t.child(0).child_count() == 0)
-            findings_.add(at(*s.scene, card, "LevelSelection", "levelsParent") +
-                          "the card has no lock overlay (its child 0's child 0), so the selection "
-                          "stops with a scene fault when it comes to it: give it the card's "
-                          "\"Card\"/\"Lock\" children (docs/level-design.md, \"The level's card\")");
+            findings_.add(
+                at(*s.scene, card, "LevelSelection", "levelsParent") +
+                "the card has no lock overlay (its child 0's child 0), so the selection "
+                "stops with a scene fault when it comes to it: give it the card's "
+                "\"Card\"/\"Lock\" children (docs/level-design.md, \"The level's card\")");
     }
 
     // The strip scrolls by its drag range: a card whose middle it cannot bring to the middle of
@@ -200,9 +205,8 @@ class CopiesCheck {
                 findings_.add(at(*s.scene, *view.object, "ScrollRect",
                                  left ? "min_position" : "max_position") +
                               "the strip's drag range stops at x = " +
-                              number(left ? low.x : high.x) + ", so card " +
-                              std::to_string(i + 1) + " " + quoted(card.path()) + " (x = " +
-                              number(x) +
+                              number(left ? low.x : high.x) + ", so card " + std::to_string(i + 1) +
+                              " " + quoted(card.path()) + " (x = " + number(x) +
                               ") can never be dragged to the middle of the screen, and on a "
                               "narrow screen not onto it: set " +
                               (left ? "min_position" : "max_position") + " x to " + number(-x));

@@ -139,12 +139,13 @@ class LevelCheck {
             if (!root) {
                 add(at(*level_.root, "TaskHandeler", "levelTask") + level_.task(i) +
                     " names no object in \"Tasks\", so nothing of it ever shows: name the root "
-                    "of the task's objects, under " + level_.name());
+                    "of the task's objects, under " +
+                    level_.name());
                 named = false;
             } else if (!is_under(*root, *level_.root)) {
-                add(at(*level_.root, "TaskHandeler", "levelTask") + level_.task(i) +
-                    " names " + quoted(root->path()) + " in \"Tasks\", which is not under " +
-                    level_.name() + ": the task would show another level's objects; name the "
+                add(at(*level_.root, "TaskHandeler", "levelTask") + level_.task(i) + " names " +
+                    quoted(root->path()) + " in \"Tasks\", which is not under " + level_.name() +
+                    ": the task would show another level's objects; name the "
                     "root of this level's own task (a copied level keeps the old level's paths)");
                 named = false;
             }
@@ -179,16 +180,16 @@ class LevelCheck {
         each<Component>([&](const GameObject& o, const Component& c) {
             const std::string& type = c.type().name;
             if (const auto* t = dynamic_cast<const Targets*>(&c); t && t->levelComplete)
-                completions_.push_back({&o, type, "levelComplete",
-                                        "when something tagged " +
-                                            quoted(enum_name(t->targetTag)) + " comes in",
-                                        level_.task_of(o)});
+                completions_.push_back(
+                    {&o, type, "levelComplete",
+                     "when something tagged " + quoted(enum_name(t->targetTag)) + " comes in",
+                     level_.task_of(o)});
             else if (dynamic_cast<const RingCounter*>(&c))
                 completions_.push_back(
                     {&o, type, "", "when its last ring is passed", task_fed_by(o, rings_)});
             else if (dynamic_cast<const CookiesCounter*>(&c))
-                completions_.push_back({&o, type, "", "when its last item is delivered",
-                                        task_fed_by(o, drops_)});
+                completions_.push_back(
+                    {&o, type, "", "when its last item is delivered", task_fed_by(o, drops_)});
             else if (dynamic_cast<const Cage*>(&c))
                 completions_.push_back(
                     {&o, type, "", "when a cage is chosen", task_fed_by(o, cages)});
@@ -201,10 +202,10 @@ class LevelCheck {
                     (calls(call, "GameplayScript_Handler", "levelFail_CompleteStatusEvent") &&
                      std::holds_alternative<bool>(call.arg) && std::get<bool>(call.arg));
                 if (ends)
-                    completions_.push_back({&o, type, field,
-                                            "when its hook calls " + call.type->name + "." +
-                                                call.op->name,
-                                            level_.task_of(o)});
+                    completions_.push_back(
+                        {&o, type, field,
+                         "when its hook calls " + call.type->name + "." + call.op->name,
+                         level_.task_of(o)});
             });
         });
         ravens_.clear();
@@ -251,8 +252,8 @@ class LevelCheck {
             level_.name() + " (" + first_and_more(unfed) + ") " +
             (unfed.size() == 1 ? "has" : "have") + " no " + counter + " running " + when +
             (later ? " (the level's counter starts only in a later task)" : "") +
-            ", so nothing is counted and the game writes an error line: add a " + counter +
-            " to " + level_.name() + ", in the same task or beside the tasks, whose " + hint);
+            ", so nothing is counted and the game writes an error line: add a " + counter + " to " +
+            level_.name() + ", in the same task or beside the tasks, whose " + hint);
     }
 
     // A counter ends the level only once its total is reached: there must be that many rings,
@@ -337,7 +338,8 @@ class LevelCheck {
             add(at(o, "Targets", "targetTag") + "it waits for an item tagged " + quoted(tag) +
                 ", but no Pickable object tagged " + quoted(tag) + where_items(o) +
                 ", so nothing can be carried in and it never fires: add the item (an object "
-                "with a collider, Pickable and \"tag\": " + quoted(tag) + ")");
+                "with a collider, Pickable and \"tag\": " +
+                quoted(tag) + ")");
             infeasible_.insert(&o);
         });
         each<lockKey>([&](const GameObject& o, const lockKey&) {
@@ -374,16 +376,16 @@ class LevelCheck {
             const int task = std::max(c.task, 0);
             if (task >= level_.last()) continue;
             const std::string where =
-                c.task >= 0 ? "it sits in " + level_.task(task)
-                            : "it serves the whole level, so it can end it from " +
-                                  level_.task(0) + " on";
-            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how +
-                ", but " + where + ", not in the last of the level's " +
-                std::to_string(level_.count()) + " tasks (" + level_.list() +
-                "): the level would end there and " + later_tasks(task) +
-                " would never run. Put it in the last task, and have " + level_.task(task) +
-                " move on instead (a hook calling TaskHandeler.StartNewTask on " +
-                level_.name() + ")");
+                c.task >= 0
+                    ? "it sits in " + level_.task(task)
+                    : "it serves the whole level, so it can end it from " + level_.task(0) + " on";
+            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how + ", but " +
+                where + ", not in the last of the level's " + std::to_string(level_.count()) +
+                " tasks (" + level_.list() + "): the level would end there and " +
+                later_tasks(task) + " would never run. Put it in the last task, and have " +
+                level_.task(task) +
+                " move on instead (a hook calling TaskHandeler.StartNewTask on " + level_.name() +
+                ")");
         }
     }
 
@@ -436,12 +438,13 @@ class LevelCheck {
         for (int task = 0; task < level_.last(); ++task) {
             if (completes_in(task)) continue;  // said above: it ends the level instead
             bool moves = false;
-            each_under(*level_.task_roots[static_cast<std::size_t>(task)], [&](const GameObject& o) {
-                for (const auto& c : o.components())
-                    each_call(*c, [&](const std::string&, std::size_t, const BoundCall& call) {
-                        moves = moves || moves_on(call);
-                    });
-            });
+            each_under(
+                *level_.task_roots[static_cast<std::size_t>(task)], [&](const GameObject& o) {
+                    for (const auto& c : o.components())
+                        each_call(*c, [&](const std::string&, std::size_t, const BoundCall& call) {
+                            moves = moves || moves_on(call);
+                        });
+                });
             if (moves) continue;
             add(at(*level_.root, "TaskHandeler", "levelTask") + level_.task(task) +
                 " has no way to finish: nothing in " +
@@ -481,16 +484,16 @@ void check_level_list(const FlowView& flow, Findings& findings) {
         const GameplayScript_Handler* controller = nullptr;
         const GameObject* holder = nullptr;
         each_object(*s, [&](const GameObject& o) {
-            if (!controller && (controller = o.get_component<GameplayScript_Handler>())) holder = &o;
+            if (!controller && (controller = o.get_component<GameplayScript_Handler>()))
+                holder = &o;
         });
         if (!controller) continue;
         std::set<const GameObject*> listed;
         for (int i = 0; i < controller->Levels.size(); ++i) {
             const GameObject* root = controller->Levels[i].get();
-            const std::string at = findings.at(s->file, *holder, "GameplayScript_Handler",
-                                               "Levels") +
-                                   "level " + std::to_string(i + 1) + " (Levels[" +
-                                   std::to_string(i) + "]) ";
+            const std::string at =
+                findings.at(s->file, *holder, "GameplayScript_Handler", "Levels") + "level " +
+                std::to_string(i + 1) + " (Levels[" + std::to_string(i) + "]) ";
             if (!root) {
                 findings.add(at + "names no object: name the level's root");
                 continue;
@@ -509,8 +512,8 @@ void check_level_list(const FlowView& flow, Findings& findings) {
             if (level.scene == s && !listed.contains(level.root))
                 findings.add(findings.at(s->file, *level.root, "TaskHandeler") +
                              "the level is not in \"Levels\" of GameplayScript_Handler on " +
-                             quoted(holder->path()) +
-                             ", so it is never played: add " + quoted(level.root->name()) +
+                             quoted(holder->path()) + ", so it is never played: add " +
+                             quoted(level.root->name()) +
                              " at the end of Levels (its place there is its level's number)");
     }
 }
@@ -522,7 +525,8 @@ FlowView view_of(const ContentModel& model, const std::string& flow) {
         each_object(*s, [&](const GameObject& o) {
             if (const TaskHandeler* t = o.get_component<TaskHandeler>()) {
                 Level level{s, &o, t, {}};
-                for (const LevelTask& task : t->levelTask) level.task_roots.push_back(task.Tasks.get());
+                for (const LevelTask& task : t->levelTask)
+                    level.task_roots.push_back(task.Tasks.get());
                 v.levels.push_back(std::move(level));
             }
             if (!v.raven_fighter && o.get_component<RavenTrigger>()) v.raven_fighter = &o;

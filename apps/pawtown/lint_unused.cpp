@@ -25,7 +25,8 @@ std::vector<fs::path> files_under(const fs::path& folder, bool recursive) {
         if (e.is_regular_file(ec) && e.path().extension() == ".json") out.push_back(e.path());
     };
     if (recursive)
-        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec))
             take(*it);
     else
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -71,7 +72,8 @@ void check_streamed(const ContentModel& model, const std::string& flow, Findings
                      ": scene " + std::to_string(index) + " " + quoted(name) +
                      " is a streamed section (the game opens it neither by its place nor by its "
                      "name), but no LoadScene volume of the " +
-                     flow + " flow names it, so it is never loaded: put a trigger with LoadScene "
+                     flow +
+                     " flow names it, so it is never loaded: put a trigger with LoadScene "
                      "and \"sceneName\": " +
                      quoted(name) + " where the dog comes near it, or take it off the list");
     }
@@ -95,8 +97,8 @@ void check_unlisted(Findings& findings, const std::set<fs::path>& listed) {
 
 }  // namespace
 
-void check_unused(const ContentModel& model, const std::set<std::string>& broken,
-                  bool lists_read, Findings& findings) {
+void check_unused(const ContentModel& model, const std::set<std::string>& broken, bool lists_read,
+                  Findings& findings) {
     if (model.every_scene_loaded()) check_templates(model, broken, findings);
     std::set<fs::path> listed;
     for (const std::string& flow : model.flows()) {
