@@ -74,6 +74,9 @@ struct Completion {
     std::string field;  // the field that makes it end the level; empty when it always does
     std::string how;    // "when its last ring is passed"
     int task = -1;      // -1: from the level's start, whatever task is on
+    // It can do nothing but end the level (a counter, a chooser, a lock, the ravens), so its
+    // task must be the last; an arrival or a hook can move the list on instead.
+    bool only_ends = false;
 };
 
 // Everything a check of a level needs from the flow around it.
@@ -185,17 +188,17 @@ class LevelCheck {
                      "when something tagged " + quoted(enum_name(t->targetTag)) + " comes in",
                      level_.task_of(o)});
             else if (dynamic_cast<const RingCounter*>(&c))
-                completions_.push_back(
-                    {&o, type, "", "when its last ring is passed", task_fed_by(o, rings_)});
+                completions_.push_back({&o, type, "", "when its last ring is passed",
+                                        task_fed_by(o, rings_), true});
             else if (dynamic_cast<const CookiesCounter*>(&c))
                 completions_.push_back(
                     {&o, type, "", "when its last item is delivered", task_fed_by(o, drops_)});
             else if (dynamic_cast<const Cage*>(&c))
                 completions_.push_back(
-                    {&o, type, "", "when a cage is chosen", task_fed_by(o, cages)});
+                    {&o, type, "", "when a cage is chosen", task_fed_by(o, cages), true});
             else if (dynamic_cast<const lockKey*>(&c))
                 completions_.push_back(
-                    {&o, type, "", "when the right key comes", level_.task_of(o)});
+                    {&o, type, "", "when the right key comes", level_.task_of(o), true});
             each_call(c, [&](const std::string& field, std::size_t, const BoundCall& call) {
                 const bool ends =
                     calls(call, "LevelManager", "levelComplet") ||
@@ -216,7 +219,7 @@ class LevelCheck {
             completions_.push_back({flow_.raven_fighter, "RavenTrigger", "",
                                     "when the third raven of " + level_.name() +
                                         " is chased away (" + first_and_more(ravens_) + ")",
-                                    latest_task(ravens_)});
+                                    latest_task(ravens_), true});
     }
 
     // A counter serves the rings or deliveries of its own task and of the tasks after it, and
@@ -379,13 +382,21 @@ class LevelCheck {
                 c.task >= 0
                     ? "it sits in " + level_.task(task)
                     : "it serves the whole level, so it can end it from " + level_.task(0) + " on";
-            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how + ", but " +
-                where + ", not in the last of the level's " + std::to_string(level_.count()) +
-                " tasks (" + level_.list() + "): the level would end there and " +
-                later_tasks(task) + " would never run. Put it in the last task, and have " +
-                level_.task(task) +
-                " move on instead (a hook calling TaskHandeler.StartNewTask on " + level_.name() +
-                ")");
+            const std::string fix =
+                c.only_ends
+                    ? "A " + c.component +
+                          " can only end a level, so its task must be the last: move " +
+                          level_.task(task) + " to the end of the list, or the " + c.component +
+                          " and what it needs into the last task (docs/level-design.md, \"The "
+                          "tasks\")"
+                    : "Put it in the last task, and have " + level_.task(task) +
+                          " move on instead (a hook calling TaskHandeler.StartNewTask on " +
+                          level_.name() + ")";
+            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how +
+                ", but " + where + ", not in the last of the level's " +
+                std::to_string(level_.count()) + " tasks (" + level_.list() +
+                "): the level would end there and " + later_tasks(task) +
+                " would never run. " + fix);
         }
     }
 
