@@ -1,11 +1,12 @@
-// The cost of drawing a frame: a scene of 5 000 mesh renderers and an interface of 200
-// elements. Measured twice, side by side: drawn offscreen through Mesa's software rasteriser
-// (the main thread's CPU time per frame, almost all of it the driver's), and through a GL
-// table of counting stubs, which leaves our own code alone: reading the scene, culling,
-// batching, laying out the interface and submitting the commands. Both report the heap
-// allocations a steady frame makes, counted for the whole process (process_allocations.h, so
-// this benchmark executable's other benchmarks count too): our side should make none, the
-// driver's are its own. The stub run also counts the GL calls a frame makes.
+// The cost of drawing a frame: a scene of 5 000 mesh renderers (50 of them skinned animals,
+// posed) under the sun's shadows and an interface of 200 elements. Measured twice, side by side:
+// drawn offscreen through Mesa's software rasteriser (the main thread's CPU time per frame,
+// almost all of it the driver's), and through a GL table of counting stubs, which leaves our own
+// code alone: reading the scene, culling, batching, laying out the interface and submitting the
+// commands. Both report the heap allocations a steady frame makes, counted for the whole process
+// (process_allocations.h, so this benchmark executable's other benchmarks count too): our side
+// should make none, the driver's are its own. The stub run also counts the GL calls a frame
+// makes.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -40,7 +41,7 @@ struct Town {
         return o;
     }
 
-    Town(int renderers, int elements) {
+    Town(int renderers, int elements, int skinned = 50) {
         scene = &engine.world().new_scene("Bench", 0, true);
         scene->single = true;
         pt::GameObject& camera = make("Camera");
@@ -48,14 +49,24 @@ struct Town {
         camera.transform().set_local_position({0, 20, -60});
         camera.transform().set_local_euler_angles({15, 0, 0});
         camera.add_component<pt::Camera>()->far_clip = 400;
-        // A town of blocks, spheres and poles on a 100 x 50 grid, ten colours.
+        // A town of blocks, spheres and poles on a 100 x 50 grid, ten colours; every hundredth
+        // renderer an animal, skinned and posed (the first fifty nearest the camera).
+        const pt::Mesh* dog = pt::find_asset<pt::Mesh>("Dog");
         for (int i = 0; i < renderers; ++i) {
             pt::GameObject& o = make("R");
             o.transform().set_local_position(
                 {static_cast<float>(i % 100) * 3 - 150, 0, static_cast<float>(i / 100) * 3});
-            auto* r = o.add_component<pt::MeshRenderer>();
+            const bool animal = skinned > 0 && i % 100 == 50 && i / 100 < skinned;
+            pt::Renderer* r =
+                animal ? static_cast<pt::Renderer*>(o.add_component<pt::SkinnedMeshRenderer>())
+                       : o.add_component<pt::MeshRenderer>();
             r->shape = static_cast<pt::Shape>(i % 6);
             r->color = pt::Color{0.1f * static_cast<float>(i % 10), 0.5f, 0.3f, 1};
+            if (animal) {
+                auto* s = static_cast<pt::SkinnedMeshRenderer*>(r);
+                s->mesh = dog;
+                if (const pt::Skeleton* k = s->skeleton()) k->rest_pose(s->pose);
+            }
         }
         pt::GameObject& canvas = make("Canvas");
         canvas.add_component<pt::Canvas>();
@@ -152,6 +163,7 @@ void BM_DrawFrameNoDriver(benchmark::State& state) {
                             pt::engine::gl::stub_calls("DrawArrays")) /
         n;
     state.counters["batches"] = renderer.stats().mesh_batches;
+    state.counters["shadow_draws"] = renderer.stats().shadow_draws;
 }
 BENCHMARK(BM_DrawFrameNoDriver)->Args({5000, 200})->UseManualTime()->Unit(benchmark::kMillisecond);
 

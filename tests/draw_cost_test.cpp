@@ -1,5 +1,6 @@
 // What a frame asks of GL, counted through the stub function table (no driver): a steady frame
-// uploads no mesh or texture again, draws each batch with one call and reads nothing back.
+// uploads no mesh or texture again, draws each batch with one call (a skinned mesh with its
+// bones, in the shadow map and in view) and reads nothing back.
 #include <string>
 
 #include "draw_test_support.h"
@@ -15,6 +16,7 @@ const char* kTown = R"({"objects": [
     {"name": "B", "position": [0, 0, 0], "components": [{"type": "MeshRenderer", "fields": {"shape": "box", "color": "#FF0000"}}]},
     {"name": "C", "position": [2, 0, 0], "components": [{"type": "MeshRenderer", "fields": {"shape": "sphere"}}]},
     {"name": "Behind", "position": [0, 0, -30], "components": [{"type": "MeshRenderer", "fields": {"shape": "sphere"}}]},
+    {"name": "Dog", "position": [0, -1, 2], "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": "Dog"}}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Panel", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
         {"name": "Coins", "components": [{"type": "RectTransform"}, {"type": "Text", "fields": {"text": "Coins 12"}}]}]}]})";
@@ -54,9 +56,11 @@ TEST(DrawCost, ASteadyFrameDrawsEachBatchOnceAndUploadsNothingAgain) {
     engine::gl::reset_stub_calls();
     frames.draw();
     const auto& stats = frames.renderer().stats();
-    EXPECT_EQ(stats.mesh_batches, 2) << "the boxes in one call, the visible sphere in another";
-    EXPECT_EQ(stats.meshes_drawn, 3) << "the sphere behind the camera is culled";
-    EXPECT_EQ(engine::gl::stub_calls("DrawElementsInstanced"), 2u);
+    EXPECT_EQ(stats.mesh_batches, 3)
+        << "the boxes in one call, the visible sphere in another, the skinned dog in its own";
+    EXPECT_EQ(stats.meshes_drawn, 4) << "the sphere behind the camera is culled";
+    EXPECT_EQ(stats.shadow_draws, 3) << "the sun's shadow map: the boxes, the spheres, the dog";
+    EXPECT_EQ(engine::gl::stub_calls("DrawElementsInstanced"), 6u);
     EXPECT_EQ(engine::gl::stub_calls("DrawArrays"), 1u + static_cast<unsigned>(stats.ui_draws))
         << "the sky, then the interface";
     EXPECT_EQ(stats.ui_draws, 1) << "rectangles and texts share the atlas";

@@ -1,12 +1,18 @@
 // Meshes and pictures as the renderer receives them: primitive shapes of the sizes the scene
-// format promises, OBJ files read or refused with file and line, PNGs written and read back.
+// format promises, OBJ files read or refused with file and line, the animals' glTF files read
+// with their bones or refused saying what is wrong, PNGs written and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/mesh_data.h"
+#include "engine/mesh_gltf.h"
 #include "engine/window/png_io.h"
 #include "test_support.h"
 
@@ -75,6 +81,97 @@ TEST(DrawMesh, BrokenObjFilesSayWhereAndWhat) {
         engine::MeshData m;
         std::string error;
         EXPECT_FALSE(engine::parse_obj(c.text, "quad.obj", m, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+std::string shipped(const std::string& name) {
+    std::ifstream in(engine::default_content_root() + "/assets/meshes/" + name + ".gltf");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every animal the game ships: bones parents first and few enough for one draw, every vertex
+// moved by weights that add up to 1, the rest pose undoing the bind, and a four-legged
+// animal's feet on the ground it stands on.
+TEST(DrawMesh, TheShippedAnimalsHaveSoundSkeletonsAndStandOnTheGround) {
+    for (const char* name : {"Dog", "Parrot", "Wolf", "Fox", "Bear", "Boar", "Cougar", "Racoon",
+                             "Rabbit", "Deer", "Moose"}) {
+        SCOPED_TRACE(name);
+        engine::MeshData m;
+        std::string error;
+        ASSERT_TRUE(engine::parse_gltf(shipped(name), name, m, error)) << error;
+        ASSERT_TRUE(m.skeleton);
+        const Skeleton& s = *m.skeleton;
+        ASSERT_LE(s.bones.size(), static_cast<std::size_t>(kMaxBones));
+        for (std::size_t b = 0; b < s.bones.size(); ++b) EXPECT_LT(s.bones[b].parent, int(b));
+        ASSERT_EQ(m.skin.size(), m.vertices.size());
+        for (const engine::SkinWeights& w : m.skin) {
+            EXPECT_NEAR(w.weights.x + w.weights.y + w.weights.z + w.weights.w, 1, 1e-4);
+            for (std::uint8_t j : w.joints) EXPECT_LT(j, s.bones.size());
+        }
+        std::vector<Mat4> rest;
+        s.rest_pose(rest);
+        for (std::size_t b = 0; b < rest.size(); ++b) {
+            const Mat4 skin = rest[b] * s.inverse_bind[b];
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(glm::length(Vec4(skin[c]) - Vec4(Mat4(1)[c])), 0, 1e-4)
+                    << s.bones[b].name;
+        }
+        if (s.find("shin_fl") >= 0) {
+            float lowest = 1e9f;
+            for (const engine::Vertex& v : m.vertices) lowest = std::min(lowest, v.position.y);
+            EXPECT_NEAR(lowest, 0, 0.01f) << "its paws touch the ground";
+        }
+        // Mirrored like OBJ files: the left front leg is on the left (x < 0) in the game.
+        if (const int leg = s.find("leg_fl"); leg >= 0) {
+            EXPECT_LT(rest[std::size_t(leg)][3].x, 0);
+        }
+    }
+}
+
+TEST(DrawMesh, BrokenGltfFilesSayWhatIsWrong) {
+    using nlohmann::json;
+    const json dog = json::parse(shipped("Dog"));
+    struct Case {
+        const char* what;
+        void (*change)(json&);
+        const char* says;
+    } cases[] = {
+        {"not JSON", nullptr, "not valid JSON"},
+        {"a buffer beside the file", [](json& d) { d["buffers"][0]["uri"] = "Dog.bin"; },
+         "only a buffer embedded in the file"},
+        {"children before parents",
+         [](json& d) {
+             auto& joints = d["skins"][0]["joints"];
+             std::reverse(joints.begin(), joints.end());
+         },
+         "list parents first"},
+        {"a scaled joint",
+         [](json& d) {
+             d["nodes"][1]["scale"] = {2, 2, 2};
+         },
+         "scale"},
+        {"more vertices than the buffer holds",
+         [](json& d) { d["accessors"][0]["count"] = 1000000; }, "run past the end"},
+        {"bones without a skin", [](json& d) { d.erase("skins"); }, "has no skin"},
+        {"two meshes", [](json& d) { d["meshes"].push_back(d["meshes"][0]); }, "one is read"},
+        {"lines, not triangles", [](json& d) { d["meshes"][0]["primitives"][0]["mode"] = 1; },
+         "not a triangle list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = dog;
+        std::string text = "{";
+        if (c.change) {
+            c.change(d);
+            text = d.dump();
+        }
+        engine::MeshData m;
+        std::string error;
+        EXPECT_FALSE(engine::parse_gltf(text, "Dog.gltf", m, error));
+        EXPECT_EQ(error.rfind("Dog.gltf: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }

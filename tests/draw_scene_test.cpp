@@ -90,10 +90,16 @@ TEST(DrawScene, ATouchLandsOnTheButtonUnderItAlsoAtALoweredResolution) {
 }
 
 TEST(DrawScene, AnOpenGLES3ContextDrawsTheSameFrameFromTheSameShaders) {
+    // A box, and a skinned dog posed and casting its shadow on the ground: every program.
     SceneFixture f(R"({"objects": [
         {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
          "components": [{"type": "Camera"}]},
         {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"color": "#FF0000"}}]},
+        {"name": "Ground", "position": [0, -1, 0], "components": [
+          {"type": "MeshRenderer", "fields": {"shape": "plane"}}]},
+        {"name": "Dog", "position": [1.4, -1, -1], "components": [{"type": "AnimalPose"}], "children": [
+          {"name": "Body", "components": [
+            {"type": "SkinnedMeshRenderer", "fields": {"mesh": "Dog", "material": "TownDogCoat"}}]}]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
           {"name": "Label", "components": [
             {"type": "RectTransform", "fields": {"anchored_position": [0, -50], "size_delta": [180, 30]}},
@@ -126,6 +132,85 @@ TEST(DrawScene, AnOpenGLES3ContextDrawsTheSameFrameFromTheSameShaders) {
     // The core window draws on as before.
     const engine::Image8 again = f.draw();
     EXPECT_EQ(again.rgba, core.rgba);
+}
+
+int brightness(const std::uint8_t* p) {
+    return (p[0] + p[1] + p[2]) / 3;
+}
+
+// The sun's shadow falls on the ground beside the box, darker than the lit ground, and fades
+// out over a few pixels at its edge rather than stopping short.
+TEST(DrawScene, ABoxCastsASoftShadowOnTheGround) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 4, -4], "rotation": [40, 0, 0],
+         "components": [{"type": "Camera"}]},
+        {"name": "Sun", "rotation": [45, -70, 0], "components": [{"type": "Light"}]},
+        {"name": "Ground", "components": [{"type": "MeshRenderer", "fields": {"shape": "plane"}}]},
+        {"name": "Box", "position": [0, 0.75, 0], "scale": [1.5, 1.5, 1.5],
+         "components": [{"type": "MeshRenderer", "fields": {"color": "#3060C0"}}]}
+    ]})");
+    const engine::Image8 shaded = f.draw();
+    quality::set_level(0);  // the lowest quality draws no shadows
+    const engine::Image8 plain = f.draw();
+    quality::set_level(quality::level_count - 1);
+    int shadow = 0, edge = 0;
+    for (int y = 0; y < kDrawHeight; ++y)
+        for (int x = 0; x < kDrawWidth; ++x) {
+            const int d = brightness(plain.pixel(x, y)) - brightness(shaded.pixel(x, y));
+            EXPECT_GE(d, -2) << "a shadow only darkens";
+            if (d > 40)
+                ++shadow;
+            else if (d > 6)
+                ++edge;
+        }
+    EXPECT_GT(shadow, 400) << "the box's shadow on the ground";
+    // A hard edge goes from lit to shadowed between two pixels; a filtered one passes through
+    // shades of its own all along the shadow's outline.
+    EXPECT_GT(edge, 15) << "its edge is filtered, not cut";
+}
+
+// At night a dark dog is still seen: it catches a rim of light round its outline, which a
+// still mesh of the same shape does not.
+TEST(DrawScene, AtNightADarkDogKeepsARimOfLight) {
+    auto night = [](const std::string& dog) {
+        return R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0.8, -2.2], "rotation": [10, 0, 0],
+         "components": [{"type": "Camera"}]},
+        {"name": "Settings", "components": [{"type": "RenderSettings", "fields": {
+          "ambient": [0.13, 0.15, 0.27], "fog": false}}]},
+        {"name": "Moon", "rotation": [35, -40, 0], "components": [{"type": "Light", "fields": {
+          "color": [0.6, 0.7, 1], "intensity": 0.45}}]},
+        {"name": "Backdrop", "position": [0, 0, 4], "scale": [20, 20, 0.1],
+         "components": [{"type": "MeshRenderer", "fields": {"color": "#000000"}}]})" +
+               dog + "]}";
+    };
+    const std::string dog = R"(,{"name": "Dog", "rotation": [0, 90, 0], "children": [
+        {"name": "Body", "components": [{"type": "KIND", "fields": {
+          "mesh": "Dog", "material": "MenuDogCoat2"}}]}]})";
+    auto with = [&](const std::string& kind) {
+        std::string d = dog;
+        d.replace(d.find("KIND"), 4, kind);
+        return night(d);
+    };
+    // One engine at a time: the window draws the running one's.
+    auto drawn = [](const std::string& scene) { return SceneFixture(scene).draw(); };
+    const engine::Image8 empty = drawn(night("")), a = drawn(with("SkinnedMeshRenderer")),
+                         b = drawn(with("MeshRenderer"));
+    long lit = 0, unlit = 0;
+    int pixels = 0, brightest = 0;
+    for (int y = 0; y < kDrawHeight; ++y)
+        for (int x = 0; x < kDrawWidth; ++x) {
+            if (brightness(b.pixel(x, y)) == brightness(empty.pixel(x, y)) &&
+                brightness(a.pixel(x, y)) == brightness(empty.pixel(x, y)))
+                continue;
+            ++pixels;
+            lit += brightness(a.pixel(x, y));
+            unlit += brightness(b.pixel(x, y));
+            brightest = std::max(brightest, brightness(a.pixel(x, y)));
+        }
+    ASSERT_GT(pixels, 500) << "the dog fills part of the view";
+    EXPECT_GT(lit, unlit * 3 / 2) << "the rim lights the dog";
+    EXPECT_GT(brightest, 90) << "its outline stands out against the night";
 }
 
 TEST(DrawScene, ALoweredResolutionDrawsFewerPixelsOfTheSamePicture) {

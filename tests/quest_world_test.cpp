@@ -12,6 +12,7 @@
 #include "engine/scene_manager.h"
 #include "engine/template_store.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/joystick.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -190,6 +191,35 @@ bool Glowing() {
     const bool windows = find_asset<Material>("WindowGlow")->keyword_enabled("_EMISSION");
     EXPECT_EQ(lamps, windows);
     return lamps;
+}
+
+// A killed enemy of the shipped templates falls onto its side first; when it lies still its
+// fall calls the death presentation: its cry, a puff where it lay, its body hidden and its group
+// (with its route) gone two seconds later.
+TEST_F(QuestWorldTest, AKilledWolfFallsThenCriesAndIsGoneWithItsRoute) {
+    Play();
+    GameObject& wolf = *find_object("Animals/Wolf1/Wolf");
+    Patrol& patrol = *wolf.get_component<Patrol>();
+    auto puffs = [&] {
+        int n = 0;
+        for (const auto& scene : engine_.world().scenes())
+            if (scene->live)
+                for (const GameObject* o : scene->roots) n += o->name() == "DeathPuff";
+        return n;
+    };
+    patrol.OnHit(wolf.transform().position(), 100);
+    ASSERT_TRUE(patrol.isDead);
+    engine_.run_seconds(0.4);
+    EXPECT_TRUE(patrol.enabled()) << "still falling";
+    EXPECT_TRUE(find_object("Animals/Wolf1/Wolf/Body")->active_self());
+    engine_.run_seconds(0.8);
+    EXPECT_FALSE(patrol.enabled()) << "the presentation ran";
+    EXPECT_FALSE(find_object("Animals/Wolf1/Wolf/Body")->active_self());
+    EXPECT_TRUE(wolf.get_component<AudioSource>()->is_playing()) << "its cry";
+    EXPECT_EQ(puffs(), 1);
+    engine_.run_seconds(2.2);
+    EXPECT_EQ(find_object("Animals/Wolf1"), nullptr);
+    EXPECT_EQ(puffs(), 0);
 }
 
 TEST_F(QuestWorldTest, LampsAndWindowsGlowByNightInTheGameplayOnly) {

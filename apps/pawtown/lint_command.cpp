@@ -173,9 +173,13 @@ class Lint {
                     if (!name.is_string()) continue;  // the registry names that one itself
                     const fs::path file =
                         fs::path(root_) / "assets" / f.folder / (name.get<std::string>() + f.ext);
-                    if (!fs::is_regular_file(file))
+                    // A mesh with a skeleton is a glTF file of the same name.
+                    const fs::path skinned = fs::path(file).replace_extension(".gltf");
+                    const bool mesh = std::string_view(f.kind) == "meshes";
+                    if (!fs::is_regular_file(file) && !(mesh && fs::is_regular_file(skinned)))
                         problem(shown(list) + ": " + f.kind + "[" + std::to_string(i) + "] \"" +
-                                name.get<std::string>() + "\": no file " + shown(file));
+                                name.get<std::string>() + "\": no file " + shown(file) +
+                                (mesh ? " or " + shown(skinned) : std::string()));
                 }
             }
         }

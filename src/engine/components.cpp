@@ -6,6 +6,7 @@
 #include "engine/ad_service.h"
 #include "platform/activation.h"
 #include "platform/animal_controller.h"
+#include "platform/animal_pose.h"
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
 #include "platform/attack_trigger.h"
@@ -33,6 +34,7 @@ void register_engine_components() {
     register_component<Activation>("Activation");
     register_component<AdVideoPanel>("AdVideoPanel");
     register_component<AnimalController>("AnimalController");
+    register_component<AnimalPose>("AnimalPose");
     register_component<AnimalStats>("AnimalStats");
     register_component<AnimalWander>("AnimalWander");
     register_component<Animator>("Animator");

@@ -94,6 +94,9 @@ class Engine {
     AdService& ads() { return *ads_; }
     // Step 9: the window's drawing of the frame; headless runs have none.
     void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
+    // Whether frames are drawn (a window's run): what only drawing reads need not be worked out
+    // otherwise.
+    bool draws() const { return static_cast<bool>(draw_hook_); }
 
     AudioState& audio() { return audio_; }
     DeviceState& device() { return device_; }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "engine/engine.h"
+#include "engine/mesh_gltf.h"
 #include "platform/mesh_renderers.h"
 
 namespace pt::engine {
@@ -317,9 +318,8 @@ bool mesh_triangles(const MeshRenderer& r, std::vector<Vec3>& points,
                     std::vector<std::uint32_t>& indices, std::string& error) {
     MeshData data;
     if (r.mesh) {
-        const std::string path =
-            Engine::current().options().content_root + "/assets/meshes/" + r.mesh->name() + ".obj";
-        if (!read_obj(path, data, error)) return false;
+        if (!read_mesh(Engine::current().options().content_root, r.mesh->name(), data, error))
+            return false;
     } else {
         data = make_shape(r.shape);
     }

@@ -1,14 +1,17 @@
 // Meshes as vertex and index lists: the primitive shapes, generated once, and meshes read from
-// OBJ files. No GL here: the renderer uploads what these return, and navigation bakes walk on
-// the same triangles.
+// OBJ files (still meshes) and glTF files (meshes with a skeleton: mesh_gltf.h). No GL here:
+// the renderer uploads what these return, and navigation bakes walk on the same triangles.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/math.h"
 #include "platform/render.h"
+#include "platform/skeleton.h"
 
 namespace pt {
 class MeshRenderer;
@@ -22,10 +25,19 @@ struct Vertex {
     Vec2 uv;
 };
 
+// Which bones move a vertex, and how much each: up to four, the weights adding up to 1.
+struct SkinWeights {
+    std::array<std::uint8_t, 4> joints{};
+    Vec4 weights{1, 0, 0, 0};
+};
+
 struct MeshData {
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;  // triangles
     float radius = 0;                    // of the bounding sphere around the origin
+    // A skinned mesh's bones, and one entry of `skin` per vertex; none for a still mesh.
+    std::shared_ptr<const Skeleton> skeleton;
+    std::vector<SkinWeights> skin;
 };
 
 MeshData make_shape(Shape shape);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/assets.h"
 #include "platform/object.h"
@@ -77,6 +78,8 @@ class Renderer : public Behaviour {
     Shape shape = Shape::box;
     const Mesh* mesh = nullptr;
     Color color = Color::white();
+    // A skinned renderer's pose (mesh_renderers.h); nullptr for one that is not skinned.
+    virtual const std::vector<Mat4>* skin_pose() const { return nullptr; }
     void on_enable() override;
     void on_disable() override;
     static void reflect(TypeBuilder<Renderer>& t);

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "engine/window/controls.h"
 #include "engine/window/gl_renderer.h"
 #include "engine/window/gl_stub.h"
+#include "platform/animal_pose.h"
 #include "platform/joystick.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
@@ -137,9 +140,14 @@ TEST_F(SteadyFrameTest, RayCastsAndOverlapQueriesEveryStepMakeNoHeapAllocation) 
     EXPECT_GT(prober->overlaps, 100);
 }
 
-// A dog walking on the joystick and a gun's bullets in flight: the mover, the floor probe and the
-// batched bullet query allocate nothing once running.
+// A dog walking on the joystick, posed in stride, and a gun's bullets in flight: the mover, the
+// floor probe, the pose and the batched bullet query allocate nothing once running.
 TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
+    std::ifstream mesh(engine::default_content_root() + "/assets/meshes/Dog.gltf");
+    std::ostringstream text;
+    text << mesh.rdbuf();
+    write_content("assets/meshes/Dog.gltf", text.str());
+    write_content("assets/animals.json", R"({"meshes": ["Dog"]})");
     write_content("scenes/walk.json", R"({"objects": [
       {"name": "Floor", "position": [0, -0.5, 0], "components": [
         {"type": "BoxCollider", "fields": {"size": [400, 1, 400]}}]},
@@ -147,7 +155,9 @@ TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
       {"name": "Dog", "components": [
         {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1, "center": [0, 0.5, 0]}},
         {"type": "AnimalStats"}, {"type": "Animator"},
-        {"type": "AnimalController", "fields": {"joystick": "Stick"}}]},
+        {"type": "AnimalController", "fields": {"joystick": "Stick"}},
+        {"type": "AnimalPose"}], "children": [{"name": "Body", "components": [
+          {"type": "SkinnedMeshRenderer", "fields": {"mesh": "Dog"}}]}]},
       {"name": "Gun", "position": [0, 5, 0], "components": [{"type": "ParticleSystem", "fields": {
         "duration": 100, "play_on_awake": false, "speed": 1, "collision": true}}]}]})");
     ASSERT_NE(engine_.scenes().load_file_now("scenes/walk.json", LoadMode::single), nullptr);
@@ -158,6 +168,7 @@ TEST_F(SteadyFrameTest, WalkingDogAndFlyingBulletsAllocateNothing) {
     const Vec3 before = find_object("Dog")->transform().position();
     EXPECT_EQ(allocations_in(600), 0);
     EXPECT_GT(glm::distance(find_object("Dog")->transform().position(), before), 20);
+    EXPECT_GT(find_object("Dog")->get_component<AnimalPose>()->gait_phase(), 10) << "in stride";
     EXPECT_EQ(gun->particle_count(), 20);
 }
 
@@ -187,10 +198,18 @@ TEST_F(SteadyFrameTest, TweensInSteadyStateMakeNoHeapAllocation) {
     EXPECT_GT(rearm.fired, 100);
 }
 
-// Our side of drawing a frame (reading the scene, culling, batching, laying out texts and
-// rectangles, submitting to GL, here a table of stubs) reuses its lists and buffers.
+// Our side of drawing a frame (reading the scene, culling for the camera and the sun's shadow
+// map, batching, posing a skinned dog's bones, laying out texts and rectangles, submitting to
+// GL, here a table of stubs) reuses its lists and buffers.
 TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
+    std::ifstream mesh(engine::default_content_root() + "/assets/meshes/Dog.gltf");
+    std::ostringstream text;
+    text << mesh.rdbuf();
+    write_content("assets/meshes/Dog.gltf", text.str());
+    write_content("assets/animals.json", R"({"meshes": ["Dog"]})");
     write_content("scenes/draw.json", R"({"objects": [
+      {"name": "Dog", "position": [-2, 0, 0], "components": [{"type": "AnimalPose"}], "children": [
+        {"name": "Body", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": "Dog"}}]}]},
       {"name": "Camera", "tag": "MainCamera", "position": [0, 2, -10], "components": [{"type": "Camera"}]},
       {"name": "Box", "components": [{"type": "MeshRenderer", "fields": {"shape": "box"}}]},
       {"name": "Ball", "position": [2, 0, 0], "components": [{"type": "MeshRenderer", "fields": {"shape": "sphere"}}]},
@@ -204,6 +223,7 @@ TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
     ASSERT_TRUE(
         renderer.init(pt::engine::gl::stub_function, pt::engine::default_content_root(), error))
         << error;
+    engine_.set_draw_hook([] {});  // drawn frames: the dog's bones are posed every frame
     pt::engine::SceneView view;
     pt::engine::UiFrame ui;
     auto draw = [&] {
@@ -214,12 +234,19 @@ TEST_F(SteadyFrameTest, DrawingASteadyFrameAllocatesNothing) {
         renderer.draw(view, ui, 640, 360);
         renderer.present(640, 360);
     };
-    for (int i = 0; i < 5; ++i) draw();
+    for (int i = 0; i < 5; ++i) {
+        frames(1);  // the dog's pose
+        draw();
+    }
     EXPECT_EQ(process_allocations::made_by([&] {
-                  for (int i = 0; i < 100; ++i) draw();
+                  for (int i = 0; i < 100; ++i) {
+                      frames(1);
+                      draw();
+                  }
               }),
               0);
-    EXPECT_EQ(renderer.stats().meshes_drawn, 2);
+    EXPECT_EQ(renderer.stats().meshes_drawn, 3);
+    EXPECT_GT(renderer.stats().shadow_draws, 0);
 }
 
 // A finger dragging a scroll rect back and forth, frame after frame, allocates nothing: the

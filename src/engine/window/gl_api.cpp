@@ -42,10 +42,10 @@ const char* shader_prelude() {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+GLuint compile(GLenum kind, const char* defines, const char* source, std::string& error) {
     GLuint s = CreateShader(kind);
-    const char* parts[] = {shader_prelude(), source};
-    ShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {shader_prelude(), defines, source};
+    ShaderSource(s, 3, parts, nullptr);
     CompileShader(s);
     GLint ok = 0;
     GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -59,10 +59,11 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
 
 }  // namespace
 
-GLuint make_program(const char* vertex, const char* fragment, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
+GLuint make_program(const char* vertex, const char* fragment, std::string& error,
+                    const char* defines) {
+    GLuint v = compile(GL_VERTEX_SHADER, defines, vertex, error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, defines, fragment, error);
     if (!f) {
         DeleteShader(v);
         return 0;

@@ -76,6 +76,9 @@
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                 \
     X(PFNGLREADPIXELSPROC, ReadPixels)                           \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                         \
+    X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                         \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                           \
+    X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                     \
     X(PFNGLFINISHPROC, Finish)
 
 namespace pt::engine::gl {
@@ -98,8 +101,10 @@ bool& es_flag();
 const char* shader_prelude();
 
 // Compiles and links a program from GLSL sources written without a #version line (the prelude
-// comes first); 0, with the driver's words in `error`, when either stage does not compile or the
-// program does not link.
-GLuint make_program(const char* vertex, const char* fragment, std::string& error);
+// comes first, then `defines`: "#define NAME\n" lines that pick a variant of one source); 0,
+// with the driver's words in `error`, when either stage does not compile or the program does
+// not link.
+GLuint make_program(const char* vertex, const char* fragment, std::string& error,
+                    const char* defines = "");
 
 }  // namespace pt::engine::gl

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "engine/assets.h"
+#include "engine/mesh_gltf.h"
 #include "platform/log.h"
 #include "platform/mesh_renderers.h"
 
@@ -55,6 +56,20 @@ GpuMesh upload(const MeshData& data) {
         EnableVertexAttribArray(a);
         VertexAttribDivisor(a, 1);
     }
+    if (data.skeleton && data.skin.size() == data.vertices.size()) {
+        m.skeleton = data.skeleton;
+        GenBuffers(1, &m.skin_vbo);
+        BindBuffer(GL_ARRAY_BUFFER, m.skin_vbo);
+        BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.skin.size() * sizeof(SkinWeights)),
+                   data.skin.data(), GL_STATIC_DRAW);
+        const auto skin_stride = static_cast<GLsizei>(sizeof(SkinWeights));
+        EnableVertexAttribArray(9);  // bone indices, read as whole floats
+        VertexAttribPointer(9, 4, GL_UNSIGNED_BYTE, GL_FALSE, skin_stride,
+                            reinterpret_cast<void*>(offsetof(SkinWeights, joints)));
+        EnableVertexAttribArray(10);
+        VertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, skin_stride,
+                            reinterpret_cast<void*>(offsetof(SkinWeights, weights)));
+    }
     BindVertexArray(0);
     return m;
 }
@@ -63,6 +78,7 @@ void drop(GpuMesh& m) {
     DeleteVertexArrays(1, &m.vao);
     DeleteBuffers(1, &m.vbo);
     DeleteBuffers(1, &m.ibo);
+    if (m.skin_vbo) DeleteBuffers(1, &m.skin_vbo);
 }
 
 }  // namespace
@@ -109,11 +125,11 @@ const GpuMesh* GpuAssets::mesh_for(const MeshInstance& m) {
     if (!m.mesh) return &shapes_[static_cast<int>(m.shape)];
     auto it = meshes_.find(m.mesh);
     if (it == meshes_.end()) {
-        const std::string path = content_root_ + "/assets/meshes/" + m.mesh->name() + ".obj";
+        const std::string path = mesh_path(content_root_, m.mesh->name());
         MeshData data;
         std::string error;
         GpuMesh gpu;
-        if (read_obj(path, data, error))
+        if (read_mesh(content_root_, m.mesh->name(), data, error))
             gpu = upload(data);
         else
             error_once(path, error + " (mesh \"" + m.mesh->name() + "\" of " +

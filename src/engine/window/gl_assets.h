@@ -8,24 +8,27 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 
+#include "engine/mesh_data.h"
 #include "engine/window/font_atlas.h"
 #include "engine/window/gl_api.h"
-#include "engine/mesh_data.h"
 #include "engine/window/png_io.h"
 #include "engine/window/scene_view.h"
 
 namespace pt::engine {
 
 // A mesh's vertices and indices with its vertex layout; instance attributes 3-8 step once per
-// instance, from whatever buffer the drawing binds.
+// instance, from whatever buffer the drawing binds. A skinned mesh has its bone indices and
+// weights at 9 and 10, in a buffer of their own, and its skeleton.
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0, skin_vbo = 0;
     GLsizei count = 0;
     float radius = 0;
+    std::shared_ptr<const Skeleton> skeleton;
 };
 
 class GpuAssets {

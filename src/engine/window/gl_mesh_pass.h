@@ -1,15 +1,13 @@
-// The scene's mesh renderers: culled against the view volume by their bounding spheres, then
-// opaque before transparent and, within each, batched into one instanced call per mesh and
-// texture. The instance buffer grows to the largest frame seen and is reused, so a steady
-// frame allocates nothing.
+// The scene's meshes as the camera sees them, in the runs MeshBatches made: opaque before
+// transparent, each still run one instanced call, each skinned mesh a call with its bones. Lit
+// by the sun (through the shadow map ShadowPass drew), a hemisphere ambient, a rim light for
+// characters, and fog.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/window/gl_api.h"
-#include "engine/window/gl_assets.h"
+#include "engine/window/gl_mesh_batches.h"
 #include "engine/window/scene_view.h"
 
 namespace pt::engine {
@@ -21,36 +19,23 @@ class MeshPass {
     MeshPass& operator=(const MeshPass&) = delete;
     ~MeshPass();
 
-    // False, saying why, when its program does not build.
+    // False, saying why, when its programs do not build.
     bool init(std::string& error);
-    // Draws what is in view; counts its batches and meshes.
-    void draw(const SceneView& scene, GpuAssets& assets, int& batches, int& meshes);
+    // Draws the camera's runs; `shadow_map` is the depth texture of this frame's shadows (or a
+    // placeholder while there are none). Counts its batches and meshes.
+    void draw(const SceneView& scene, const MeshBatches& batches, GLuint shadow_map,
+              int& batches_drawn, int& meshes);
 
   private:
-    struct Instance {
-        float model[16];
-        float color[4];
-        float emission[4];
+    struct Program {
+        GLuint id = 0;
+        GLint view_projection, light_view_projection, eye, light_direction, light_color,
+            sky_ambient, ground_ambient, rim, fog_color, fog, texture, shadow, shadow_params, bones;
     };
-    struct Sorted {
-        const GpuMesh* mesh;
-        GLuint texture;
-        bool transparent;
-        std::uint32_t index;  // into the scene view's meshes
-    };
+    static bool build(Program& p, const char* defines, std::string& error);
+    void set_uniforms(const Program& p, const SceneView& scene, const Mat4& view_projection);
 
-    void gather(const SceneView& scene, const Mat4& view_projection, GpuAssets& assets);
-    void upload_instances(const SceneView& scene);
-    void set_uniforms(const SceneView& scene, const Mat4& view_projection);
-
-    GLuint program_ = 0;
-    struct {
-        GLint view_projection, eye, light_direction, light_color, ambient, fog_color, fog, texture;
-    } u_{};
-    GLuint instance_vbo_ = 0;
-    std::size_t instance_capacity_ = 0;
-    std::vector<Sorted> sorted_;
-    std::vector<Instance> instances_;
+    Program still_, skinned_;
 };
 
 }  // namespace pt::engine

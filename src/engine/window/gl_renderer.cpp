@@ -6,7 +6,9 @@ using namespace gl;
 
 bool GlRenderer::init(gl::Loader loader, const std::string& content_root, std::string& error) {
     if (!gl::load(loader, error)) return false;
-    if (!meshes_.init(error) || !sky_.init(error) || !ui_.init(error)) return false;
+    if (!meshes_.init(error) || !shadow_.init(error) || !sky_.init(error) || !ui_.init(error))
+        return false;
+    batches_.init();
     assets_.init(content_root);
     return true;
 }
@@ -15,6 +17,10 @@ void GlRenderer::draw(const SceneView& scene, const UiFrame& ui, int width, int 
     if (width <= 0 || height <= 0) return;
     stats_ = {};
     assets_.forget_if_reloaded();
+    if (scene.camera) {
+        batches_.prepare(scene, assets_);
+        shadow_.draw(scene, batches_, stats_.shadow_draws);
+    }
     target_.bind(width, height);
     DepthMask(GL_TRUE);
     ClearColor(0, 0, 0, 1);
@@ -23,7 +29,7 @@ void GlRenderer::draw(const SceneView& scene, const UiFrame& ui, int width, int 
 
     sky_.draw(scene, static_cast<float>(width) / static_cast<float>(height), assets_);
     if (scene.camera) {
-        meshes_.draw(scene, assets_, stats_.mesh_batches, stats_.meshes_drawn);
+        meshes_.draw(scene, batches_, shadow_.map(), stats_.mesh_batches, stats_.meshes_drawn);
         ui_.draw_particles(scene, assets_, stats_.ui_draws);
     }
     ui_.draw_interface(ui, width, height, assets_, stats_.ui_draws);

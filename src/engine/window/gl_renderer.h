@@ -1,15 +1,18 @@
 // Draws a frame's scene view and interface with OpenGL (3.3 core, or ES 3.0 in the browser)
 // into a framebuffer of its own, which the window then shows (and a screenshot reads): the
-// sky, the meshes, the particles, then the interface. Each pass is a class of its own
-// (gl_sky, gl_mesh_pass, gl_ui_batch) over the assets kept on the GPU (gl_assets) and the
-// frame's target (gl_target); this one runs them in order.
+// sun's shadow map, the sky, the meshes, the particles, then the interface. Each pass is a
+// class of its own (gl_shadow_pass, gl_sky, gl_mesh_pass, gl_ui_batch) over the assets kept on
+// the GPU (gl_assets), the frame's culled and sorted meshes (gl_mesh_batches) and the frame's
+// target (gl_target); this one runs them in order.
 #pragma once
 
 #include <string>
 
 #include "engine/window/gl_api.h"
 #include "engine/window/gl_assets.h"
+#include "engine/window/gl_mesh_batches.h"
 #include "engine/window/gl_mesh_pass.h"
+#include "engine/window/gl_shadow_pass.h"
 #include "engine/window/gl_sky.h"
 #include "engine/window/gl_target.h"
 #include "engine/window/gl_ui_batch.h"
@@ -39,6 +42,7 @@ class GlRenderer {
     struct Stats {
         int mesh_batches = 0;
         int meshes_drawn = 0;
+        int shadow_draws = 0;
         int ui_draws = 0;
     };
     const Stats& stats() const { return stats_; }
@@ -46,6 +50,8 @@ class GlRenderer {
   private:
     // Members end in reverse order, the target and the passes before the assets they draw.
     GpuAssets assets_;
+    MeshBatches batches_;
+    ShadowPass shadow_;
     SkyPass sky_;
     MeshPass meshes_;
     UiBatch ui_;

@@ -11,51 +11,101 @@ layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
 layout(location = 7) in vec4 a_color;
-layout(location = 8) in vec4 a_emission;
-uniform mat4 u_view_projection;
+layout(location = 8) in vec4 a_emission;  // a: how much rim light it takes (characters)
+#ifdef SKINNED
+layout(location = 9) in vec4 a_joints;
+layout(location = 10) in vec4 a_weights;
+uniform mat4 u_bones[32];
+#endif
+uniform mat4 u_view_projection;  // the camera's; the sun's for a shadow caster
+#ifndef SHADOW_CASTER
+uniform mat4 u_light_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec3 v_emission;
+out vec4 v_emission;
+out vec4 v_light;
+#endif
 void main() {
     mat4 model = mat4(a_m0, a_m1, a_m2, a_m3);
+#ifdef SKINNED
+    model = model * (u_bones[int(a_joints.x)] * a_weights.x + u_bones[int(a_joints.y)] * a_weights.y +
+                     u_bones[int(a_joints.z)] * a_weights.z + u_bones[int(a_joints.w)] * a_weights.w);
+#endif
     vec4 world = model * vec4(a_position, 1.0);
+#ifndef SHADOW_CASTER
     v_world = world.xyz;
     v_normal = transpose(inverse(mat3(model))) * a_normal;
     v_uv = a_uv;
     v_color = a_color;
-    v_emission = a_emission.rgb;
+    v_emission = a_emission;
+    v_light = u_light_view_projection * world;
+#endif
     gl_Position = u_view_projection * world;
 })";
 
 const char* const mesh_fragment = R"(
+#ifdef SHADOW_CASTER
+void main() {}
+#else
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec3 v_emission;
+in vec4 v_emission;
+in vec4 v_light;
 uniform vec3 u_eye;
 uniform vec3 u_light_direction;
 uniform vec3 u_light_color;
-uniform vec3 u_ambient;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_rim;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog;  // start and end distance; no fog when end <= start
 uniform sampler2D u_texture;
+uniform highp sampler2DShadow u_shadow;
+uniform vec3 u_shadow_params;  // on (1) or off (0), one texel of the map, the depth bias
 out vec4 o_color;
+// How much of the sun reaches this point: four filtered looks into the shadow map round it, so
+// edges are soft; full light outside the square the map covers, fading in toward its edge.
+float sunlit(vec3 n) {
+    if (u_shadow_params.x < 0.5) return 1.0;
+    vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float slope = 1.0 - max(dot(n, -u_light_direction), 0.0);
+    float depth = p.z - u_shadow_params.z * (1.0 + 4.0 * slope);
+    float t = u_shadow_params.y;
+    float lit = texture(u_shadow, vec3(p.xy + vec2(-0.5, -1.5) * t, depth)) +
+                texture(u_shadow, vec3(p.xy + vec2(1.5, -0.5) * t, depth)) +
+                texture(u_shadow, vec3(p.xy + vec2(0.5, 1.5) * t, depth)) +
+                texture(u_shadow, vec3(p.xy + vec2(-1.5, 0.5) * t, depth));
+    vec2 edge = min(p.xy, 1.0 - p.xy);
+    return mix(1.0, lit * 0.25, clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0));
+}
 void main() {
     vec3 n = normalize(v_normal);
+    vec3 to_eye = u_eye - v_world;
     // Lit on the side the camera sees, whichever way the triangle winds.
-    if (dot(n, u_eye - v_world) < 0.0) n = -n;
+    if (dot(n, to_eye) < 0.0) n = -n;
     vec4 base = v_color * texture(u_texture, v_uv);
     float sun = max(dot(n, -u_light_direction), 0.0);
-    vec3 c = base.rgb * (u_ambient + u_light_color * sun) + v_emission;
+    if (sun > 0.0) sun *= sunlit(n);
+    vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+    vec3 c = base.rgb * (ambient + u_light_color * sun) + v_emission.rgb;
+    if (v_emission.a > 0.0) {
+        // A character's outline catches the light, and its body a little of it.
+        float rim = 1.0 - max(dot(n, normalize(to_eye)), 0.0);
+        c += u_rim * v_emission.a * (pow(rim, 3.0) * 1.2 + base.rgb * 0.4);
+    }
     if (u_fog.y > u_fog.x) {
         float f = clamp((length(v_world - u_eye) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
         c = mix(c, u_fog_color, f);
     }
     o_color = vec4(c, base.a);
-})";
+}
+#endif
+)";
 
 const char* const sky_vertex = R"(
 out vec2 v_ndc;

@@ -8,8 +8,11 @@
 namespace pt::engine::shaders {
 
 // Meshes, instanced: per-vertex position, normal and uv at locations 0-2; per-instance model
-// matrix columns at 3-6, colour at 7 and emission at 8. Lit by one sun, an ambient colour and
-// fog tied to the far clip.
+// matrix columns at 3-6, colour at 7 and emission at 8 (its alpha: how much rim light it
+// takes). Lit by one sun whose shadow map filters its edges, a hemisphere ambient, a rim light
+// for characters, and fog tied to the far clip. Variants by define: SKINNED adds bone indices
+// and weights at 9 and 10 and the bones' matrices (u_bones, at most 32); SHADOW_CASTER only
+// writes depth, seen from the sun.
 extern const char* const mesh_vertex;
 extern const char* const mesh_fragment;
 

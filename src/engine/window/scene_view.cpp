@@ -32,6 +32,10 @@ Mat4 projection_of(const Camera& c, Vec2 window) {
     return glm::perspective(glm::radians(fov), aspect, near_clip, far_clip);
 }
 
+// How far round a point ahead of the camera the sun's shadows reach: a street's width each
+// way, which is what a player looks at; farther off, things are lit without shadows.
+constexpr float kShadowRadius = 30;
+
 Color times(Color a, Color b) {
     return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
@@ -76,7 +80,10 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
     });
     static const RenderSettings defaults;
     const RenderSettings& rs = settings ? *settings : defaults;
-    out.ambient = rs.ambient;
+    // The sky's side a little brighter than the scene's ambient, the ground's side darker and
+    // warmer, as light bounced off the ground is: shaded sides show their shape.
+    out.ambient = Color{rs.ambient.r * 1.15f, rs.ambient.g * 1.15f, rs.ambient.b * 1.15f, 1};
+    out.ground_ambient = Color{rs.ambient.r * 0.6f, rs.ambient.g * 0.55f, rs.ambient.b * 0.45f, 1};
     out.fog = rs.fog;
     out.fog_color = rs.fog_color;
     if (light) {
@@ -89,6 +96,10 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
     }
     out.sky = render::sky_material();
     out.sky_rotation = out.sky ? out.sky->get_float("_Rotation") : 0;
+    const Color lc = out.light_color;
+    const float sun = 0.2126f * lc.r + 0.7152f * lc.g + 0.0722f * lc.b;
+    const float rim = std::clamp(0.75f - 0.7f * sun, 0.08f, 0.6f);
+    out.rim = Color{0.8f * rim, 0.88f * rim, rim, 1};
 
     if (!out.camera) return;
     const Transform& ct = out.camera->transform();
@@ -97,6 +108,11 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
     out.eye = ct.position();
     out.near_clip = out.camera->near_clip;
     out.far_clip = out.camera->far_clip;
+    const int level = quality::level();
+    out.shadow_size = level <= 0 ? 0 : level < 3 ? 1024 : 2048;
+    if (out.shadow_size > 0)
+        out.light_view_projection = shadow_view_projection(
+            out.eye, ct.forward(), out.light_direction, kShadowRadius, out.shadow_size);
 
     draw_registry().renderers.for_each(world, [&](Renderer& r) {
         if (!live(r)) return;
@@ -107,8 +123,8 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
             color = times(color, m->color);
             if (m->keyword_enabled("_EMISSION")) emission = m->emission;
         }
-        out.meshes.push_back(
-            {r.transform().local_to_world(), color, emission, m, r.shape, r.mesh, &r});
+        out.meshes.push_back({r.transform().local_to_world(), color, emission, m, r.shape, r.mesh,
+                              &r, r.skin_pose()});
     });
     draw_registry().particles.for_each(world, [&](ParticleSystem& p) {
         if (!live(p)) return;
@@ -118,6 +134,25 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
             out.particles.push_back({q.position, 0.35f, Color{1, 0.9f, 0.6f, fade}});
         }
     });
+}
+
+Mat4 shadow_view_projection(Vec3 eye, Vec3 forward, Vec3 light_direction, float radius, int size) {
+    Vec3 ahead(forward.x, 0, forward.z);
+    ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0);
+    const Vec3 centre = eye + ahead * (radius * 0.6f);
+    const Vec3 l =
+        glm::length(light_direction) > 1e-6f ? glm::normalize(light_direction) : Vec3(0, -1, 0);
+    const Vec3 up = std::abs(l.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const float depth = 4 * radius;  // room above for tall things that cast into the square
+    const Mat4 view = glm::lookAt(centre - l * depth, centre, up);
+    const Mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2 * depth);
+    Mat4 m = projection * view;
+    // Whole texels: the world's origin lands on a texel corner wherever the centre is.
+    const float texel = 2.0f / static_cast<float>(std::max(size, 1));
+    const Vec4 origin = m * Vec4(0, 0, 0, 1);
+    const Vec2 snap(std::round(origin.x / texel) * texel - origin.x,
+                    std::round(origin.y / texel) * texel - origin.y);
+    return glm::translate(Mat4(1), Vec3(snap, 0)) * m;
 }
 
 void layout_markers(const World& world, const SceneView& view, Vec2 window, UiFrame& out) {

@@ -19,6 +19,7 @@ struct MeshInstance {
     Shape shape;
     const Mesh* mesh;  // when set, drawn instead of the shape
     const Renderer* renderer;
+    const std::vector<Mat4>* pose;  // a skinned renderer's; nullptr for a still one
 };
 
 struct ParticleQuad {
@@ -34,7 +35,15 @@ struct SceneView {
     float near_clip = 0.3f, far_clip = 1000;
     Vec3 light_direction{0};  // the way the light travels, normalised
     Color light_color;
-    Color ambient;
+    // Hemisphere ambient: what a surface facing up gets, and one facing down; sides between.
+    Color ambient, ground_ambient;
+    // The rim of light round characters (skinned meshes), strongest when the sun is weak, so
+    // that at night the dog keeps its outline and is never a black silhouette.
+    Color rim;
+    // The sun's shadow map: what it covers, as a view-projection from the light, and its size
+    // in texels; no shadows at size 0.
+    Mat4 light_view_projection{1};
+    int shadow_size = 0;
     bool fog = true;
     Color fog_color;
     const Material* sky = nullptr;
@@ -49,6 +58,11 @@ const Camera* drawn_camera(const World& world);
 
 // Fills `out` (cleared first) for a window of this size.
 void gather_scene(const World& world, Vec2 window, SceneView& out);
+
+// The shadow map's view from the sun: a square `radius` units round a point ahead of the eye,
+// seen along the light's direction, its centre moved in whole texels of a map `size` texels
+// across so that shadow edges hold still while the camera moves.
+Mat4 shadow_view_projection(Vec3 eye, Vec3 forward, Vec3 light_direction, float radius, int size);
 
 // Appends the markers of the live marker HUD to the interface: a disc where each marked
 // object appears through the HUD's player camera (or the drawn one), held inside the window
