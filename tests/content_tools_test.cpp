@@ -249,8 +249,9 @@ TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
          {"scenes/yard.json: object \"Walk/Rings/Counter\", component RingCounter: it completes "
           "the level when its last ring is passed, but it sits in task 2 \"Run through the "
           "rings\", not in the last of the level's 3 tasks (\"levelTask\" of TaskHandeler on "
-          "\"Walk\"): the level would end there and task 3 would never run. Put it in the last "
-          "task, and have task 2 \"Run through the rings\" move on instead"}},
+          "\"Walk\"): the level would end there and task 3 would never run. A RingCounter can "
+          "only end a level, so its task must be the last: move task 2 \"Run through the "
+          "rings\" to the end of the list"}},
         {"an arrival that completes the level in the first task",
          [](json& walk, json&) {
              component(child(walk, "Gate"), "Targets")["fields"]["levelComplete"] = true;
@@ -258,7 +259,8 @@ TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
          {"object \"Walk/Gate\", component Targets, field \"levelComplete\": it completes the "
           "level when something tagged \"Player\" comes in, but it sits in task 1 \"Go to the "
           "gate\"",
-          "task 2 would never run"}},
+          "task 2 would never run. Put it in the last task, and have task 1 \"Go to the gate\" "
+          "move on instead (a hook calling TaskHandeler.StartNewTask on \"Walk\")"}},
         {"rings without a ring counter",
          [](json& walk, json&) { child(walk, "Rings")["children"].erase(0); },
          {"object \"Walk/Rings/Ring0\", component ringCollectable: 2 rings of \"Walk\" "

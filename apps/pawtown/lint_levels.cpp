@@ -188,8 +188,8 @@ class LevelCheck {
                      "when something tagged " + quoted(enum_name(t->targetTag)) + " comes in",
                      level_.task_of(o)});
             else if (dynamic_cast<const RingCounter*>(&c))
-                completions_.push_back({&o, type, "", "when its last ring is passed",
-                                        task_fed_by(o, rings_), true});
+                completions_.push_back(
+                    {&o, type, "", "when its last ring is passed", task_fed_by(o, rings_), true});
             else if (dynamic_cast<const CookiesCounter*>(&c))
                 completions_.push_back(
                     {&o, type, "", "when its last item is delivered", task_fed_by(o, drops_)});
@@ -392,11 +392,10 @@ class LevelCheck {
                     : "Put it in the last task, and have " + level_.task(task) +
                           " move on instead (a hook calling TaskHandeler.StartNewTask on " +
                           level_.name() + ")";
-            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how +
-                ", but " + where + ", not in the last of the level's " +
-                std::to_string(level_.count()) + " tasks (" + level_.list() +
-                "): the level would end there and " + later_tasks(task) +
-                " would never run. " + fix);
+            add(at(*c.object, c.component, c.field) + "it completes the level " + c.how + ", but " +
+                where + ", not in the last of the level's " + std::to_string(level_.count()) +
+                " tasks (" + level_.list() + "): the level would end there and " +
+                later_tasks(task) + " would never run. " + fix);
         }
     }
 
