@@ -571,4 +571,58 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
     errors_.lines.clear();  // the provoked error lines have been read back above
 }
 
+// A level that ends in an earlier task is not finished, and the line names what ended it, so
+// the designer knows which piece to move into the last task.
+TEST_F(AutopilotTest, LevelEndedBeforeItsLastTaskNamesWhatEndedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> change;
+        std::string said;   // how the line starts
+        std::string ended;  // what it says ended the level
+    };
+    const Case cases[] = {
+        {"an arrival that completes the level in task 1",
+         [](nlohmann::json& scene) {
+             auto& gate = object_named(scene, "Level0")["children"][3];
+             ASSERT_EQ(gate["name"], "Gate");
+             gate["components"][1]["fields"]["levelComplete"] = true;
+         },
+         "level 1: not finished: it ended in task 1 \"Go through the gate\" of 2",
+         "so task 2 never ran: the arrival Level0/Gate (a Targets with levelComplete) completed "
+         "it"},
+        {"the lock with a task after it",
+         [](nlohmann::json& scene) {
+             auto& levels = object_named(scene, "Controller")["components"][0]["fields"]["Levels"];
+             std::swap(levels[0], levels[2]);
+             auto& lock_level = object_named(scene, "Level2");
+             for (auto& c : lock_level["components"])
+                 if (c["type"] == "TaskHandeler")
+                     c["fields"]["levelTask"].push_back(
+                         {{"TaskDiscription", "Go home"}, {"Tasks", "Level2/Home"}});
+             lock_level["children"].push_back(nlohmann::json::parse(R"({"name": "Home",
+                 "active": false, "components": [
+                   {"type": "BoxCollider", "fields": {"is_trigger": true}},
+                   {"type": "Targets", "fields": {"levelComplete": true}}]})"));
+         },
+         "level 1: not finished: it ended in task 1 \"Open the gate\" of 2",
+         "so task 2 never ran: the lock Level2/Gate/Lock (opened by the right key) completed it"},
+    };
+    for (const Case& c : cases) {
+        ContentFolder content(levels_with(c.change), fixture_text(kHunt));
+        StoreScope store(engine_);
+        RunOptions run;
+        run.level_flow = true;
+        run.quest_flow = false;
+        run.settings.levels = 1;
+        run.content_root = content.path();
+        run.store = &store.store();
+        std::ostringstream out, err;
+        EXPECT_EQ(autopilot::run(run, out, err), 1) << c.name;
+        const auto lines = lines_of(out.str());
+        ASSERT_GE(lines.size(), 1u) << c.name;
+        EXPECT_THAT(lines[0], StartsWith(c.said)) << c.name;
+        EXPECT_THAT(lines[0], HasSubstr(c.ended)) << c.name;
+    }
+}
+
 }  // namespace

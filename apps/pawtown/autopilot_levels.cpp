@@ -15,6 +15,7 @@
 #include "level_flow/world/CookiesCounter.h"
 #include "level_flow/world/RavenTrigger.h"
 #include "level_flow/world/RingCounter.h"
+#include "level_flow/world/lockKey.h"
 #include "platform/animal_controller.h"
 #include "platform/input.h"
 #include "platform/pickup.h"
@@ -453,7 +454,7 @@ void Autopilot::leave_level() {
 
 std::string Autopilot::ended_by(const LevelView& v, int task) const {
     // What ended it keeps its state when its task is over and hidden: a counter at its total, an
-    // arrival whose volume went off as it fired.
+    // arrival whose volume went off as it fired, a lock whose success cut-scene was shown.
     std::string by;
     auto visit = [&](auto&& self, GameObject& o) -> void {
         if (!by.empty()) return;
@@ -468,6 +469,9 @@ std::string Autopilot::ended_by(const LevelView& v, int task) const {
         else if (const Targets* t = o.get_component<Targets>();
                  t && t->levelComplete && !enabled_collider(o))
             by = "the arrival " + o.path() + " (a Targets with levelComplete)";
+        else if (const lockKey* k = o.get_component<lockKey>();
+                 k && k->endTimeline.get() && k->endTimeline->active_self())
+            by = "the lock " + o.path() + " (opened by the right key)";
         for (int i = 0; by.empty() && i < o.transform().child_count(); ++i)
             self(self, o.transform().child(i).game_object());
     };
