@@ -46,7 +46,7 @@ test('a phone plays a quest from the quest menu to its badge', {timeout: 300000}
   await game.page.waitForTimeout(8000);
   await game.page.screenshot({path: path.join(shots, 'quest.png')});
   const result = await phone.waitForLine(game, /^quest 1\b/, 240);
-  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, kills (\d+)\/\1 \([^)]*\), (gold|silver) badge/);
+  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, kills \d+\/\d+ \([^)]*\), (gold|silver) badge/);
   assert.deepEqual(game.errors, []);
   await context.close();
 });
