@@ -197,13 +197,16 @@ class WalkerTest : public ::testing::Test {
     }
     GameObject& dog() { return controller_->game_object(); }
     // Walks for at most `seconds`, as the autopilot does each frame; the last answer.
-    Walk walk_to(Vec3 goal, float seconds, bool* jumped = nullptr, bool* through_wall = nullptr) {
+    // A goal that wanders (an animal) moves this far to and fro along X.
+    Walk walk_to(Vec3 goal, float seconds, bool* jumped = nullptr, bool* through_wall = nullptr,
+                 float wander = 0) {
         Walker walker(*engine_);
         walker.stuck_after = 3;
         WalkOrder order;
         order.goal = goal;
         Walk result = Walk::walking;
         for (int i = 0; i < static_cast<int>(seconds * 60) && result == Walk::walking; ++i) {
+            order.goal = goal + Vec3(wander * std::sin(i * 0.05f), 0, 0);
             Steer steer;
             result = walker.step(*controller_, order, steer);
             stick_->set_input(Walker::stick_for(*controller_, steer.direction));
@@ -271,6 +274,35 @@ TEST_F(WalkerTest, IslandIsUnreachableAndAWallTheMeshDoesNotKnowStopsItForGood) 
     EXPECT_GT(engine_->time().time - started, 3.0);
     EXPECT_LT(engine_->time().time - started, 5.0);
     EXPECT_LT(dog().transform().position().z, -0.5f);
+
+    // The same glass with an animal wandering beyond it: its moves are no progress of the
+    // dog's, which still gives up (it once pushed against such a wall for the whole quest).
+    dog().transform().set_position({0, 0, -6});
+    engine_->run_frames(2);
+    EXPECT_EQ(walk_to({0, 0, 6}, 20, nullptr, nullptr, 3), Walk::stuck);
+    EXPECT_LT(dog().transform().position().z, -0.5f);
+}
+
+TEST_F(WalkerTest, ChasingAnAnimalThatKeepsAheadIsProgress) {
+    // It trots round in a circle a few metres ahead of the dog: the way does not shrink, but
+    // the dog runs after it.
+    dog().transform().set_position({0, 0, -6});
+    engine_->run_frames(2);
+    Walker walker(*engine_);
+    walker.stuck_after = 3;
+    WalkOrder order;
+    Walk result = Walk::walking;
+    const Vec3 middle(-6, 0, -6);
+    for (int i = 0; i < 6 * 60 && result == Walk::walking; ++i) {
+        const Vec3 out = dog().transform().position() - middle;
+        const Vec3 round = glm::normalize(Vec3(-out.z, 0, out.x));
+        order.goal = middle + glm::normalize(Vec3(out.x, 0, out.z)) * 6.0f + round * 5.0f;
+        Steer steer;
+        result = walker.step(*controller_, order, steer);
+        stick_->set_input(Walker::stick_for(*controller_, steer.direction));
+        engine_->step();
+    }
+    EXPECT_EQ(result, Walk::walking);
 }
 
 // ---- Whole levels and quests ---------------------------------------------------------------
@@ -433,6 +465,26 @@ nlohmann::json& object_named(nlohmann::json& scene, const std::string& name) {
     for (auto& object : scene["objects"])
         if (object["name"] == name) return object;
     throw std::runtime_error("no object " + name);
+}
+
+TEST_F(AutopilotTest, AQuestOverItsBoundNamesNoHoldUpThatHasGone) {
+    // The fixture's shade blocks presses: over the joystick from 1.5 s to 5 s of the quest the
+    // dog cannot be steered, then it hunts until the bound. The line once named the shade.
+    ContentFolder content(fixture_text(kLevels), fixture_text(kHunt));
+    StoreScope store(engine_);
+    RunOptions run;
+    run.level_flow = false;
+    run.settings.quests = 1;
+    run.settings.quest_bound = 7;
+    run.content_root = content.path();
+    run.store = &store.store();
+    std::ostringstream out, err;
+    EXPECT_EQ(autopilot::run(run, out, err), 1);
+    const auto lines = lines_of(out.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "quest 1 (Quest_WolfPack): not finished: not finished within 7.0 s of play");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame) {

@@ -332,6 +332,9 @@ TEST_F(CommandLineTest, SignalsThatComeWhileTheGameStartsFindItsHandlers) {
     // A machine slow to load the game's libraries (the dynamic loader held up for 400 ms before
     // it maps any of them, long before the game's first instruction): signals sent meanwhile,
     // by a starter that holds nothing back, wait in the launcher's hold for the game's handlers.
+    // The address sanitizer's runtime cannot start behind an audit library that maps memory
+    // before it, so its build leaves this case out.
+#if !defined(__SANITIZE_ADDRESS__)
     {
         SCOPED_TRACE("signalled while the libraries load");
         Child game(
@@ -350,6 +353,7 @@ TEST_F(CommandLineTest, SignalsThatComeWhileTheGameStartsFindItsHandlers) {
         EXPECT_EQ(run.code, status_for(SIGTERM)) << run.err;
         EXPECT_THAT(run.out, EndsWith("pawtown run: stopped by SIGTERM\n"));
     }
+#endif
 
     // Sent at once and in the first milliseconds, again and again. A signal that comes before
     // the program's first instruction (while the system still loads it) cannot be caught by any

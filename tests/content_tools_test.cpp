@@ -74,6 +74,14 @@ TEST(ContentLint, EachProblemIsNamedByFileObjectAndField) {
          nullptr,
          {"scenes/yard.json: object \"Gate\", component Targets, field \"targetTag\": no object "
           "of the level flow is tagged \"Animal\""}},
+        {"a placed template's trigger waits for a tag no object carries",
+         R"({"name": "Dog", "tag": "Player"}, {"name": "Gate", "template": "Spot"})",
+         "templates/Spot.json",
+         R"({"objects": [{"name": "Spot", "components": [
+            {"type": "BoxCollider", "fields": {"is_trigger": true}},
+            {"type": "Targets", "fields": {"targetTag": "Animal"}}]}]})",
+         {"scenes/yard.json: object \"Gate\", component Targets, field \"targetTag\": no "
+          "object of the level flow is tagged \"Animal\""}},
         {"a delivery waits for a tag no object carries",
          R"({"name": "Dog", "tag": "Player"}, {"name": "Kennel", "components": [
             {"type": "Cookiestrigger", "fields": {"tagg": "Toy"}}]})",

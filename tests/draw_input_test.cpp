@@ -88,6 +88,11 @@ TEST(DrawInput, AClickPressesTheTopmostButtonUnderThePointer) {
             {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
             {"type": "CanvasGroup", "fields": {"blocks_raycasts": false}}]})"),
          centre, centre, true},
+        {"an image that lets presses through (a shade over the game)",
+         menu("", R"(,{"name": "Cover", "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [400, 300]}},
+            {"type": "Image", "fields": {"color": [0, 0, 0, 0.35], "blocks_presses": false}}]})"),
+         centre, centre, true},
         {"a fully transparent panel lets it through", menu("", R"(,{"name": "Cover", "components": [
             {"type": "RectTransform", "fields": {"size_delta": [400, 300]}}, {"type": "Image"},
             {"type": "CanvasGroup", "fields": {"alpha": 0}}]})"),
@@ -465,6 +470,130 @@ TEST(DrawInput, AScrollRectWhoseContentCannotMoveSaysWhichAndTheGameGoesOn) {
                      line.text.find("\"Canvas/Strip\" has no RectTransform") != std::string::npos);
     EXPECT_TRUE(told);
     in.frame();  // the frame goes on
+}
+
+// A button whose click sets the status text to `says`, with the components `extra` adds.
+std::string status_button(const std::string& name, const std::string& rect, const std::string& says,
+                          const std::string& extra = "", const std::string& children = "") {
+    return R"({"name": ")" + name + R"(", "components": [
+        {"type": "RectTransform", "fields": )" +
+           rect + R"(}, {"type": "Image"},
+        {"type": "Button", "fields": {"on_click": [
+            {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": ")" +
+           says + R"("}]}})" + extra + R"(], "children": [)" + children + "]}";
+}
+
+const std::string kEscape = R"(, {"type": "KeyShortcut", "fields": {"key": "escape"}})";
+
+// A modal popup of 300 x 200 at the top (x 490..790, y 10..210), clear of Start, with an OK
+// button of its own; `later` is drawn after it.
+std::string popup(const std::string& popup_extra = "", const std::string& later = "") {
+    return R"(,{"name": "Popup", )" + popup_extra + R"("components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [0, 250], "size_delta": [300, 200]}},
+        {"type": "Image", "fields": {"modal": true}}], "children": [)" +
+           status_button("Ok", R"({"size_delta": [100, 50]})", "Ok", kEscape) + "]}" + later;
+}
+
+TEST(DrawInput, AModalPopupTakesEveryPressBeneathItButNotItsOwn) {
+    const Vec2 start(640, 360), ok(640, 110), later_at(1100, 600);
+    const std::string later =
+        "," + status_button("Later", R"({"anchored_position": [460, -240]})", "Later");
+    struct Case {
+        const char* name;
+        std::string scene;
+        Vec2 at;
+        const char* status;
+    } cases[] = {
+        {"a tap beside the popup", menu("", popup()), start, "Ready"},
+        {"a tap on the popup's own button", menu("", popup()), ok, "Ok"},
+        {"a tap on what is drawn after it", menu("", popup("", later)), later_at, "Later"},
+        {"a tap once it is hidden", menu("", popup(R"("active": false, )")), start, "Started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in(c.scene);
+        in.click(c.at, c.at);
+        EXPECT_EQ(in.status(), std::string(c.status));
+    }
+    // Keys and the focus reach only what a tap could: a Jump beneath the popup keeps its Space
+    // key to itself, and Tab goes straight to the popup's button.
+    const std::string jump =
+        "," + status_button("Jump", R"({"anchored_position": [500, -250]})", "Jumped",
+                            R"(, {"type": "KeyShortcut", "fields": {"key": "space"}})");
+    Input in(menu("", jump + popup()));
+    in.controls().key(engine::ControlKey::space, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Ready") << "Space pressed the Jump beneath the popup";
+    in.controls().key(engine::ControlKey::tab, true, in.ui());
+    in.controls().key(engine::ControlKey::enter, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Ok");
+}
+
+TEST(DrawInput, TheBackKeyGoesToTheTopmostButtonThatTakesItThenToTheScene) {
+    // A back button on the screen and a popup over it whose OK also takes the back key.
+    const std::string back =
+        "," + status_button("Back", R"({"anchored_position": [-560, 300]})", "Back", kEscape);
+    Input in(menu("", back + popup()));
+    in.controls().key(engine::ControlKey::escape, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Ok") << "the popup's button first";
+    EXPECT_FALSE(input::back_key_down()) << "a button took the key: the scene does not hear it";
+    object_at("Canvas/Popup").set_active(false);
+    in.controls().key(engine::ControlKey::escape, true, in.ui());
+    in.frame();
+    EXPECT_EQ(in.status(), "Back") << "then the screen's back button";
+    object_at("Canvas/Back").set_active(false);
+    in.controls().key(engine::ControlKey::escape, true, in.ui());
+    in.frame();
+    EXPECT_TRUE(input::back_key_down()) << "with no button for it, the scene hears the back key";
+}
+
+TEST(DrawInput, AHeldButtonSinksAndARefusedPressShakesAndSaysWhy) {
+    // Start's note for a refused press changes the status too.
+    const std::string note = R"("on_locked": [
+        {"target": "Canvas/Status", "component": "Text", "operation": "set_text", "arg": "Locked"}], )";
+    const std::string padlock = R"(,{"name": "Padlock", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [0, -300]}}]})";
+    struct Case {
+        const char* name;
+        std::string button;
+        bool padlock_shown;
+        const char* status;  // after a tap
+        bool shakes;
+    } cases[] = {
+        {"an open button", note, false, "Started", false},
+        {"one that cannot be pressed", note + R"("interactable": false, )", false, "Locked", true},
+        // The click still runs, so the game decides what the press does: the note comes first.
+        {"one whose padlock shows", note + R"("lock": "Canvas/Padlock", )", true, "Started", true},
+        {"one whose padlock is hidden", note + R"("lock": "Canvas/Padlock", )", false, "Started",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in(menu("", padlock, c.button));
+        object_at("Canvas/Padlock").set_active(c.padlock_shown);
+        const Id start = object_at("Canvas/Start").id();
+        const bool open = component_at<Button>("Canvas/Start").interactable;
+        const Vec2 at(640, 360);
+        engine::Rect r;
+        in.controls().pointer_down(at, in.ui());
+        ASSERT_TRUE(in.ui().drawn_rect(start, r));
+        EXPECT_EQ(r.w < 199.5f, open) << "drawn " << r.w << " wide while held";
+        in.controls().pointer_up(at, in.ui());
+        in.frame();
+        EXPECT_EQ(in.status(), std::string(c.status));
+        bool shaken = false;
+        for (int f = 0; f < 12; ++f) {
+            ASSERT_TRUE(in.ui().drawn_rect(start, r));
+            shaken = shaken || std::abs(r.x - 540) > 0.5f;
+            in.engine().step();
+        }
+        EXPECT_EQ(shaken, c.shakes);
+        in.engine().run_frames(30);
+        ASSERT_TRUE(in.ui().drawn_rect(start, r));
+        EXPECT_NEAR(r.x, 540, 0.01) << "the shake dies away";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the player sees: fixture scenes drawn offscreen and read back pixel by pixel.
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <string>
 
 #include "draw_test_support.h"
@@ -290,6 +291,52 @@ TEST(DrawScene, AMarkerShowsOverTheWorldAndUnderTheInterface) {
             EXPECT_GT(centre[1], 200) << "the dialogue is drawn at the centre";
         }
     }
+}
+
+TEST(DrawScene, APopupFadesInOverAShadeAndADipToBlackCoversEverything) {
+    // A white screen and a red popup in its middle that fades in over 0.2 s.
+    SceneFixture f(scene(canvas("Ui", "", R"(
+        {"name": "White", "components": [
+            {"type": "RectTransform", "fields": {"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]}},
+            {"type": "Image", "fields": {"color": "#FFFFFF"}}]},
+        {"name": "Popup", "active": false, "components": [
+            {"type": "RectTransform", "fields": {"size_delta": [100, 60]}},
+            {"type": "Image", "fields": {"color": "#FF0000", "modal": true}},
+            {"type": "CanvasGroup", "fields": {"fade_in": 0.2}}]})")));
+    auto corner = [&] { return int(f.draw().pixel(5, 5)[1]); };
+    auto middle = [&] {
+        const engine::Image8 image = f.draw();
+        const std::uint8_t* p = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_GT(corner(), 250);
+    object_at("Ui/Popup").set_active(true);
+    EXPECT_GT(corner(), 240) << "the popup starts clear";
+    f.engine().run_frames(6);  // 0.1 s: half in
+    const int half = corner();
+    EXPECT_LT(half, 230);
+    EXPECT_GT(half, 160);
+    f.engine().run_frames(12);
+    EXPECT_NEAR(corner(), 255 * 0.55, 8) << "the screen behind it shaded";
+    const auto red = middle();
+    EXPECT_GT(red[0], 240);
+    EXPECT_LT(red[1], 20);
+
+    // A dip: black at once (over the popup too), then clearing over 0.4 s.
+    screen::dip_to_black(0, 0, 0.4f);
+    EXPECT_LT(corner(), 3);
+    EXPECT_LT(middle()[0], 3);
+    f.engine().run_frames(12);
+    EXPECT_NEAR(corner(), 255 * 0.55 * 0.5, 10) << "half way out of black";
+    f.engine().run_frames(13);
+    EXPECT_NEAR(corner(), 255 * 0.55, 8);
+    // Darkening toward a moment still to come.
+    screen::dip_to_black(0.4f, 0.2f, 0);
+    EXPECT_NEAR(corner(), 255 * 0.55, 8);
+    f.engine().run_frames(18);  // 0.1 s before black
+    EXPECT_NEAR(corner(), 255 * 0.55 * 0.5, 10);
+    f.engine().run_frames(7);
+    EXPECT_NEAR(corner(), 255 * 0.55, 8) << "cleared at once when it asks no clearing";
 }
 
 TEST(DrawScene, TextHasInkInsideItsRectangleAndNoneOutside) {

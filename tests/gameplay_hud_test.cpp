@@ -182,17 +182,26 @@ TEST_F(GameplayHudTest, CompletionSequenceShowsTheRewardInRealTimeThenTheCountdo
         pt::time::set_scale(0.001f);  // slowed for the pause dialogue: the sequence goes on
         CompleteQuest();
         EXPECT_TRUE(Active("Fx"));
+        // Day and night swap under a dip to black that changes none of these moments: the
+        // picture darkens just before the reward and clears within its first second.
+        const int env = Hud().RandomEnv;
+        EXPECT_EQ(pt::screen::dip_amount(), 0);
 
         RealSeconds(4.95);
         EXPECT_TRUE(Active("Fx"));
         EXPECT_FALSE(Active("Ui/Completed"));
+        EXPECT_GT(pt::screen::dip_amount(), 0.8f) << "all but black before the swap";
+        EXPECT_EQ(Hud().RandomEnv, env);
         RealSeconds(0.1);
         EXPECT_FALSE(Active("Fx"));
         EXPECT_TRUE(Active("Ui/Completed"));
         EXPECT_TRUE(Active(c.panel));
         EXPECT_FALSE(Active(c.other));
         EXPECT_FALSE(Active(c.star));
+        EXPECT_NE(Hud().RandomEnv, env);
+        EXPECT_GT(pt::screen::dip_amount(), 0.8f) << "the swap happens in the dark";
         RealSeconds(1);
+        EXPECT_EQ(pt::screen::dip_amount(), 0);
         EXPECT_TRUE(Active(c.star));
         EXPECT_FALSE(Active("Ui/Next"));
         RealSeconds(1.9);

@@ -3,6 +3,7 @@
 // dog stands, and the street lamps and windows glow by night in the gameplay and nowhere else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 #include "engine/log_tap.h"
 #include "engine/scene_manager.h"
 #include "engine/template_store.h"
+#include "engine/window/scene_view.h"
+#include "platform/animal_stats.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
+#include "platform/hud_marker.h"
 #include "platform/joystick.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -278,6 +282,97 @@ TEST_F(QuestWorldTest, TheDogRunsOverBridgesUpHillsAndThroughTheRiver) {
     at = RunNorth(engine_, at, 1.5);
     EXPECT_GT(at.z, 50);
     EXPECT_NEAR(at.y, 0, 0.05);
+}
+
+// Every live animal of the loaded scenes, each with its marker.
+struct Marked {
+    GameObject* animal;
+    HudMarker* marker;
+};
+void MarkedAnimals(GameObject& root, std::vector<Marked>& out) {
+    if (root.get_component<AnimalType>()) {
+        if (auto* m = root.get_component_in_children<HudMarker>(true)) out.push_back({&root, m});
+        return;
+    }
+    for (int i = 0; i < root.transform().child_count(); ++i)
+        MarkedAnimals(root.transform().child(i).game_object(), out);
+}
+std::vector<Marked> MarkedAnimals() {
+    std::vector<Marked> out;
+    for (const auto& scene : engine::Engine::current().world().scenes())
+        if (scene->live)
+            for (GameObject* root : scene->roots) MarkedAnimals(*root, out);
+    return out;
+}
+
+TEST_F(QuestWorldTest, TheQuestsShadeLeavesTheJoystickAndTheButtonsWorking) {
+    Play();
+    // The quest's fade shows 1.5 s into the quest, for 3.5 s.
+    engine_.run_frames(2 * 60);
+    GameObject& fade = *GamePlayUIHandler::GPH->Fadein_out;
+    ASSERT_TRUE(fade.active_in_hierarchy());
+    engine::UiFrame ui;
+    engine::layout_as_drawn(engine_.world(), engine_.screen(), ui);
+    EXPECT_TRUE(ui.can_steer(
+        Ref<Joystick>(pt::testing::component_at<Joystick>("Canvas/Controls/Joystick"))));
+    EXPECT_TRUE(
+        ui.can_press(Ref<Button>(pt::testing::component_at<Button>("Canvas/Controls/Pause"))));
+}
+
+TEST_F(QuestWorldTest, TheNearestLivingAnimalOfEachKindStillAskedForWearsItsMarker) {
+    Play();
+    engine_.run_frames(30);
+    const Vec3 dog = QuestManager::instance->player->transform().position();
+    std::vector<const GameObject*> killed;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Quest* quest = QuestManager::instance->currentQuest.get();
+        ASSERT_NE(quest, nullptr);
+        std::map<Animals, const Marked*> nearest;
+        std::map<Animals, float> best;
+        const std::vector<Marked> all = MarkedAnimals();
+        for (const Marked& m : all) {
+            const AnimalType& type = *m.animal->get_component<AnimalType>();
+            const auto want = quest->targets.find(type.Animtype);
+            const bool dead = std::find(killed.begin(), killed.end(), m.animal) != killed.end();
+            if (want == quest->targets.end() || want->second <= 0 || dead ||
+                !m.animal->active_in_hierarchy())
+                continue;
+            const Vec3 d = m.animal->transform().position() - dog;
+            const float far = std::hypot(d.x, d.z);
+            if (!best.count(type.Animtype) || far < best[type.Animtype]) {
+                best[type.Animtype] = far;
+                nearest[type.Animtype] = &m;
+            }
+        }
+        ASSERT_FALSE(nearest.empty());
+        int shown = 0;
+        for (const Marked& m : all) {
+            const Animals kind = m.animal->get_component<AnimalType>()->Animtype;
+            const bool chosen = nearest.count(kind) && nearest[kind]->animal == m.animal;
+            EXPECT_EQ(m.marker->enabled(), chosen) << m.animal->path();
+            shown += m.marker->enabled();
+        }
+        EXPECT_EQ(shown, static_cast<int>(nearest.size()));
+    };
+    check("as the quest starts");
+    // The marked ones die, a hunted animal of its wounds, an enemy of a hit: the next nearest
+    // of each kind takes its marker.
+    for (const Marked& m : MarkedAnimals()) {
+        if (!m.marker->enabled()) continue;
+        if (auto* stats = m.animal->get_component<AnimalStats>())
+            stats->damage(1e6f);
+        else if (auto* patrol = m.animal->get_component<Patrol>())
+            patrol->OnHit(m.animal->transform().position(), 1000000);
+        killed.push_back(m.animal);
+    }
+    ASSERT_FALSE(killed.empty());
+    engine_.run_frames(30);
+    check("after the nearest died");
+    // Between quests no animal wears one.
+    QuestManager::instance->OnQuestCompleted();
+    engine_.run_frames(30);
+    for (const Marked& m : MarkedAnimals()) EXPECT_FALSE(m.marker->enabled()) << m.animal->path();
 }
 
 }  // namespace

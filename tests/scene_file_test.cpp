@@ -1,5 +1,7 @@
 // Scene files as a designer writes them: what a valid file builds, what an invalid one says
 // (and that it then loads nothing), event hooks wired in files, copies and templates.
+#include "engine/scene_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -665,6 +667,180 @@ TEST_F(SceneFileTest, InvalidTemplatesFailTheSceneAndLeaveNothingBehind) {
         "fixed",
         R"({"objects": [{"name": "S", "components": [{"type": "TestLoadProbe", "fields": {"buddy": "template:TestLoadBadField"}}]}]})"));
     EXPECT_EQ(probe("S").buddy->get_component<TestLoadProbe>()->count, 2);
+}
+
+// A level piece made once as a template and placed with a few changes: each placement is its
+// own copy, the same objects as if its lines were written out with the changes made by hand.
+class TemplateInstanceTest : public SceneFileTest {
+  protected:
+    TemplateInstanceTest() {
+        write_content("templates/TestLoadPiece.json", R"({"objects": [
+          {"name": "TestLoadPiece", "tag": "Keys", "position": [5, 5, 5], "components": [
+             {"type": "TestLoadProbe", "fields": {"count": 5, "label": "piece", "buddy": "TestLoadPiece/Spark",
+              "panels": ["TestLoadPiece/Marker", "template:TestLoadSpare"],
+              "on_fire": [{"target": "TestLoadPiece/Spark", "component": "TestLoadTarget", "operation": "ping"}]}},
+             {"type": "TestLoadTarget"}, {"type": "TestLoadTarget", "enabled": false}],
+           "children": [
+             {"name": "Spark", "position": [0, 1, 0], "components": [
+                {"type": "TestLoadTarget"}, {"type": "TestLoadProbe", "fields": {"label": "spark"}}]},
+             {"name": "Marker", "active": false, "children": [{"name": "Arrow"}]}]}]})");
+        write_content("templates/TestLoadSpare.json",
+                      R"({"objects": [{"name": "TestLoadSpare"}]})");
+    }
+    // The tree of the root of that name in one loaded scene.
+    static nlohmann::json tree(const pt::engine::SceneRecord* scene, const std::string& name) {
+        for (const pt::GameObject* root : scene->roots)
+            if (root->name() == name) return pt::engine::save_object(*root);
+        throw std::runtime_error("no root " + name);
+    }
+};
+
+TEST_F(TemplateInstanceTest, AnInstanceLoadsTheObjectsItsLinesWouldWithTheChangesItGives) {
+    // By hand: the template's lines, changed where the instance below changes them.
+    const auto* by_hand = load("by_hand", R"({"objects": [
+      {"name": "Outside", "components": [{"type": "TestLoadTarget"},
+         {"type": "TestLoadProbe", "fields": {"buddy": "Gem/Spark", "target": "Gem/Spark"}}]},
+      {"name": "Gem", "tag": "Correct", "position": [1, 0, 2], "rotation": [0, 90, 0], "components": [
+         {"type": "TestLoadProbe", "fields": {"count": 9, "label": "piece", "buddy": "Gem/Spark",
+          "target": "Outside", "panels": ["Gem/Marker", "template:TestLoadSpare"],
+          "on_fire": [{"target": "Gem/Spark", "component": "TestLoadTarget", "operation": "ping"}]}},
+         {"type": "TestLoadTarget"}, {"type": "TestLoadTarget", "enabled": true}],
+       "children": [
+         {"name": "Spark", "position": [0, 3, 0], "components": [
+            {"type": "TestLoadTarget", "enabled": false}, {"type": "TestLoadProbe", "fields": {"label": "spark"}}]},
+         {"name": "Marker", "active": false, "children": [{"name": "Arrow", "tag": "Toy"}]},
+         {"name": "Extra", "components": [{"type": "TestLoadProbe", "fields": {"buddy": "Gem/Marker/Arrow"}}]}]}
+    ]})");
+    ASSERT_TRUE(by_hand);
+    // The same as a placed piece: its own name and place, a field of its root's probe (a
+    // reference forward to an object of the scene), the second of its targets switched on, an
+    // object inside moved and switched off, another tagged, and one more object added.
+    const auto* placed = load("placed", R"({"objects": [
+      {"name": "Outside", "components": [{"type": "TestLoadTarget"},
+         {"type": "TestLoadProbe", "fields": {"buddy": "Gem/Spark", "target": "Gem/Spark"}}]},
+      {"name": "Gem", "template": "TestLoadPiece", "tag": "Correct", "position": [1, 0, 2], "rotation": [0, 90, 0],
+       "components": [{"type": "TestLoadProbe", "fields": {"count": 9, "target": "Outside"}},
+                      {"type": "TestLoadTarget"}, {"type": "TestLoadTarget", "enabled": true}],
+       "overrides": {"Spark": {"position": [0, 3, 0], "components": [{"type": "TestLoadTarget", "enabled": false}]},
+                     "Marker/Arrow": {"tag": "Toy"}},
+       "children": [{"name": "Extra", "components": [{"type": "TestLoadProbe", "fields": {"buddy": "Gem/Marker/Arrow"}}]}]}
+    ]})");
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(tree(placed, "Gem"), tree(by_hand, "Gem"));
+    EXPECT_EQ(tree(placed, "Outside"), tree(by_hand, "Outside"));
+
+    // References inside the piece reach the copy; the scene reaches into it by path.
+    pt::GameObject& gem = *placed->roots[1];
+    pt::GameObject& spark = gem.transform().child(0).game_object();
+    auto* gem_probe = gem.get_component<TestLoadProbe>();
+    EXPECT_EQ(gem_probe->buddy.get(), &spark);
+    EXPECT_EQ(gem_probe->on_fire.calls()[0].target.get(), &spark);
+    EXPECT_EQ(placed->roots[0]->get_component<TestLoadProbe>()->target.get(),
+              spark.get_component<TestLoadTarget>());
+}
+
+TEST_F(TemplateInstanceTest, PlacementsAreCopiesOfTheirOwnAndLeaveTheTemplateAlone) {
+    const auto* scene = load("two", R"({"objects": [
+      {"name": "A", "template": "TestLoadPiece", "components": [{"type": "TestLoadProbe", "fields": {"count": 1}}]},
+      {"name": "Row", "children": [
+        {"name": "B", "template": "TestLoadPiece", "overrides": {"Spark": {"components": [
+           {"type": "TestLoadProbe", "fields": {"label": "bright"}}]}}}]}
+    ]})");
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(probe("A").count, 1);
+    EXPECT_EQ(probe("Row/B").count, 5);
+    EXPECT_EQ(probe("A/Spark").label, "spark");
+    EXPECT_EQ(probe("Row/B/Spark").label, "bright");
+    EXPECT_EQ(probe("Row/B").buddy.get(), pt::find_object("Row/B/Spark"));
+    // Not named otherwise, a placement keeps the template's place and flags.
+    EXPECT_EQ(pt::find_object("Row/B")->transform().local_position(), pt::Vec3(5, 5, 5));
+    EXPECT_EQ(pt::find_object("Row/B")->tag(), "Keys");
+    EXPECT_TRUE(pt::find_object("A")->active_in_hierarchy());
+    EXPECT_FALSE(pt::find_object("A/Marker")->active_self());
+
+    pt::GameObject* root = probe("A").panels[1].get();  // the other template, kept as it is
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(saved(probe("A"), "panels")[1], "template:TestLoadSpare");
+    pt::GameObject* piece = pt::find_object("A");
+    const pt::engine::SceneRecord* again = load("again", R"({"objects": [
+      {"name": "Holder", "components": [{"type": "TestLoadProbe", "fields": {"buddy": "template:TestLoadPiece"}}]}]})");
+    ASSERT_TRUE(again);
+    auto* original = probe("Holder").buddy->get_component<TestLoadProbe>();
+    EXPECT_EQ(original->count, 5);
+    EXPECT_EQ(original->buddy->name(), "Spark");
+    EXPECT_NE(
+        original->buddy.get(),
+        piece->transform().child(0).game_object().get_component<TestLoadProbe>()->buddy.get());
+}
+
+TEST_F(TemplateInstanceTest, WrongInstancesLoadNothingAndSayWhatToDo) {
+    write_content("templates/TestLoadSelf.json",
+                  R"({"objects": [{"name": "TestLoadSelf", "template": "TestLoadSelf"}]})");
+    // The template is read once and stays; what counts is that the failed scenes leave nothing.
+    ASSERT_TRUE(load("warm", R"({"objects": [{"name": "W", "template": "TestLoadPiece"}]})"));
+    struct Case {
+        const char* name;
+        std::string object;
+        std::vector<std::string> says;
+    };
+    const std::vector<Case> cases = {
+        {"template_not_a_name",
+         R"({"name": "Gem", "template": 3})",
+         {"object \"Gem\", field \"template\"", "expected the name of a template"}},
+        {"template_missing",
+         R"({"name": "Gem", "template": "TestLoadNone"})",
+         {"object \"Gem\", field \"template\"", "TestLoadNone.json"}},
+        {"template_leaving_content",
+         R"({"name": "Gem", "template": "../scenes/x"})",
+         {"field \"template\"", "bad template name"}},
+        {"template_of_itself",
+         R"({"name": "Gem", "template": "TestLoadSelf"})",
+         {"field \"template\"", "refers to itself"}},
+        {"change_of_a_component_it_lacks",
+         R"({"name": "Gem", "template": "TestLoadPiece", "components": [{"type": "TestLoadLoudTarget"}]})",
+         {"object \"Gem\", component TestLoadLoudTarget", "gives this object no TestLoadLoudTarget",
+          "adds none"}},
+        {"third_target_of_two",
+         R"({"name": "Gem", "template": "TestLoadPiece", "components": [{"type": "TestLoadTarget"}, {"type": "TestLoadTarget"}, {"type": "TestLoadTarget"}]})",
+         {"component TestLoadTarget", "2 TestLoadTarget only"}},
+        {"unknown_type_changed",
+         R"({"name": "Gem", "template": "TestLoadPiece", "components": [{"type": "TestLoadNoSuch"}]})",
+         {"\"TestLoadNoSuch\"", "unknown component type"}},
+        {"bad_field_of_the_root",
+         R"({"name": "Gem", "template": "TestLoadPiece", "components": [{"type": "TestLoadProbe", "fields": {"cuont": 1}}]})",
+         {"object \"Gem\", component TestLoadProbe, field \"cuont\""}},
+        {"override_of_nothing",
+         R"({"name": "Gem", "template": "TestLoadPiece", "overrides": {"Sprak": {"position": [0, 0, 0]}}})",
+         {"object \"Gem\", field \"overrides.Sprak\"", "no object \"Sprak\"",
+          "its objects: Spark, Marker, Marker/Arrow"}},
+        {"override_renaming",
+         R"({"name": "Gem", "template": "TestLoadPiece", "overrides": {"Spark": {"name": "Flash"}}})",
+         {"object \"Gem/Spark\", field \"name\"", "an override changes tag"}},
+        {"bad_field_inside",
+         R"({"name": "Gem", "template": "TestLoadPiece", "overrides": {"Spark": {"components": [{"type": "TestLoadProbe", "fields": {"count": "x"}}]}}})",
+         {"object \"Gem/Spark\", component TestLoadProbe, field \"count\""}},
+        {"overrides_without_template",
+         R"({"name": "Gem", "overrides": {}})",
+         {"object \"Gem\", field \"overrides\"", "only a placed template"}},
+        {"added_child_named_like_the_templates",
+         R"({"name": "Gem", "template": "TestLoadPiece", "children": [{"name": "Spark"}]})",
+         {"object \"Gem/Spark\", field \"name\"", "already has an object \"Spark\"",
+          "under \"overrides\""}},
+    };
+    const std::size_t objects_before = engine_.world().object_count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_error(scene_path(c.name) + ": ");
+        pt::log::clear();
+        EXPECT_EQ(load(c.name, R"({"objects": [{"name": "Before"}, )" + c.object + "]}"), nullptr);
+        auto lines = errors();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(scene_path(c.name) + ": "), std::string::npos) << lines[0];
+        for (const auto& s : c.says)
+            EXPECT_NE(lines[0].find(s), std::string::npos) << "wanted " << s << " in\n" << lines[0];
+        EXPECT_EQ(engine_.world().object_count(), objects_before);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "test_support.h"
@@ -115,6 +116,24 @@ TEST_F(SceneLoadingTest, AdditiveLoadKeepsTheActiveSceneAndUnloadRemovesOnlyItsO
     EXPECT_NE(find_object("A"), nullptr);
 }
 
+TEST_F(SceneLoadingTest, ANewScreenComesInFromBlackAnAddedSceneOrAFailedLoadDoesNot) {
+    expect_error("is not in the build list");
+    frames(30);  // the first screen has come in
+    ASSERT_EQ(screen::dip_amount(), 0);
+    scenes::load("Extra", LoadMode::additive);
+    frames(1);
+    EXPECT_EQ(screen::dip_amount(), 0) << "an added scene is no new screen";
+    scenes::load("Nowhere");
+    frames(1);
+    EXPECT_EQ(screen::dip_amount(), 0) << "nor is a load that failed";
+    scenes::load("Second");
+    frames(1);
+    ASSERT_EQ(scenes::active_name(), "Second");
+    EXPECT_GT(screen::dip_amount(), 0.9f);
+    frames(static_cast<int>(screen::new_screen_fade * 60) + 1);
+    EXPECT_EQ(screen::dip_amount(), 0);
+}
+
 TEST_F(SceneLoadingTest, AsynchronousLoadReportsProgressThenDone) {
     GameObject& host = engine_.world().create_object("Host", *engine_.world().active_scene());
     engine_.world().activate_new(host);
@@ -193,11 +212,13 @@ TEST_F(SceneLoadingTest, InvalidSceneFileLeavesTheCurrentSceneInPlace) {
     expect_error("b.json: object \"B\", component \"NoSuchThing\": unknown component type");
     write_content("scenes/b.json",
                   R"({"objects": [{"name": "B", "components": [{"type": "NoSuchThing"}]}]})");
+    frames(30);
     scenes::load("Second");
     frames(1);
     EXPECT_EQ(scenes::active_name(), "First");
     EXPECT_NE(find_object("A"), nullptr);
     EXPECT_EQ(find_object("B"), nullptr);
+    EXPECT_EQ(screen::dip_amount(), 0) << "the screen stays as it was, not dipped";
 }
 
 // ---- loads and removals that calls of the scenes themselves get in the way of ----

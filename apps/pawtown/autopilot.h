@@ -135,6 +135,12 @@ class Autopilot {
     // A new task (or level, or quest): nothing visited, nothing waited for yet.
     void forget_task();
     void idle(std::string_view why);
+    // Under way again: the reason the last idle spell had is no longer what holds the actor
+    // up, so a later bound does not report it.
+    void busy() {
+        idle_since_ = -1;
+        idle_why_.clear();
+    }
     void leave_level();
     void give_up(std::string_view why);
     std::string level_place(const LevelView& view) const;

@@ -382,7 +382,7 @@ void Autopilot::walk_to_goal(const LevelView& v, const Goal& goal) {
     };
     switch (result) {
         case Walk::walking:
-            idle_since_ = -1;
+            busy();
             arrived_since_ = -1;
             break;
         case Walk::arrived:

@@ -163,7 +163,7 @@ void Autopilot::hunt(const QuestView& v) {
     auto at = [&] { return v.dog->path() + " at " + place_text(v.dog->transform().position()); };
     switch (result) {
         case Walk::walking:
-            idle_since_ = -1;
+            busy();
             arrived_since_ = -1;
             break;
         case Walk::arrived:

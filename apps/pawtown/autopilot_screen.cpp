@@ -1,6 +1,7 @@
 #include "autopilot_screen.h"
 
 #include "engine/engine.h"
+#include "engine/window/controls.h"
 #include "engine/window/scene_view.h"
 #include "platform/event_hook.h"
 #include "platform/joystick.h"
@@ -35,15 +36,7 @@ bool hook_calls(const Button& button, std::string_view component, std::string_vi
 }
 
 void Screen::look() {
-    const engine::ScreenState& s = engine_.screen();
-    const Vec2 window(static_cast<float>(s.native_width), static_cast<float>(s.native_height));
-    window_ = window;
-    const engine::Rect safe{static_cast<float>(s.safe_area.x), static_cast<float>(s.safe_area.y),
-                            static_cast<float>(s.safe_area.width),
-                            static_cast<float>(s.safe_area.height)};
-    ui_.clear();
-    engine::layout_ui(engine_.world(), window, safe, engine::drawn_camera(engine_.world()), {},
-                      ui_);
+    engine::layout_as_drawn(engine_.world(), engine_.screen(), ui_);
 }
 
 const engine::UiTarget* Screen::target_of(Id object) const {
@@ -53,13 +46,7 @@ const engine::UiTarget* Screen::target_of(Id object) const {
 }
 
 bool Screen::can_press(const Button& button) const {
-    const engine::UiTarget* own = target_of(button.game_object().id());
-    if (!own) return false;
-    const Vec2 at = centre(own->rect);
-    // A tap lands inside the window only.
-    if (at.x < 0 || at.y < 0 || at.x >= window_.x || at.y >= window_.y) return false;
-    const engine::UiTarget* hit = ui_.hit(at);
-    return hit && hit->interactable && hit->button.id() == button.id();
+    return ui_.can_press(Ref<Button>(const_cast<Button&>(button)));
 }
 
 bool Screen::drag_toward(const Button& button) {
@@ -76,13 +63,7 @@ bool Screen::drag_toward(const Button& button) {
 }
 
 bool Screen::can_steer(const Joystick& joystick) const {
-    // The pad is the first element drawn that carries the joystick; its knob comes after it.
-    for (const engine::UiTarget& t : ui_.targets) {
-        if (t.joystick.id() != joystick.id()) continue;
-        const engine::UiTarget* hit = ui_.hit(centre(t.rect));
-        return hit && hit->joystick.id() == joystick.id();
-    }
-    return false;
+    return ui_.can_steer(Ref<Joystick>(const_cast<Joystick&>(joystick)));
 }
 
 Button* Screen::button_under(const GameObject& root) const {
@@ -124,7 +105,19 @@ bool Screen::press(Button& button) {
 }
 
 void Screen::press_key(input::Key key) {
-    engine_.input().press_key(key);
+    // As the window's keyboard: the back key goes to the topmost button that takes it first.
+    engine::Controls controls(engine_.input());
+    switch (key) {
+        case input::Key::escape:
+            controls.key(engine::ControlKey::escape, true, ui_);
+            break;
+        case input::Key::space:
+            controls.key(engine::ControlKey::space, true, ui_);
+            break;
+        case input::Key::enter:
+            controls.key(engine::ControlKey::enter, true, ui_);
+            break;
+    }
 }
 
 void Screen::steer(Joystick& joystick, Vec2 value) {

@@ -5,7 +5,10 @@
 //
 // A button can be pressed when a tap at its centre lands on it: drawn (active, not scaled
 // away, not transparent) inside the window, interactable and not covered by anything drawn
-// above it. The joystick likewise, by its pad's centre. A button on a scroll rect's content
+// above it that takes presses, a modal panel's shade among them (UiFrame::can_press, the rule
+// the window's keys and the scenario runner's taps follow too). The joystick likewise, by its
+// pad's centre. The back key goes through the window's controls: the topmost button that
+// takes it first. A button on a scroll rect's content
 // that lies off screen is brought into view by dragging the scroll rect, as a finger would.
 #pragma once
 
@@ -63,7 +66,6 @@ class Screen {
 
     engine::Engine& engine_;
     engine::UiFrame ui_;
-    Vec2 window_{0, 0};
     long long frame_ = 0;
     Ref<Button> last_pressed_;
     long long last_press_frame_ = -press_gap;

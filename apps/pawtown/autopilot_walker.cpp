@@ -24,6 +24,7 @@ constexpr double stall_before_sidestep = 2.5;
 constexpr double sidestep_for = 0.8;
 constexpr double off_mesh_for = 3.0;
 constexpr float vertical_reach = 2.5f;
+constexpr double goal_moving_for = 2.0;  // a goal that moved this recently is on the move
 
 Vec3 flat(Vec3 v) {
     return Vec3(v.x, 0, v.z);
@@ -62,6 +63,7 @@ void Walker::reset() {
     path_.clear();
     way_left_ = best_left_ = infinity;
     progress_at_ = stalled_since_ = sidestep_until_ = off_mesh_since_ = -1;
+    goal_moved_at_ = -infinity;
     sidesteps_ = 0;
 }
 
@@ -90,21 +92,28 @@ Walk Walker::step(const AnimalController& actor, const WalkOrder& order, Steer& 
     steer = {};
     const Vec3 at = actor.transform().position();
     const double now = engine_.time().time;
-    if (progress_at_ < 0) progress_at_ = now;
+    if (progress_at_ < 0) {
+        progress_at_ = now;
+        progress_from_ = at;
+    }
     if (flat_distance(at, order.goal) <= order.reach &&
         std::abs(at.y - order.goal.y) <= vertical_reach) {
         progress_at_ = now;
+        progress_from_ = at;
         return Walk::arrived;
     }
     if (!order.on_mesh) {
         wanted_ = toward(at, order.goal);
         way_left_ = flat_distance(at, order.goal);
         steer.direction = wanted_;
-        return watch_progress(now, steer);
+        return watch_progress(at, now, steer);
     }
     const bool moved = glm::distance(planned_goal_, order.goal) > replan_moved;
     if (!planned_ || moved || now - planned_at_ >= replan_every) {
-        if (moved) best_left_ = infinity;  // a goal that moves sets a new measure of progress
+        if (moved) {
+            best_left_ = infinity;  // a goal that moves sets a new measure of progress
+            goal_moved_at_ = now;
+        }
         plan(at, order, now);
     }
     return follow(at, order, now, steer);
@@ -147,13 +156,27 @@ Walk Walker::follow(Vec3 at, const WalkOrder& order, double now, Steer& steer) {
     wanted_ = toward(at, aim);
     const float push = order.slow_end && left < slow_within ? walk_push : 1.0f;
     steer.direction = wanted_ * push;
-    return watch_progress(now, steer);
+    return watch_progress(at, now, steer);
 }
 
-Walk Walker::watch_progress(double now, Steer& steer) {
-    if (way_left_ < best_left_ - progress_step || best_left_ == infinity) {
+Walk Walker::watch_progress(Vec3 at, double now, Steer& steer) {
+    // Progress is a way that shrank, or, while the goal moves, a walk of some length the way
+    // the goal lies: chasing an animal that runs away shrinks no way. A goal that moved starts
+    // a new measure of the way, which is no progress by itself: an actor pressed against a
+    // wall after a wandering animal, or sliding along it, is stuck.
+    if (best_left_ == infinity) {
+        best_left_ = way_left_;
+    } else if (way_left_ < best_left_ - progress_step) {
         best_left_ = way_left_;
         progress_at_ = now;
+        progress_from_ = at;
+    }
+    if (now < sidestep_until_) {
+        progress_from_ = at;  // a sidestep's own way is no progress
+    } else if (now - goal_moved_at_ < goal_moving_for &&
+               glm::dot(flat(at - progress_from_), wanted_) > progress_step) {
+        progress_at_ = now;
+        progress_from_ = at;
     }
     if (now < sidestep_until_) {
         // Across the way, to one side and then the other: off a corner or round a post.

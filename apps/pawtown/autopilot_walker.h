@@ -71,7 +71,7 @@ class Walker {
   private:
     void plan(Vec3 from, const WalkOrder& order, double now);
     Walk follow(Vec3 at, const WalkOrder& order, double now, Steer& steer);
-    Walk watch_progress(double now, Steer& steer);
+    Walk watch_progress(Vec3 at, double now, Steer& steer);
 
     static constexpr float infinity = std::numeric_limits<float>::infinity();
 
@@ -87,6 +87,8 @@ class Walker {
     // Progress: the best way left so far and when it last shrank; a sidestep under way.
     float best_left_ = infinity;
     double progress_at_ = -1;
+    Vec3 progress_from_{0, 0, 0};    // where the actor stood when it last made progress
+    double goal_moved_at_ = -1e300;  // when the goal last moved away from the way planned
     double stalled_since_ = -1;
     double sidestep_until_ = -1;
     double off_mesh_since_ = -1;

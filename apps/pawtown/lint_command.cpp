@@ -145,6 +145,23 @@ class Lint {
         }
     }
 
+    // A scene's objects as they load, every field given, so that what an instance of a
+    // template changes and what it keeps are checked alike; the file as it stands when it does
+    // not load (booting it names why).
+    json scene_objects(const fs::path& file) {
+        json doc = read_json(file);
+        if (doc.is_null()) return doc;
+        ScratchStore store;
+        pt::engine::ErrorTap quiet;
+        try {
+            pt::engine::Engine engine(engine_options(store.store()));
+            return pt::engine::loaded_objects(engine.world(), engine.scenes().templates(),
+                                              file.string());
+        } catch (const std::exception&) {
+            return doc;
+        }
+    }
+
     pt::engine::EngineOptions engine_options(pt::engine::SettingsStore& store) const {
         pt::engine::EngineOptions options;
         options.content_root = root_;
@@ -239,7 +256,7 @@ class Lint {
         std::vector<json> docs;
         for (const auto& entry : list) {
             f.scenes.insert(entry.name);
-            docs.push_back(read_json(fs::path(root_) / entry.file));
+            docs.push_back(scene_objects(fs::path(root_) / entry.file));
             collect_tags(docs.back(), f.tags);
         }
         for (std::size_t i = 0; i < list.size(); ++i) {

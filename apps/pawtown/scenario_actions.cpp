@@ -124,14 +124,11 @@ void run_tap(Context& c, const Words& a) {
              " x " + std::to_string(s.native_height) + " pixels");
     // The frame is drawn at the game's resolution, never above the display's own, and
     // stretched over the display: a point of the display is a point of the frame scaled.
-    const int w = std::clamp(s.width, 1, std::max(s.native_width, 1));
-    const int h = std::clamp(s.height, 1, std::max(s.native_height, 1));
-    const Vec2 point(x * static_cast<float>(w) / static_cast<float>(s.native_width),
-                     y * static_cast<float>(h) / static_cast<float>(s.native_height));
-    engine::World& world = c.engine.world();
+    const Vec2 frame = engine::drawn_frame_size(s);
+    const Vec2 point(x * frame.x / static_cast<float>(s.native_width),
+                     y * frame.y / static_cast<float>(s.native_height));
     const auto ui = std::make_unique<engine::UiFrame>();
-    engine::layout_ui(world, Vec2(static_cast<float>(w), static_cast<float>(h)),
-                      engine::frame_safe_rect(w, h), engine::drawn_camera(world), {}, *ui);
+    engine::layout_as_drawn(c.engine.world(), s, *ui);
     engine::Controls controls(c.engine.input());
     controls.pointer_down(point, *ui);
     controls.pointer_up(point, *ui);
@@ -139,8 +136,13 @@ void run_tap(Context& c, const Words& a) {
     if (c.tap_note.empty()) c.input_queued = true;
 }
 
+// The device's back key, as the window's keyboard gives it: the topmost shown button that
+// takes it (a popup's close) is pressed, else the scene hears the key.
 void run_back(Context& c, const Words&) {
-    c.engine.input().press_key(input::Key::escape);
+    const auto ui = std::make_unique<engine::UiFrame>();
+    engine::layout_as_drawn(c.engine.world(), c.engine.screen(), *ui);
+    engine::Controls controls(c.engine.input());
+    controls.key(engine::ControlKey::escape, true, *ui);
     c.input_queued = true;
 }
 

@@ -93,6 +93,7 @@ void DailyRewards::refresh() {
     const bool open = can_claim();
     if (Button* button = claim_button.get()) button->interactable = open;
     if (Text* label = claim_label.get()) label->text = open ? claim_text : claimed_text;
+    if (GameObject* mark = claimed_mark.get()) mark->set_active(!open);
 }
 
 void DailyRewards::awake() {
@@ -113,6 +114,7 @@ void DailyRewards::reflect(TypeBuilder<DailyRewards>& t) {
         .field("claim_label", &DailyRewards::claim_label)
         .field("claim_text", &DailyRewards::claim_text)
         .field("claimed_text", &DailyRewards::claimed_text)
+        .field("claimed_mark", &DailyRewards::claimed_mark)
         .op("claim", &DailyRewards::claim)
         .op("refresh", &DailyRewards::refresh);
 }

@@ -29,8 +29,14 @@ void InputQueue::deliver() {
     queued_drags_.clear();
     delivering_.clear();
     delivering_.swap(queued_buttons_);
-    for (const Ref<Button>& b : delivering_)
-        if (Button* button = b.get()) button->press();
+    for (const Press& p : delivering_) {
+        Button* button = p.button.get();
+        if (!button) continue;
+        if (!p.refused)
+            button->press();
+        else if (button->is_active_and_enabled())
+            button->refuse();
+    }
     delivering_.clear();
 }
 

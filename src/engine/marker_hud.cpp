@@ -25,7 +25,9 @@ void MarkerHud::on_destroy() {
 }
 
 void MarkerHud::reflect(TypeBuilder<MarkerHud>& t) {
-    t.field("player_camera", &MarkerHud::player_camera).field("player", &MarkerHud::player);
+    t.field("player_camera", &MarkerHud::player_camera)
+        .field("player", &MarkerHud::player)
+        .field("keep_clear", &MarkerHud::keep_clear);
 }
 
 }  // namespace pt

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -52,9 +53,13 @@ std::string parse_reason(const std::string& what) {
     return reason;
 }
 
-const char* const object_keys[] = {"name",     "tag",   "layer",      "active",  "position",
-                                   "rotation", "scale", "components", "children"};
+const char* const object_keys[] = {"name",     "tag",      "layer",    "active",
+                                   "position", "rotation", "scale",    "components",
+                                   "children", "template", "overrides"};
 const char* const component_keys[] = {"type", "enabled", "fields"};
+// What an override may change on an object inside an instance of a template.
+const char* const override_keys[] = {"tag",      "layer", "active",    "position",
+                                     "rotation", "scale", "components"};
 
 template <std::size_t N>
 bool known(const char* const (&keys)[N], const std::string& key) {
@@ -189,16 +194,41 @@ class Builder final : public LoadContext {
             if (!known(object_keys, key))
                 fail(named ? path : place, {}, key,
                      "unknown key (an object has name, tag, layer, active, position, rotation, "
-                     "scale, components and children)");
+                     "scale, components and children; a placed template also template "
+                     "and overrides)");
         if (name_it == node.end()) fail(place, {}, "name", "every object needs a name");
         if (!named) fail(place, {}, "name", "expected a string, found " + shown(*name_it));
         // Paths are names joined by '/': such a name could not be referred to.
         if (name.empty() || name.find('/') != std::string::npos)
             fail(place, {}, "name", "\"" + name + "\" is not a usable name (not empty, no '/')");
 
+        if (node.contains("template")) return create_instance(node, parent, name, path);
+        if (node.contains("overrides"))
+            fail(path, {}, "overrides",
+                 "only a placed template (an object with \"template\") has overrides");
+
         GameObject& object = world_.create_object(name, scene_, parent);
         if (!parent) roots_.push_back(&object);
+        set_properties(object, node, path);
 
+        if (auto it = node.find("components"); it != node.end()) {
+            if (!it->is_array())
+                fail(path, {}, "components", "expected a list [...], found " + shown(*it));
+            for (std::size_t i = 0; i < it->size(); ++i) add_component(object, (*it)[i], path, i);
+        }
+        create_children(node, object, path);
+    }
+
+    void create_children(const json& node, GameObject& object, const std::string& path) {
+        auto it = node.find("children");
+        if (it == node.end()) return;
+        if (!it->is_array())
+            fail(path, {}, "children", "expected a list [...], found " + shown(*it));
+        for (std::size_t i = 0; i < it->size(); ++i) create((*it)[i], &object.transform(), path, i);
+    }
+
+    // Tag, layer, place and active flag: the keys an object and an override share.
+    void set_properties(GameObject& object, const json& node, const std::string& path) {
         if (auto it = node.find("tag"); it != node.end())
             object.set_tag(read<std::string>(codec::text(), *it, path, "tag"));
         if (auto it = node.find("layer"); it != node.end()) {
@@ -216,18 +246,184 @@ class Builder final : public LoadContext {
         // The scene is not live: this only sets the flag.
         if (auto it = node.find("active"); it != node.end())
             object.set_active(read<bool>(codec::boolean(), *it, path, "active"));
+    }
 
-        if (auto it = node.find("components"); it != node.end()) {
-            if (!it->is_array())
-                fail(path, {}, "components", "expected a list [...], found " + shown(*it));
-            for (std::size_t i = 0; i < it->size(); ++i) add_component(object, (*it)[i], path, i);
+    // ---- placed templates ----
+
+    // One copy of a template being placed: which template, and which pending field reading
+    // belongs to each of its components, so that overrides can give it fields to read.
+    struct Instance {
+        std::string template_name;
+        std::map<const Component*, std::size_t> pending;
+    };
+
+    // An object that is a copy of a template's tree: the file's own keys change the copy's root
+    // (its components' fields among them), `overrides` change objects inside it and `children`
+    // add objects under it. The copy is made now, with the template's field values; the file's
+    // changes are read with every other field, so they may refer to anything in the scene.
+    void create_instance(const json& node, Transform* parent, const std::string& name,
+                         const std::string& path) {
+        const json& which = node["template"];
+        if (!which.is_string())
+            fail(path, {}, "template",
+                 "expected the name of a template (content/templates/NAME.json), found " +
+                     shown(which));
+        Instance instance{which.get<std::string>(), {}};
+        if (auto problem = content_name_problem(instance.template_name); !problem.empty())
+            fail(path, {}, "template",
+                 "bad template name \"" + instance.template_name + "\": " + problem);
+        GameObject* source = nullptr;
+        try {
+            source = world_.find_object(templates_.find(instance.template_name));
+        } catch (const LoadError& e) {
+            fail(path, {}, "template",
+                 "template \"" + instance.template_name + "\" cannot be loaded: " + e.what());
         }
-        if (auto it = node.find("children"); it != node.end()) {
-            if (!it->is_array())
-                fail(path, {}, "children", "expected a list [...], found " + shown(*it));
-            for (std::size_t i = 0; i < it->size(); ++i)
-                create((*it)[i], &object.transform(), path, i);
+        if (!source)
+            fail(path, {}, "template", "template \"" + instance.template_name + "\" is gone");
+
+        GameObject& copy = world_.copy(*source, scene_, parent);
+        copy.set_name(name);
+        if (!parent) roots_.push_back(&copy);
+        std::vector<std::string> from_template;
+        for (int i = 0; i < copy.transform().child_count(); ++i)
+            from_template.push_back(copy.transform().child(i).game_object().name());
+        list_copied(copy, path, instance);
+
+        set_properties(copy, node, path);
+        if (auto it = node.find("components"); it != node.end())
+            change_components(copy, *it, path, instance);
+        if (auto it = node.find("overrides"); it != node.end())
+            apply_overrides(copy, *it, path, instance);
+        if (auto it = node.find("children"); it != node.end() && it->is_array())
+            for (const json& child : *it) {
+                if (!child.is_object() || !child.contains("name") || !child["name"].is_string())
+                    continue;  // create() names what is wrong with it
+                const std::string child_name = child["name"].get<std::string>();
+                for (const std::string& taken : from_template)
+                    if (taken == child_name)
+                        fail(path + "/" + child_name, {}, "name",
+                             "the template \"" + instance.template_name +
+                                 "\" already has an object \"" + child_name +
+                                 "\" here: change it under \"overrides\" of \"" + path +
+                                 "\", or give the new object another name");
+            }
+        create_children(node, copy, path);
+    }
+
+    // Every component of a fresh copy gets its field reading (none, unless an override gives
+    // it fields), which labels its fields for the messages of scene faults.
+    void list_copied(GameObject& object, const std::string& path, Instance& instance) {
+        for (const auto& c : object.components()) {
+            instance.pending[c.get()] = pending_.size();
+            pending_.push_back(Pending{c.get(), &c->type(), nullptr, path});
         }
+        for (int i = 0; i < object.transform().child_count(); ++i) {
+            GameObject& child = object.transform().child(i).game_object();
+            list_copied(child, path + "/" + child.name(), instance);
+        }
+    }
+
+    // A list of components of an instance: each entry changes the template's component of its
+    // type on that object (the second entry of a type the second such component), never adds.
+    void change_components(GameObject& object, const json& list, const std::string& path,
+                           Instance& instance) {
+        if (!list.is_array())
+            fail(path, {}, "components", "expected a list [...], found " + shown(list));
+        std::map<std::string, int> seen;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const json& node = list[i];
+            std::string place = std::to_string(i);
+            place.insert(place.begin(), '#');
+            if (!node.is_object())
+                fail(path, place, {},
+                     "expected {\"type\": ..., \"fields\": {...}}, found " + shown(node));
+            auto type_it = node.find("type");
+            if (type_it == node.end() || !type_it->is_string())
+                fail(path, place, {}, "a component needs a \"type\"");
+            const std::string type_name = type_it->get<std::string>();
+            for (const auto& [key, value] : node.items())
+                if (!known(component_keys, key))
+                    fail(path, type_name, {},
+                         "unknown key \"" + key + "\" (a component has type, enabled and fields)");
+            if (!find_type(type_name))
+                fail(path, "\"" + type_name + "\"", {}, "unknown component type");
+            const int nth = seen[type_name]++;
+            Component* target = nullptr;
+            int count = 0;
+            for (const auto& c : object.components())
+                if (c->type().name == type_name && count++ == nth) target = c.get();
+            if (!target)
+                fail(path, type_name, {},
+                     "the template \"" + instance.template_name + "\" gives this object " +
+                         (nth == 0 ? "no " + type_name
+                                   : std::to_string(nth) + " " + type_name + " only") +
+                         " to change; placing a template changes its components and adds "
+                         "none (add it to the template, or to an object of its own)");
+            auto fields = node.find("fields");
+            if (fields != node.end() && !fields->is_object())
+                fail(path, type_name, {},
+                     "\"fields\" is an object {\"name\": value, ...}, found " + shown(*fields));
+            if (auto it = node.find("enabled"); it != node.end()) {
+                auto* behaviour = dynamic_cast<Behaviour*>(target);
+                if (!behaviour)
+                    fail(path, type_name, "enabled", type_name + " has no enabled flag");
+                behaviour->set_enabled(read<bool>(codec::boolean(), *it, path, "enabled"));
+            }
+            if (fields != node.end()) pending_[instance.pending.at(target)].fields = &*fields;
+        }
+    }
+
+    // {"Body": {...}, "Glow/Spark": {...}}: objects inside the instance, by their path below
+    // its root, and what changes on each.
+    void apply_overrides(GameObject& copy, const json& overrides, const std::string& path,
+                         Instance& instance) {
+        if (!overrides.is_object())
+            fail(path, {}, "overrides",
+                 "expected {\"path inside the instance\": {\"position\": ..., "
+                 "\"components\": [...]}, ...}, found " +
+                     shown(overrides));
+        std::vector<GameObject*> children;
+        for (int i = 0; i < copy.transform().child_count(); ++i)
+            children.push_back(&copy.transform().child(i).game_object());
+        for (const auto& [inner, change] : overrides.items()) {
+            GameObject* target = nullptr;
+            try {
+                target = walk(children, inner, {});
+            } catch (const FieldError& e) {
+                fail(path, {}, "overrides." + inner,
+                     e.reason() + " in the template \"" + instance.template_name + "\" (" +
+                         objects_below(copy) + ")");
+            }
+            const std::string target_path = path + "/" + inner;
+            if (!change.is_object())
+                fail(path, {}, "overrides." + inner,
+                     "expected {\"position\": ..., \"components\": [...]}, found " + shown(change));
+            for (const auto& [key, value] : change.items())
+                if (!known(override_keys, key))
+                    fail(target_path, {}, key,
+                         "an override changes tag, layer, active, position, rotation, scale and "
+                         "components; objects inside an instance keep the template's name and "
+                         "children");
+            set_properties(*target, change, target_path);
+            if (auto it = change.find("components"); it != change.end())
+                change_components(*target, *it, target_path, instance);
+        }
+    }
+
+    // "Body, Marker, Marker/Arrow": what an override may name, for the message of a wrong one.
+    static std::string objects_below(GameObject& root) {
+        std::string out;
+        auto add = [&](auto& self, GameObject& o, const std::string& prefix) -> void {
+            for (int i = 0; i < o.transform().child_count(); ++i) {
+                GameObject& child = o.transform().child(i).game_object();
+                const std::string p = prefix + child.name();
+                out += (out.empty() ? "" : ", ") + p;
+                self(self, child, p + "/");
+            }
+        };
+        add(add, root, "");
+        return out.empty() ? "it has no objects inside" : "its objects: " + out;
     }
 
     void add_component(GameObject& object, const json& node, const std::string& path,
@@ -547,6 +743,48 @@ void build_objects(World& world, SceneRecord& scene, const json& doc, const std:
         // Nothing but a load error leaves a load: the caller throws the scene away and goes on.
         throw LoadError(file + ": " + e.what());
     }
+}
+
+json save_object(const GameObject& o) {
+    const Transform& t = o.transform();
+    const Vec3 position = t.local_position(), scale = t.local_scale();
+    const Quat rotation = t.local_rotation();
+    json out = {{"name", o.name()},
+                {"tag", o.tag()},
+                {"layer", o.layer()},
+                {"active", o.active_self()},
+                {"position", codec::vec3()->save(&position)},
+                {"rotation", codec::quat()->save(&rotation)},
+                {"scale", codec::vec3()->save(&scale)},
+                {"components", json::array()},
+                {"children", json::array()}};
+    for (const auto& c : o.components()) {
+        json fields = json::object();
+        for (const FieldInfo& f : c->type().fields)
+            fields[f.name] = f.codec->save(f.address(const_cast<Component*>(c.get())));
+        json entry = {{"type", c->type().name}};
+        if (const auto* b = dynamic_cast<const Behaviour*>(c.get()))
+            entry["enabled"] = b->enabled();
+        entry["fields"] = std::move(fields);
+        out["components"].push_back(std::move(entry));
+    }
+    for (int i = 0; i < t.child_count(); ++i)
+        out["children"].push_back(save_object(t.child(i).game_object()));
+    return out;
+}
+
+json loaded_objects(World& world, TemplateStore& templates, const std::string& path) {
+    SceneRecord& holding = world.new_scene("saving", -1, /*live*/ false);
+    json objects = json::array();
+    try {
+        build_objects(world, holding, read_scene_file(path), path, templates);
+        for (const GameObject* root : holding.roots) objects.push_back(save_object(*root));
+    } catch (...) {
+        world.remove_scene(holding);
+        throw;
+    }
+    world.remove_scene(holding);
+    return {{"objects", std::move(objects)}};
 }
 
 }  // namespace pt::engine

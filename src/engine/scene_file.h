@@ -9,6 +9,13 @@ namespace pt::engine {
 
 class World;
 class TemplateStore;
+}  // namespace pt::engine
+
+namespace pt {
+class GameObject;
+}
+
+namespace pt::engine {
 struct SceneRecord;
 
 // Reads and parses a content file (a scene, template, asset list or build list); safe on a
@@ -27,5 +34,14 @@ std::vector<std::string> scene_file_keys();
 // the caller then removes the scene, so an invalid file loads nothing.
 void build_objects(World& world, SceneRecord& scene, const nlohmann::json& doc,
                    const std::string& file, TemplateStore& templates);
+
+// An object's tree as it stands, in the shapes a scene file uses, every field of every
+// component given (references as the paths they reach): an instance of a template comes out as
+// the objects it made. Two trees that save the same are the same objects.
+nlohmann::json save_object(const GameObject& object);
+
+// The objects a scene file makes, saved as above: {"objects": [...]}. Builds them in a holding
+// area that never becomes live and removes them again; throws LoadError as a load would.
+nlohmann::json loaded_objects(World& world, TemplateStore& templates, const std::string& path);
 
 }  // namespace pt::engine

@@ -9,6 +9,7 @@
 #include "engine/time_state.h"
 #include "engine/world.h"
 #include "platform/log.h"
+#include "platform/render.h"
 
 namespace pt::engine {
 
@@ -196,7 +197,10 @@ void SceneManager::take_effect(Pending& p) {
         const std::string path = content_root_ + "/" + p.file;
         try {
             nlohmann::json doc = p.parsed.valid() ? p.parsed.get() : read_scene_file(path);
-            build(doc, path, p.name, p.build_index, p.mode);
+            // A new screen comes in from black rather than in a hard cut; the load itself
+            // takes effect now, as it would without.
+            if (build(doc, path, p.name, p.build_index, p.mode) && p.mode == LoadMode::single)
+                screen::dip_to_black(0, 0, screen::new_screen_fade);
         } catch (const LoadError& e) {
             log::error(e.what());
         }

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/screen_state.h"
 #include "platform/log.h"
+#include "platform/time.h"
 
 namespace pt {
 namespace {
@@ -54,6 +55,20 @@ void set_resolution(int width, int height, bool full_screen) {
 
 void set_full_screen(bool full_screen) {
     state().full_screen = full_screen;
+}
+
+void dip_to_black(float at, float out, float in) {
+    engine::ScreenState& s = state();
+    s.dip_at = time::real_since_start() + std::max(at, 0.0f);
+    s.dip_out = std::max(out, 0.0f);
+    s.dip_in = std::max(in, 0.0f);
+}
+
+float dip_amount() {
+    const engine::ScreenState& s = state();
+    const double t = time::real_since_start() - s.dip_at;  // from the darkest moment
+    if (t < 0) return s.dip_out > 0 ? static_cast<float>(std::max(0.0, 1 + t / s.dip_out)) : 0;
+    return s.dip_in > 0 ? static_cast<float>(std::max(0.0, 1 - t / s.dip_in)) : 0;
 }
 
 int native_width() {

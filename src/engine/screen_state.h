@@ -26,6 +26,9 @@ struct ScreenState {
     bool quality_expensive_changes = true;
     // Counts the resolution changes the game made, so the window sees a change it missed.
     unsigned long resolution_changes = 0;
+    // The dip to black: the real time it is darkest, and the seconds it darkens and clears.
+    double dip_at = -1e9;
+    float dip_out = 0, dip_in = 0;
 };
 
 // A new display (the window's, or a test's): its resolution becomes the native and the

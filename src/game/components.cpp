@@ -3,6 +3,7 @@
 // cannot be loaded, and lint and the level design guide's component list say so.
 #include "game/components.h"
 
+#include "game/audio/ButtonClick.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/SoundManager_Script.h"
 #include "game/camera/CameraManager.h"
@@ -30,7 +31,8 @@ void register_game_components() {
         // state: the settings keys, the coin wallet and its daily prize
         register_component<DailyPrizeHandler>("DailyPrizeHandler");
         register_component<StoreScriptHandler>("StoreScriptHandler");
-        // audio: the two flows' sound managers
+        // audio: the two flows' sound managers and the click of buttons that play none
+        register_component<ButtonClick>("ButtonClick");
         register_component<SoundManager>("SoundManager");
         register_component<SoundManager_Script>("SoundManager_Script");
         // services: rewarded videos and consent

@@ -4,7 +4,8 @@
 //
 // Its claim button, when the scene gives it one, shows whether today's prize is still to be
 // claimed: interactable under `claim_text` while it is, dimmed under `claimed_text` once it
-// has been, so a second press the same day is visibly refused rather than silently ignored.
+// has been, so a second press the same day is visibly refused (the button shakes) rather than
+// silently ignored. `claimed_mark` (a stamp on the panel) shows while today's prize is claimed.
 #pragma once
 
 #include <string>
@@ -39,6 +40,7 @@ class DailyRewards : public Behaviour {
     Ref<Text> claim_label;
     std::string claim_text = "Claim";
     std::string claimed_text = "Claimed today";
+    Ref<GameObject> claimed_mark;
 
     // The live calendar: the first one created that still exists; nullptr when none.
     static DailyRewards* instance();

@@ -1,6 +1,7 @@
 // The navigation-marker HUD: draws on-screen markers for a player seen through a camera.
 #pragma once
 
+#include "platform/editor_array.h"
 #include "platform/object.h"
 #include "platform/render.h"
 
@@ -10,6 +11,9 @@ class MarkerHud : public Behaviour {
   public:
     Ref<Camera> player_camera;
     Ref<GameObject> player;
+    // Interface elements no marker is drawn under (the task banner): a marker that would lie
+    // beneath one is moved beside it, pointing at its target.
+    EditorArray<Ref<GameObject>> keep_clear;
 
     // The live HUD: the most recently created one that still exists; nullptr when none.
     static MarkerHud* instance();

@@ -155,6 +155,17 @@ PixelRect safe_area();
 // The display's pixels per inch.
 int dpi();
 
+// The whole picture dips to black and back: black `at` real seconds from now, darkening over
+// `out` seconds before that and clearing over `in` seconds after. It is drawn over everything,
+// the interface too, takes no presses and changes nothing else, so what happens when is the
+// same with or without it. A later dip replaces an earlier one. A new screen (a single scene
+// load taking the place of another) comes in from black this way by itself.
+void dip_to_black(float at, float out, float in);
+// How dark the dip makes the picture now, from 0 (clear) to 1 (black).
+float dip_amount();
+// The seconds a new screen takes to come in from black.
+inline constexpr float new_screen_fade = 0.35f;
+
 inline constexpr int never_sleep = -1;
 inline constexpr int system_sleep_setting = -2;
 // Seconds of no input before the display dims: never_sleep, system_sleep_setting (the

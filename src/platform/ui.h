@@ -57,6 +57,14 @@ class Image : public Behaviour {
     const Sprite* sprite = nullptr;
     Color color = Color::white();
     FillMethod fill_method = FillMethod::horizontal;
+    // Whether a press on the image stops there. A shade, a glow or a fade drawn over the game
+    // sets it false, so what lies beneath it can still be pressed and steered.
+    bool blocks_presses = true;
+    // A popup or a panel on top: while it is shown it shades the whole screen behind itself
+    // with `backdrop` and takes every press there, so nothing drawn beneath it can be pressed.
+    // What is drawn after it (its own buttons, a later popup) can.
+    bool modal = false;
+    Color backdrop{0, 0, 0, 0.45f};
     float fill_amount() const { return fill_amount_; }
     // Clamped to 0..1.
     void set_fill_amount(float amount);
@@ -65,6 +73,9 @@ class Image : public Behaviour {
             .field("color", &Image::color)
             .field("fill_method", &Image::fill_method)
             .field("fill_amount", &Image::fill_amount_)
+            .field("blocks_presses", &Image::blocks_presses)
+            .field("modal", &Image::modal)
+            .field("backdrop", &Image::backdrop)
             .op("set_fill_amount", &Image::set_fill_amount);
     }
 
@@ -76,13 +87,34 @@ class Button : public Behaviour {
   public:
     bool interactable = true;
     EventHook on_click;
-    // What a press does: the click hook, when the button is interactable, enabled and active.
+    // Optional: what shows the button is locked (a padlock over a level card). A press while it
+    // is shown still runs the click hook, so the game decides what the press does, and is also
+    // refused: the player sees why nothing opened.
+    Ref<GameObject> lock;
+    // Runs when a press is refused: a note that says why (the scene wires it).
+    EventHook on_locked;
+    // What a press does, when the button is enabled and active: the click hook when it is
+    // interactable (refused too while its lock shows); refused when it is not.
     void press();
+    // A press that cannot do what the player meant: the button shakes for a moment and runs
+    // on_locked.
+    void refuse();
+    bool locked() const;
+    // Real seconds since start at the last refused press; the interface shakes the button for
+    // `shake_seconds` after it. Negative when it never was.
+    double refused_at() const { return refused_at_; }
+    static constexpr double shake_seconds = 0.4;
     static void reflect(TypeBuilder<Button>& t) {
         t.field("interactable", &Button::interactable)
             .field("on_click", &Button::on_click)
-            .op("press", &Button::press);
+            .field("lock", &Button::lock)
+            .field("on_locked", &Button::on_locked)
+            .op("press", &Button::press)
+            .op("refuse", &Button::refuse);
     }
+
+  private:
+    double refused_at_ = -1e9;
 };
 
 enum class RenderMode { overlay, camera };
@@ -122,16 +154,28 @@ class Canvas : public Behaviour {
 // Opacity and clicks for a whole subtree: alphas multiply down the tree; a group that is not
 // interactable makes the buttons under it ignore clicks, and one that does not block raycasts
 // (or is fully transparent) lets clicks through to what lies below.
+//
+// A group with `fade_in` seconds fades its subtree in over that much real time each time it is
+// shown (a panel or screen that opens). Only what is drawn fades: its buttons take presses from
+// the first frame, so a fade never delays what a press does.
 class CanvasGroup : public Behaviour {
   public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocks_raycasts = true;
+    float fade_in = 0;
+    // Real seconds since start when the group was last shown.
+    double shown_at() const { return shown_at_; }
+    void on_enable() override;
     static void reflect(TypeBuilder<CanvasGroup>& t) {
         t.field("alpha", &CanvasGroup::alpha)
             .field("interactable", &CanvasGroup::interactable)
-            .field("blocks_raycasts", &CanvasGroup::blocks_raycasts);
+            .field("blocks_raycasts", &CanvasGroup::blocks_raycasts)
+            .field("fade_in", &CanvasGroup::fade_in);
     }
+
+  private:
+    double shown_at_ = -1e9;
 };
 
 // The rectangle of an interface element inside its parent. Local scale and rotation are the

@@ -16,6 +16,7 @@
 #include "quest_flow/quests/AnimalType.h"
 #include "quest_flow/quests/Quest.h"
 #include "quest_flow/quests/QuestManager.h"
+#include "quest_flow/quests/QuestMarkers.h"
 #include "quest_flow/world/Dog_material_set.h"
 #include "quest_flow/world/FoodPickupTrigger.h"
 #include "quest_flow/world/NightEmission.h"
@@ -31,6 +32,7 @@ void register_quest_flow_components() {
         register_component<AnimalType>("AnimalType");
         register_component<Quest>("Quest");
         register_component<QuestManager>("QuestManager");
+        register_component<QuestMarkers>("QuestMarkers");
         // combat: enemies, their health, guns and bullets
         register_component<DisplayEnemyHealth>("DisplayEnemyHealth");
         register_component<GunScript>("GunScript");

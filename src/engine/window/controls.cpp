@@ -16,13 +16,6 @@ bool empty(const auto& ref) {
     return ref.id().empty();
 }
 
-bool pressable(const UiFrame& ui, const Ref<Button>& button) {
-    if (empty(button)) return false;
-    for (const UiTarget& t : ui.targets)
-        if (t.button == button && t.interactable) return true;
-    return false;
-}
-
 }  // namespace
 
 void Controls::press(const Ref<Button>& button) {
@@ -92,7 +85,12 @@ void Controls::pointer_down(Vec2 at, const UiFrame& ui, PointerId id) {
         p->scroll = s->scroll;
         p->scroll_from = at;
     }
-    if (!empty(t->button) && t->interactable) pressed_ = p->pressed = t->button;
+    if (empty(t->button)) return;
+    // A button that cannot be pressed is still the one the finger is on: letting go over it
+    // refuses the press, so the player sees it is locked.
+    p->pressed = t->button;
+    p->refused = !t->interactable;
+    if (!p->refused) pressed_ = p->pressed;
 }
 
 void Controls::pointer_move(Vec2 at, const UiFrame& ui, PointerId id) {
@@ -123,30 +121,37 @@ void Controls::pointer_up(Vec2 at, const UiFrame& ui, PointerId id) {
         if (p->scrolling) return;
     }
     const UiTarget* t = ui.hit(at);
-    if (t && !empty(p->pressed) && t->button == p->pressed && t->interactable) press(p->pressed);
+    if (t && !empty(p->pressed) && t->button == p->pressed) {
+        if (p->refused)
+            queue_.refuse_button(p->pressed);
+        else if (t->interactable)
+            press(p->pressed);
+    }
     if (pressed_ == p->pressed) pressed_.reset();
 }
 
 void Controls::press_focused(const UiFrame& ui) {
-    if (pressable(ui, focused_)) press(focused_);
+    if (ui.can_press(focused_)) press(focused_);
 }
 
-void Controls::press_shortcuts(input::Key key, const UiFrame& ui) {
-    Ref<Button> last;
-    for (const UiTarget& t : ui.targets) {
-        if (!t.has_shortcut || t.shortcut != key || !t.interactable || t.button == last) continue;
-        // One press per button, though its image and label are both targets.
-        last = t.button;
+bool Controls::press_shortcut(input::Key key, const UiFrame& ui) {
+    // The topmost button that carries the key and that a tap could reach: a key is one press,
+    // and a panel on top keeps the buttons beneath it from its keys as from a finger.
+    for (std::size_t i = ui.targets.size(); i-- > 0;) {
+        const UiTarget& t = ui.targets[i];
+        if (!t.has_shortcut || t.shortcut != key || !ui.can_press(t.button)) continue;
         press(t.button);
+        return true;
     }
+    return false;
 }
 
 void Controls::move_focus(int step, const UiFrame& ui) {
-    // The interactable buttons in drawing order, each once.
+    // The buttons a tap could reach, in drawing order, each once.
     Ref<Button> order[256];
     int count = 0, current = -1;
     for (const UiTarget& t : ui.targets) {
-        if (!t.interactable || empty(t.button)) continue;
+        if (!t.interactable || empty(t.button) || !ui.can_press(t.button)) continue;
         bool seen = false;
         for (int i = 0; i < count; ++i) seen = seen || order[i] == t.button;
         if (seen || count == 256) continue;
@@ -183,16 +188,17 @@ void Controls::key(ControlKey key, bool down, const UiFrame& ui) {
     switch (key) {
         case ControlKey::space:
             queue_.press_key(input::Key::space);
-            press_shortcuts(input::Key::space, ui);
+            press_shortcut(input::Key::space, ui);
             break;
         case ControlKey::enter:
             queue_.press_key(input::Key::enter);
             press_focused(ui);
-            press_shortcuts(input::Key::enter, ui);
+            press_shortcut(input::Key::enter, ui);
             break;
         case ControlKey::escape:
-            queue_.press_key(input::Key::escape);
-            press_shortcuts(input::Key::escape, ui);
+            // The back key goes to the topmost shown button that takes it (a popup's close,
+            // a screen's back button); only when none does, the scene hears it.
+            if (!press_shortcut(input::Key::escape, ui)) queue_.press_key(input::Key::escape);
             break;
         case ControlKey::tab:
             move_focus(1, ui);
@@ -213,7 +219,7 @@ void Controls::pad_button(PadButton button, bool down, const UiFrame& ui) {
     if (!down) return;
     switch (button) {
         case PadButton::a:
-            if (pressable(ui, focused_))
+            if (ui.can_press(focused_))
                 press(focused_);
             else
                 key(ControlKey::space, true, ui);

@@ -32,9 +32,11 @@ class Controls {
     void pointer_move(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
     void pointer_up(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
 
-    // WASD and the arrows steer the first joystick drawn; Space presses buttons whose
-    // KeyShortcut says so; Enter presses the focused button; Tab and Shift-Tab move the focus;
-    // Escape is the back key. Space, Enter and Escape are also queued as keys.
+    // WASD and the arrows steer the first joystick drawn; a key presses the topmost button
+    // whose KeyShortcut names it and that a tap could reach (UiFrame::can_press); Enter
+    // presses the focused button; Tab and Shift-Tab move the focus among the buttons a tap
+    // could reach; Escape is the back key. Space and Enter are also queued as keys; Escape is
+    // queued only when no button took it, so one back press goes back one step.
     void key(ControlKey key, bool down, const UiFrame& ui);
 
     // The left stick steers like WASD (a small dead zone aside); A presses the focused button,
@@ -66,6 +68,7 @@ class Controls {
         bool scrolling = false;  // it moved far enough to drag
         Vec2 scroll_from{0, 0};  // where it went down, then where the content was last moved to
         Ref<Button> pressed;     // the button it went down on
+        bool refused = false;    // that button could not be pressed: letting go refuses it
     };
     Pointer* pointer(PointerId id);
     void drag_to(Pointer& p, Vec2 at, const UiFrame& ui);
@@ -74,7 +77,8 @@ class Controls {
 
     void press(const Ref<Button>& button);
     void press_focused(const UiFrame& ui);
-    void press_shortcuts(input::Key key, const UiFrame& ui);
+    // Whether a button took the key.
+    bool press_shortcut(input::Key key, const UiFrame& ui);
     void move_focus(int step, const UiFrame& ui);
 
     InputQueue& queue_;

@@ -112,6 +112,22 @@ void UiBatch::image(const UiItem& item, GpuAssets& assets) {
     }
 }
 
+// A triangle out of the circle inscribed in the item's rectangle, pointing along its direction:
+// its base on the circle's edge, its tip as far again beyond.
+void UiBatch::arrow(const UiItem& item, Vec2 white, GLuint texture) {
+    const float n = glm::length(item.direction);
+    if (n <= 1e-6f) return;
+    const Vec2 d = item.direction / n, across(-d.y, d.x);
+    const float r = std::min(item.rect.w, item.rect.h) / 2;
+    const Vec2 centre(item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2);
+    const Vec2 tip = centre + d * (r * 1.75f);
+    const Vec2 a = centre + d * (r * 0.8f) + across * (r * 0.6f);
+    const Vec2 b = centre + d * (r * 0.8f) - across * (r * 0.6f);
+    vertex(tip.x, tip.y, 0, white, item.color, texture);
+    vertex(a.x, a.y, 0, white, item.color, texture);
+    vertex(b.x, b.y, 0, white, item.color, texture);
+}
+
 void UiBatch::draw_particles(const SceneView& scene, GpuAssets& assets, int& draws) {
     if (scene.particles.empty()) return;
     vertices_.clear();
@@ -154,6 +170,9 @@ void UiBatch::draw_interface(const UiFrame& ui, int width, int height, GpuAssets
                 break;
             case UiItem::Kind::disc:
                 quad(item.rect, font.disc_uv0(), font.disc_uv1(), item.color, atlas);
+                break;
+            case UiItem::Kind::arrow:
+                arrow(item, font.white_uv(), atlas);
                 break;
             case UiItem::Kind::text:
                 glyphs_.clear();

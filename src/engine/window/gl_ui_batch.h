@@ -1,7 +1,8 @@
 // The interface and the particles, drawn from one list of textured, coloured triangles in as
 // few calls as their textures allow: rectangles and images with their fills (horizontal,
-// vertical, radial), texts laid out in the font atlas, discs, and camera-facing particle quads
-// that add up their glow. The vertex buffer grows to the largest frame seen and is reused.
+// vertical, radial), texts laid out in the font atlas, discs, markers' arrows, and camera-facing
+// particle quads that add up their glow. The vertex buffer grows to the largest frame seen and is
+// reused.
 #pragma once
 
 #include <string>
@@ -40,6 +41,7 @@ class UiBatch {
     void vertex(float x, float y, float z, Vec2 uv, Color c, GLuint texture);
     void quad(const Rect& r, Vec2 uv0, Vec2 uv1, Color c, GLuint texture);
     void image(const UiItem& item, GpuAssets& assets);
+    void arrow(const UiItem& item, Vec2 white, GLuint texture);
     void flush(const float* projection, int& draws);
 
     GLuint program_ = 0, vao_ = 0, vbo_ = 0;

@@ -136,6 +136,93 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
     });
 }
 
+namespace {
+
+// Marker sizes in window pixels.
+float marker_radius(Vec2 window) {
+    return std::max(12.0f, window.y * 0.022f);
+}
+constexpr float kMarkerMargin = 6;
+// A target this near straight behind the camera shows at the bottom's centre, pointing down:
+// turn round. Further round it shows on the side it is on.
+constexpr float kBehindCone = 20;  // degrees either side
+
+struct Placed {
+    Vec2 at;              // the disc's centre, window pixels (y down)
+    Vec2 pointing{0, 0};  // which way to look (y down); zero when the target is in view
+};
+
+// Where a marker shows: where the target is seen when it is in view; else on the edge of
+// `area` on the side the target is on, pointing toward it. A target behind the camera is
+// placed by its bearing round the camera, so it is never mirrored to the other side and never
+// sent to the top.
+Placed place(const Mat4& view, const Mat4& projection, Vec3 target, Vec2 window, const Rect& area) {
+    const Vec4 v = view * Vec4(target, 1);  // camera space, looking down -Z
+    const Vec4 c = projection * v;
+    const Vec2 centre(window.x * 0.5f, window.y * 0.5f);
+    auto to_window = [&](Vec2 ndc) {
+        return Vec2((ndc.x * 0.5f + 0.5f) * window.x, (0.5f - ndc.y * 0.5f) * window.y);
+    };
+    auto inside = [&](Vec2 p) {
+        return p.x >= area.x && p.x <= area.x + area.w && p.y >= area.y && p.y <= area.y + area.h;
+    };
+    // From the centre along `d` (y down) to the edge of the area.
+    auto to_edge = [&](Vec2 d) {
+        float t = 1e9f;
+        if (d.x > 1e-6f) t = std::min(t, (area.x + area.w - centre.x) / d.x);
+        if (d.x < -1e-6f) t = std::min(t, (area.x - centre.x) / d.x);
+        if (d.y > 1e-6f) t = std::min(t, (area.y + area.h - centre.y) / d.y);
+        if (d.y < -1e-6f) t = std::min(t, (area.y - centre.y) / d.y);
+        return Placed{centre + d * std::max(t, 0.0f), d};
+    };
+    if (c.w > 1e-4f) {
+        const Vec2 seen = to_window(Vec2(c.x, c.y) / c.w);
+        if (inside(seen)) return Placed{seen};
+        return to_edge(glm::normalize(seen - centre));
+    }
+    // Beside or behind the camera.
+    const float from_behind = glm::degrees(std::atan2(std::abs(v.x), std::max(v.z, 0.0f)));
+    if (from_behind < kBehindCone) return to_edge(Vec2(0, 1));
+    const float side = v.x < 0 ? -1.0f : 1.0f;
+    // Its height as it would be seen if the camera turned to it, kept on the edge.
+    const float tan_half = projection[1][1] > 1e-6f ? 1 / projection[1][1] : 1;
+    const float rise = v.y / std::max(std::hypot(v.x, v.z), 1e-4f) / tan_half;
+    const float y = std::clamp(centre.y - rise * centre.y, area.y, area.y + area.h);
+    return Placed{Vec2(side < 0 ? area.x : area.x + area.w, y), Vec2(side, 0)};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Moves a marker whose disc and label (`box`, around `at`) lie under an element it must stay
+// clear of to the nearest place beside that element, inside the area. False when it did not
+// have to move.
+bool keep_clear_of(const Rect& element, const Rect& area, Rect& box, Vec2& at) {
+    if (!overlaps(box, element)) return false;
+    const float pad = kMarkerMargin;
+    const Vec2 moves[4] = {
+        {0, element.y + element.h + pad - box.y},  // below it
+        {0, element.y - pad - (box.y + box.h)},    // above it
+        {element.x - pad - (box.x + box.w), 0},    // to its left
+        {element.x + element.w + pad - box.x, 0},  // to its right
+    };
+    const Vec2* best = nullptr;
+    for (const Vec2& m : moves) {
+        const Vec2 p = at + m;
+        if (p.x < area.x || p.x > area.x + area.w || p.y < area.y || p.y > area.y + area.h)
+            continue;
+        if (!best || glm::length(m) < glm::length(*best)) best = &m;
+    }
+    if (!best) return false;
+    at += *best;
+    box.x += best->x;
+    box.y += best->y;
+    return true;
+}
+
+}  // namespace
+
 Mat4 shadow_view_projection(Vec3 eye, Vec3 forward, Vec3 light_direction, float radius, int size) {
     Vec3 ahead(forward.x, 0, forward.z);
     ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0);
@@ -161,34 +248,67 @@ void layout_markers(const World& world, const SceneView& view, Vec2 window, UiFr
     const Camera* camera = hud->player_camera.get();
     if (!camera || !camera->game_object().active_in_hierarchy()) camera = view.camera;
     if (!camera) return;
-    const Mat4 clip = projection_of(*camera, window) * view_of(camera->transform());
+    const Mat4 to_camera = view_of(camera->transform());
+    const Mat4 projection = projection_of(*camera, window);
     const GameObject* player = hud->player.get();
-    const float radius = std::max(12.0f, window.y * 0.022f);
+    const float radius = marker_radius(window);
+    const float label_h = 1.6f * radius;
+    // The disc's centre stays where the disc and its distance fit inside the window.
+    const Rect area{radius + kMarkerMargin, radius + kMarkerMargin,
+                    std::max(window.x - 2 * (radius + kMarkerMargin), 0.0f),
+                    std::max(window.y - 2 * radius - label_h - 2 * kMarkerMargin, 0.0f)};
+    std::vector<UiItem>& markers = out.marker_items;
+    markers.clear();
     draw_registry().markers.for_each(world, [&](HudMarker& m) {
         if (!live(m)) return;
-        const Vec3 at = m.transform().position();
-        Vec4 c = clip * Vec4(at, 1);
-        // Behind the camera the projection mirrors; push such points to the edge instead.
-        const bool behind = c.w <= 1e-4f;
-        Vec2 ndc = behind ? -Vec2(c.x, c.y) * 1e4f : Vec2(c.x, c.y) / c.w;
-        const float limit = 1 - 2 * radius / std::min(window.x, window.y);
-        const float most = std::max(std::abs(ndc.x), std::abs(ndc.y));
-        if (behind || most > limit) ndc *= limit / std::max(most, 1e-6f);
-        const Vec2 p((ndc.x * 0.5f + 0.5f) * window.x, (0.5f - ndc.y * 0.5f) * window.y);
-        const UiItem disc = UiItem::of(
-            UiItem::Kind::disc, {p.x - radius, p.y - radius, 2 * radius, 2 * radius}, m.color);
-        out.items.push_back(disc);
-        if (m.show_distance && player) {
+        const Vec3 target = m.transform().position();
+        Placed p = place(to_camera, projection, target, window, area);
+        const bool labelled = m.show_distance && player;
+        Rect box{p.at.x - radius, p.at.y - radius, 2 * radius,
+                 2 * radius + (labelled ? label_h : 0)};
+        const Vec2 seen_at = p.at;
+        for (const Ref<GameObject>& clear : hud->keep_clear) {
+            const GameObject* element = clear.get();
+            Rect r;
+            if (!element || !out.drawn_rect(element->id(), r)) continue;
+            if (keep_clear_of(r, area, box, p.at) && p.pointing == Vec2(0))
+                p.pointing = seen_at - p.at;  // moved off the target: point back at it
+        }
+        const Rect disc{p.at.x - radius, p.at.y - radius, 2 * radius, 2 * radius};
+        markers.push_back(UiItem::of(UiItem::Kind::disc, disc, m.color));
+        if (p.pointing != Vec2(0)) {
+            UiItem arrow = UiItem::of(UiItem::Kind::arrow, disc, m.color);
+            arrow.direction = p.pointing;
+            markers.push_back(arrow);
+        }
+        if (labelled) {
+            // How far the dog has to go: along the ground, so a marker hung above its target
+            // reads 0 m once the dog stands there.
+            const Vec3 d = target - player->transform().position();
             char text[32];
-            const float d = glm::length(at - player->transform().position());
-            std::snprintf(text, sizeof text, "%.0f m", static_cast<double>(d));
+            std::snprintf(text, sizeof text, "%.0f m", static_cast<double>(std::hypot(d.x, d.z)));
             UiItem label = UiItem::of(UiItem::Kind::text,
-                                      {p.x - 4 * radius, p.y + radius, 8 * radius, 1.6f * radius},
+                                      {p.at.x - 4 * radius, p.at.y + radius, 8 * radius, label_h},
                                       Color::white());
             label.text = out.keep(text);
-            out.items.push_back(label);
+            markers.push_back(label);
         }
     });
+    // Markers point into the world, so they sit under the interface: a dialogue covers them.
+    out.items.insert(out.items.begin(), markers.begin(), markers.end());
+}
+
+Vec2 drawn_frame_size(const ScreenState& screen) {
+    const int w = std::clamp(screen.width, 1, std::max(screen.native_width, 1));
+    const int h = std::clamp(screen.height, 1, std::max(screen.native_height, 1));
+    return Vec2(static_cast<float>(w), static_cast<float>(h));
+}
+
+void layout_as_drawn(const World& world, const ScreenState& screen, UiFrame& out) {
+    const Vec2 size = drawn_frame_size(screen);
+    out.clear();
+    layout_ui(world, size, frame_safe_rect(static_cast<int>(size.x), static_cast<int>(size.y)),
+              drawn_camera(world), {}, out);
 }
 
 }  // namespace pt::engine

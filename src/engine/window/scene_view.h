@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/screen_state.h"
 #include "engine/window/ui_layout.h"
 #include "platform/math.h"
 #include "platform/render.h"
@@ -64,9 +65,19 @@ void gather_scene(const World& world, Vec2 window, SceneView& out);
 // across so that shadow edges hold still while the camera moves.
 Mat4 shadow_view_projection(Vec3 eye, Vec3 forward, Vec3 light_direction, float radius, int size);
 
-// Appends the markers of the live marker HUD to the interface: a disc where each marked
-// object appears through the HUD's player camera (or the drawn one), held inside the window
-// when it is off screen or behind, with its distance from the HUD's player beneath.
+// Puts the markers of the live marker HUD under the interface laid out in `out` (call it after
+// layout_ui): a disc where each marked object appears through the HUD's player camera (or the
+// drawn one), with its distance from the HUD's player along the ground beneath. A target out
+// of view or behind the camera is held on the window's edge on the side it is on, with an
+// arrow toward it (straight behind: at the bottom's centre, pointing down). A marker is moved
+// off the elements the HUD keeps clear (the task banner), pointing back at its target.
 void layout_markers(const World& world, const SceneView& view, Vec2 window, UiFrame& out);
+
+// The size of the frame the window draws: the game's rendering resolution, never above the
+// display's own.
+Vec2 drawn_frame_size(const ScreenState& screen);
+// Lays out the interface as the window would draw it now (clears `out` first): what the
+// scenario runner's taps and the autopilot see and press.
+void layout_as_drawn(const World& world, const ScreenState& screen, UiFrame& out);
 
 }  // namespace pt::engine

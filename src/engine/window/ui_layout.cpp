@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/joystick.h"
 #include "platform/render.h"
+#include "platform/time.h"
 
 namespace pt::engine {
 namespace {
@@ -25,14 +26,17 @@ struct Box {
 struct Walk {
     const UiInputState& input;
     UiFrame& out;
-    float window_height;
+    Vec2 window;
     float canvas_scale;
+    double now;  // real seconds since start
 };
 
 struct State {
-    Box rect;  // the parent's rectangle in its own frame
-    Affine frame;
+    Box rect;      // the parent's rectangle in its own frame
+    Affine frame;  // where the element is: what presses hit
+    Affine shown;  // where it is drawn: the same, but for a held button's shrink and a shake
     float alpha = 1;
+    float fade = 1;  // a group fading in: drawing only
     bool interactable = true;
     bool blocks = true;
     Ref<Button> button;
@@ -42,6 +46,12 @@ struct State {
     Vec2 handle_offset{0, 0};
     Ref<ScrollRect> scroll;  // the viewport or content this element lies in
 };
+
+// A held button is drawn a little smaller, as a pressed key sinks.
+constexpr float kPressedScale = 0.93f;
+// A refused press shakes the button sideways, this far at first (canvas units), dying away.
+constexpr float kShakeUnits = 9;
+constexpr float kShakeHertz = 9;
 
 Rect to_pixels(const Box& b, const Affine& a, float window_height) {
     const Vec2 p0 = a(b.min), p1 = a(b.max);
@@ -69,6 +79,38 @@ const T* enabled(const GameObject& o) {
     return c && c->enabled() ? c : nullptr;
 }
 
+// The child's frame: scaled by its local scale about its pivot, inside the parent's.
+Affine child_frame(const Affine& parent, Vec2 pivot_at, Vec2 scale) {
+    Affine f;
+    f.scale = parent.scale * scale;
+    f.offset = parent(pivot_at) - pivot_at * f.scale;
+    return f;
+}
+
+// How a button is drawn apart from where it is: smaller while held, shaking after a refusal.
+void button_look(const Button& button, Vec2 pivot_at, const Walk& w, Affine& shown) {
+    if (button.id() == w.input.pressed.id())
+        shown = child_frame(shown, pivot_at, Vec2(kPressedScale));
+    const double since = w.now - button.refused_at();
+    if (since >= 0 && since < Button::shake_seconds) {
+        const double fade = 1 - since / Button::shake_seconds;
+        const double swing = std::sin(since * kShakeHertz * 6.283185307179586);
+        shown.offset.x += static_cast<float>(kShakeUnits * w.canvas_scale * fade * swing);
+    }
+}
+
+// A modal image's shade over the whole window, and the target that takes every press there.
+void backdrop(const GameObject& o, const Image& image, const State& s, Walk& w) {
+    const Rect all{0, 0, w.window.x, w.window.y};
+    UiItem shade = UiItem::of(UiItem::Kind::rect, all, times(image.backdrop, 1, s.alpha * s.fade));
+    w.out.items.push_back(shade);
+    if (!s.blocks) return;
+    UiTarget t;
+    t.rect = all;
+    t.object = o.id();
+    w.out.targets.push_back(t);
+}
+
 void element(const GameObject& o, State s, bool is_root, Walk& w) {
     if (!o.active_in_hierarchy()) return;
     // The rectangle in the parent's frame, and this element's own frame.
@@ -83,22 +125,24 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
         if (o.id() == s.handle) pivot_at += s.handle_offset;
         rect = {pivot_at - own * rt->pivot, pivot_at + own * (Vec2(1) - rt->pivot)};
     }
+    Button* button = o.get_component<Button>();
     if (!is_root) {
         const Vec3 ls = o.transform().local_scale();
-        const Vec2 k(ls.x, ls.y);
-        Affine f;
-        f.scale = s.frame.scale * k;
-        f.offset = s.frame(pivot_at) - pivot_at * f.scale;
-        s.frame = f;
+        s.frame = child_frame(s.frame, pivot_at, Vec2(ls.x, ls.y));
+        s.shown = child_frame(s.shown, pivot_at, Vec2(ls.x, ls.y));
+        if (button) button_look(*button, pivot_at, w, s.shown);
     }
-    const Rect px = to_pixels(rect, s.frame, w.window_height);
+    const Rect px = to_pixels(rect, s.frame, w.window.y);
+    const Rect drawn = to_pixels(rect, s.shown, w.window.y);
 
     if (const CanvasGroup* g = enabled<CanvasGroup>(o)) {
         s.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
         s.interactable = s.interactable && g->interactable;
         s.blocks = s.blocks && g->blocks_raycasts;
+        if (g->fade_in > 0)
+            s.fade *=
+                static_cast<float>(std::clamp((w.now - g->shown_at()) / g->fade_in, 0.0, 1.0));
     }
-    Button* button = o.get_component<Button>();
     if (button) {
         s.button = button;
         s.button_interactable =
@@ -121,9 +165,11 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
 
     const Image* image = enabled<Image>(o);
     const Text* text = enabled<Text>(o);
+    if (image && image->modal && s.alpha > 0) backdrop(o, *image, s, w);
+    const float alpha = s.alpha * s.fade;
     if (image && s.alpha > 0) {
         // A button tints its own image: dimmed while it cannot be pressed, darker while held.
-        float k = 1, a = s.alpha;
+        float k = 1, a = alpha;
         if (button) {
             if (!s.button_interactable) {
                 k = 0.78f;
@@ -134,20 +180,25 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
                 k = 0.92f;
             }
         }
-        UiItem item = UiItem::of(UiItem::Kind::rect, px, times(image->color, k, a), image->sprite);
+        UiItem item =
+            UiItem::of(UiItem::Kind::rect, drawn, times(image->color, k, a), image->sprite);
         item.fill_method = image->fill_method;
         item.fill = image->fill_amount();
+        item.object = o.id();
         w.out.items.push_back(item);
     }
     if (text && s.alpha > 0 && !text->text.empty()) {
-        UiItem item = UiItem::of(UiItem::Kind::text, px, times(text->color, 1, s.alpha));
+        UiItem item = UiItem::of(UiItem::Kind::text, drawn, times(text->color, 1, alpha));
         item.text = text->text;
-        item.font_px = text->font_size * std::abs(s.frame.scale.y);
+        item.font_px = text->font_size * std::abs(s.shown.scale.y);
         item.alignment = text->alignment;
+        item.object = o.id();
         w.out.items.push_back(item);
     }
-    // A viewport takes presses over its whole area, whether or not it draws anything.
-    if ((image || text || button || viewport) && s.blocks && s.alpha > 0) {
+    // A viewport takes presses over its whole area, whether or not it draws anything; an image
+    // that lets presses through takes none.
+    const bool takes = (image && image->blocks_presses) || text || button || viewport;
+    if (takes && s.blocks && s.alpha > 0) {
         UiTarget t{px,         o.id(),   s.button,
                    s.joystick, s.scroll, !s.button.id().empty() && s.button_interactable};
         if (button) {
@@ -158,7 +209,7 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
         }
         w.out.targets.push_back(t);
     }
-    if (button && button->id() == w.input.focused.id() && s.alpha > 0) outline(w.out, px);
+    if (button && button->id() == w.input.focused.id() && s.alpha > 0) outline(w.out, drawn);
 
     State child = s;
     child.rect = rect;
@@ -246,6 +297,54 @@ const UiScroll* UiFrame::find_scroll(const Ref<ScrollRect>& scroll) const {
     return nullptr;
 }
 
+namespace {
+
+Vec2 centre_of(const Rect& r) {
+    return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+}
+
+bool inside(Vec2 p, Vec2 window) {
+    return p.x >= 0 && p.y >= 0 && p.x < window.x && p.y < window.y;
+}
+
+}  // namespace
+
+bool UiFrame::can_press(const Ref<Button>& button) const {
+    if (button.id().empty()) return false;
+    const Button* b = button.get();
+    if (!b) return false;
+    for (const UiTarget& t : targets) {
+        if (t.object != b->game_object().id()) continue;
+        const Vec2 at = centre_of(t.rect);
+        if (!inside(at, window)) return false;
+        const UiTarget* top = hit(at);
+        return top && top->interactable && top->button == button;
+    }
+    return false;
+}
+
+bool UiFrame::can_steer(const Ref<Joystick>& joystick) const {
+    if (joystick.id().empty()) return false;
+    // The pad is the first element drawn that carries the joystick; its knob comes after it.
+    for (const UiTarget& t : targets) {
+        if (t.joystick != joystick) continue;
+        const Vec2 at = centre_of(t.rect);
+        if (!inside(at, window)) return false;
+        const UiTarget* top = hit(at);
+        return top && top->joystick == joystick;
+    }
+    return false;
+}
+
+bool UiFrame::drawn_rect(Id object, Rect& out) const {
+    for (const UiItem& item : items)
+        if (item.object == object && !object.empty()) {
+            out = item.rect;
+            return true;
+        }
+    return false;
+}
+
 bool UiFrame::joystick_rect(const Ref<Joystick>& joystick, Rect& out) const {
     for (const UiTarget& t : targets)
         if (t.joystick == joystick && !t.joystick.id().empty()) {
@@ -274,16 +373,19 @@ void layout_ui(const World& world, Vec2 window, const Rect& safe_area, const Cam
         if (a->sort_order != b->sort_order) return a->sort_order < b->sort_order;
         return scene_order_less(a->game_object(), b->game_object());
     });
+    out.window = window;
+    const double now = time::real_since_start();
     for (const Canvas* c : out.canvases) {
         if (camera_mode(c) && (!drawn_camera || c->camera.get() != &drawn_camera->game_object()))
             continue;
         const float k = canvas_scale(*c, window);
         State s;
         s.frame.scale = Vec2(k, k);
+        s.shown = s.frame;
         const float bottom = window.y - (safe_area.y + safe_area.h);
         s.rect = {Vec2(safe_area.x, bottom) / k,
                   Vec2(safe_area.x + safe_area.w, bottom + safe_area.h) / k};
-        Walk w{input, out, window.y, k};
+        Walk w{input, out, window, k, now};
         element(c->game_object(), s, true, w);
     }
 }

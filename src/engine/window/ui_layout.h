@@ -23,7 +23,9 @@ namespace pt::engine {
 class World;
 
 struct UiItem {
-    enum class Kind { rect, text, disc };
+    // An arrow is a triangle that points along `direction` (window pixels, y down) from the
+    // edge of the circle inscribed in `rect`: a marker's pointer.
+    enum class Kind { rect, text, disc, arrow };
     Kind kind = Kind::rect;
     Rect rect;
     Color color;
@@ -33,6 +35,8 @@ struct UiItem {
     std::string_view text;  // valid until the scene next changes
     float font_px = 0;      // 0: fit
     TextAlignment alignment = TextAlignment::middle_center;
+    Vec2 direction{0, 0};  // arrow only
+    Id object;             // the element drawn; empty for what the layout adds (markers, shades)
 
     static UiItem of(Kind kind, const Rect& rect, Color color, const Sprite* sprite = nullptr) {
         UiItem item;
@@ -65,6 +69,7 @@ struct UiScroll {
 };
 
 struct UiFrame {
+    Vec2 window{0, 0};  // the size laid out for, in pixels
     std::vector<UiItem> items;
     std::vector<UiTarget> targets;
     std::vector<UiScroll> scrolls;
@@ -77,6 +82,7 @@ struct UiFrame {
     // The first joystick drawn: the keyboard and gamepad steer it.
     Ref<Joystick> first_joystick;
     std::vector<const Canvas*> canvases;  // scratch, kept for its capacity
+    std::vector<UiItem> marker_items;     // scratch, kept for its capacity
     // Texts made while drawing (a marker's distance) live here until the next frame.
     char scratch[2048];
     std::size_t scratch_used = 0;
@@ -89,6 +95,7 @@ struct UiFrame {
     }
 
     void clear() {
+        window = Vec2(0, 0);
         items.clear();
         targets.clear();
         scrolls.clear();
@@ -104,6 +111,15 @@ struct UiFrame {
     const UiScroll* find_scroll(const Ref<ScrollRect>& scroll) const;
     // The rectangle of a joystick's pad this frame; false when it is not drawn.
     bool joystick_rect(const Ref<Joystick>& joystick, Rect& out) const;
+    // Whether a tap at the centre of the button's own element would press it: the element is
+    // drawn with its centre inside the window, nothing that takes presses lies over that
+    // centre (a modal panel's shade among them), and the button reacts. Keys, the focus, the
+    // scenario runner and the autopilot all press by this one rule.
+    bool can_press(const Ref<Button>& button) const;
+    // The same for a joystick, by the centre of its pad.
+    bool can_steer(const Ref<Joystick>& joystick) const;
+    // The drawn rectangle of an element (its first item); false when it draws nothing.
+    bool drawn_rect(Id object, Rect& out) const;
 };
 
 struct UiInputState {

@@ -191,9 +191,13 @@ void Window::draw_frame(const World& world) {
     gather_scene(world, size, scene_);
     ui_.clear();
     const UiInputState input = controls_ ? controls_->state() : UiInputState{};
-    // Markers point into the world, so they sit under the interface: a dialogue covers them.
-    layout_markers(world, scene_, size, ui_);
     layout_ui(world, size, frame_safe_rect(w, h), scene_.camera, input, ui_);
+    // Under the interface, but laid out after it, to keep clear of the task banner.
+    layout_markers(world, scene_, size, ui_);
+    // A dip to black (a new screen coming in, day turning to night) covers everything.
+    if (const float dark = screen::dip_amount(); dark > 0)
+        ui_.items.push_back(UiItem::of(UiItem::Kind::rect, {0, 0, size.x, size.y},
+                                       Color{0, 0, 0, std::min(dark, 1.0f)}));
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(dw, dh);

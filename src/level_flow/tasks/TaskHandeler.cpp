@@ -1,6 +1,7 @@
 #include "level_flow/tasks/TaskHandeler.h"
 
 #include "level_flow/play/LevelManager.h"
+#include "level_flow/tasks/LonelyPieces.h"
 #include "platform/log.h"
 
 namespace {
@@ -18,6 +19,10 @@ void MoveTo(const pt::Ref<pt::GameObject>& actor, const pt::Ref<pt::GameObject>&
 }
 
 }  // namespace
+
+void TaskHandeler::awake() {
+    NameLonelyPieces(game_object(), levelTask);
+}
 
 void TaskHandeler::start() {
     LevelManager& m = Manager();

@@ -51,6 +51,8 @@ class TaskHandeler : public LevelTasks {
     // Seconds before the companion is placed.
     float delay = 0;
 
+    // The level's root becomes active: its pieces without a partner are named.
+    void awake() override;
     // Level start.
     void start() override;
     // Advances to the next task; the controls come back after `openingDelay` seconds of game

@@ -2,12 +2,18 @@
 
 #include "level_flow/world/CookiesCounter.h"
 #include "platform/audio.h"
+#include "platform/fault.h"
 #include "platform/log.h"
 
 namespace {
 
 CookiesCounter& Counter() {
-    return pt::require(CookiesCounter::instance, "CookiesCounter.instance");
+    CookiesCounter* counter = CookiesCounter::instance.get();
+    if (!counter)
+        pt::scene_fault(
+            "an item was delivered, but no CookiesCounter is counting: one beside the drop point "
+            "(in its task or outside the level's tasks) counts the deliveries");
+    return *counter;
 }
 
 }  // namespace

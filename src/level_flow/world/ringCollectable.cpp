@@ -2,6 +2,7 @@
 
 #include "level_flow/world/RingCounter.h"
 #include "platform/audio.h"
+#include "platform/fault.h"
 #include "platform/log.h"
 #include "platform/render.h"
 
@@ -36,7 +37,12 @@ void ringCollectable::on_trigger_enter(pt::Collider& other) {
     onTriger.invoke();
     if (auto* own = get_component<pt::Collider>()) own->set_enabled(false);
 
-    pt::require(RingCounter::instance, "RingCounter.instance").RingCollected();
+    RingCounter* counter = RingCounter::instance.get();
+    if (!counter)
+        pt::scene_fault(
+            "the ring was passed, but no RingCounter is counting: one beside the rings (in their "
+            "task or outside the level's tasks), listing every ring in \"rings\", counts them");
+    counter->RingCollected();
     invoke("RemoveCollectable", RemoveDelay);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/time.h"
@@ -21,6 +22,10 @@ constexpr float EatingTime = 3.0f;
 // The completion sequence's waits, in real time.
 constexpr float RewardAfter = 5.0f;
 constexpr float StarAfter = 1.0f;
+// The day and night change under a dip to black, darkest as they swap: the swap keeps its
+// moment, only the picture fades out before it and in after it.
+constexpr float SwapDarkens = 0.6f;
+constexpr float SwapClears = 0.9f;
 constexpr float CountdownAfter = 2.0f;
 
 // Far clip distance by the device's memory in MB, largest first.
@@ -222,6 +227,7 @@ pt::GameObject& GamePlayUIHandler::ByReward(pt::Ref<pt::GameObject>& gold,
 // Runs as a routine of the quest manager, so it checks after every wait that the HUD is still
 // there rather than holding on to it.
 pt::Routine GamePlayUIHandler::CompletionSequence(pt::Ref<GamePlayUIHandler> hud) {
+    pt::screen::dip_to_black(RewardAfter, SwapDarkens, SwapClears);
     co_await pt::wait_real_seconds(RewardAfter);
     if (!hud) co_return;
     hud->LevelCompleteFX->set_active(false);
