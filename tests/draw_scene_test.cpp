@@ -58,6 +58,26 @@ TEST(DrawScene, RedBoxInFrontOfTheCameraColoursTheCentre) {
     EXPECT_GT(corner[2], corner[0]);
 }
 
+// A burst keeps its colour in daylight: a red particle in front of a white wall is red, not
+// added up with the wall into white.
+TEST(DrawScene, AParticleKeepsItsColourOverABrightBackground) {
+    SceneFixture f(R"({"objects": [
+        {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -4],
+         "components": [{"type": "Camera"}]},
+        {"name": "Wall", "scale": [20, 20, 1], "position": [0, 0, 2],
+         "components": [{"type": "MeshRenderer", "fields": {"color": "#FFFFFF"}}]},
+        {"name": "Spark", "position": [0, 0, -2], "components": [{"type": "ParticleSystem",
+         "fields": {"size": 0.5, "color": "#FF0000", "color_alt": "#FF0000", "duration": 5}}]}
+    ]})");
+    const engine::Image8 image = f.draw();
+    const std::uint8_t* centre = image.pixel(kDrawWidth / 2, kDrawHeight / 2);
+    EXPECT_GT(centre[0], 180);
+    EXPECT_LT(centre[1], 90);
+    EXPECT_LT(centre[2], 90);
+    const std::uint8_t* wall = image.pixel(kDrawWidth / 8, kDrawHeight / 8);
+    EXPECT_GT(wall[1], 120) << "around the spark the wall is light";
+}
+
 // The browser compiles every shader as GLSL ES 3.00: Mesa's ES 3 context does the same here, and
 // must draw the frame the desktop's GL 3.3 core context draws.
 // A finger comes in fractions of the window; the interface is laid out in the frame, which a

@@ -89,6 +89,8 @@ const char* const stage_scene = R"({"objects": [
     {"type": "Renderer", "fields": {"material": "TownSky"}}]},
   {"name": "Music", "components": [
     {"type": "AudioSource", "fields": {"clip": "MainMenuMusic", "loop": true, "play_on_awake": false}}]},
+  {"name": "Sparks", "components": [
+    {"type": "ParticleSystem", "fields": {"play_on_awake": false, "burst": 6, "duration": 2}}]},
   {"name": "Canvas", "children": [
     {"name": "Status", "components": [{"type": "Text", "fields": {"text": "Ready"}}]},
     {"name": "Go", "components": [{"type": "Button", "fields": {"on_click": [
@@ -328,6 +330,11 @@ TEST_F(ScenarioRunnerTest, FailedExpectationNamesFileLineExpectedAndActual) {
         {"load stage.json\ncall Music AudioSource play\nframes 2\nexpect playing-from-start Music",
          "expected the sound of \"Music\" playing from its start, actual playing 0.033333335 s "
          "into its clip"},
+        {"load stage.json\nexpect bursting Sparks",
+         "expected a burst of \"Sparks\" set off just now, actual not playing"},
+        {"load stage.json\ncall Sparks ParticleSystem play\nframes 10\nexpect bursting Sparks",
+         "expected a burst of \"Sparks\" set off just now, actual playing 0.15999998 s into its "
+         "play"},
         {"load stage.json\nexpect audio-position Music 1",
          "expected the sound of \"Music\" 1 s into its clip, actual 0 s (stopped)"},
         {"expect no-component Canvas/Status Text",
@@ -785,6 +792,10 @@ frames 1
 expect audio-position Music 0.0333 0.001
 call Music AudioSource play
 expect audio-position Music 0
+call Sparks ParticleSystem play
+expect bursting Sparks
+frames 1
+expect bursting Sparks              # one frame into its play
 
 load scenes/fixtures/animals/meadow.json
 frames 1

@@ -1,10 +1,12 @@
 // The expectations of scenario scripts on what is drawn and played: a material's shader
-// keywords, an animator's parameters and where a sound is in its clip.
+// keywords, an animator's parameters, where a sound is in its clip and a particle burst just
+// set off.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/animator.h"
 #include "platform/audio.h"
+#include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "scenario_commands.h"
@@ -107,6 +109,19 @@ void run_audio_position(Context&, const Words& a) {
                  shown(source.position()) + " s" + (source.is_playing() ? "" : " (stopped)"));
 }
 
+// Set off in the frame just run (or by a call since): playing, at most one frame's game time
+// (or one fixed step, which moves it on) into its play, with particles out. A burst still
+// flying from an earlier event does not pass.
+void run_bursting(Context&, const Words& a) {
+    const auto& system = component_at<ParticleSystem>(a[0]);
+    const std::string what = "a burst of " + in_quotes(a[0]) + " set off just now";
+    if (!system.is_playing()) mismatch(what, "not playing");
+    const float one_frame = std::max(time::delta(), time::fixed_delta()) + 1e-4f;
+    if (system.time() > one_frame)
+        mismatch(what, "playing " + shown(system.time()) + " s into its play");
+    if (system.particle_count() == 0) mismatch(what, "no particles out");
+}
+
 const Command commands[] = {
     {"expect keyword", "expect keyword PATH KEYWORD on|off", 3, 3, check_keyword, run_keyword},
     {"expect animator", "expect animator PATH PARAMETER true|false|NUMBER [TOLERANCE]", 3, 4,
@@ -115,6 +130,7 @@ const Command commands[] = {
      run_playing_from_start},
     {"expect audio-position", "expect audio-position PATH SECONDS [TOLERANCE]", 2, 3,
      check_audio_position, run_audio_position},
+    {"expect bursting", "expect bursting PATH", 1, 1, nullptr, run_bursting},
 };
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/DailyPrizeHandler.h"
 #include "game/state/StoreScriptHandler.h"
+#include "game/ui/CoinCounter.h"
 #include "game/ui/ImageAnimator.h"
 #include "game/ui/NotEnough.h"
 #include "game/ui/RectTweener.h"
 #include "game/ui/SafeAera.h"
 #include "game/ui/TransformTweener.h"
+#include "game/world/FeedbackBurst.h"
 #include "game/world/Rotate.h"
 #include "platform/object.h"
 
@@ -47,12 +49,14 @@ void register_game_components() {
         // camera: the level camera
         register_component<CameraManager>("CameraManager");
         // ui: interface helpers both flows use
+        register_component<CoinCounter>("CoinCounter");
         register_component<ImageAnimator>("ImageAnimator");
         register_component<NotEnough>("NotEnough");
         register_component<RectTweener>("RectTweener");
         register_component<SafeAera>("SafeAera");
         register_component<TransformTweener>("TransformTweener");
-        // world: props both flows use
+        // world: props and feedback both flows use
+        register_component<FeedbackBurst>("FeedbackBurst");
         register_component<Rotate>("Rotate");
         return true;
     }();

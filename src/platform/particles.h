@@ -1,11 +1,17 @@
 // Particle effects: blasts, sparks, zone glows, muzzle flashes and particle bullets.
 //
 // A system plays for `duration` seconds of scaled game time (again and again when it loops).
-// What it looks like is the window's business; the game starts, stops and clears it. Each
-// play, and each new round of a looping system, emits one particle from the object's
-// position along its forward axis at `speed`; a particle lives for `duration`. Calling play()
-// again while particles are out emits another one and leaves the others flying, so a gun plays
-// its bullet system once per shot.
+// The window draws each particle as a glowing disc of `size`, in a colour between `color` and
+// `color_alt`, fading out over its life; the game starts, stops and clears it. Each play, and
+// each new round of a looping system, emits `burst` particles (one unless the scene says more)
+// from the object's position at `speed`: along its forward axis, or spread evenly over a cone
+// of `spread` degrees round it (180: every way), a little faster or slower each, so a ring's
+// burst, a raven's puff of feathers or a bite's spray needs no code. `gravity` pulls them down.
+// A particle lives for `duration`. Calling play() again while particles are out emits another
+// burst and leaves the others flying, so a gun plays its bullet system once per shot.
+//
+// The spread is the same for every play of a system (no random draw), so headless runs repeat
+// and the game's random source is left to the game.
 //
 // Particles live in a fixed pool of `max_particles`, reserved when the system is created: a
 // system never allocates while it plays. When the pool is full, the oldest particle gives way
@@ -59,6 +65,17 @@ class ParticleSystem : public Behaviour {
     int collision_mask = -1;
     // How many particles may be out at once (at least 1). Read when the system is created.
     int max_particles = 32;
+    // Particles emitted by each play (and each round of a loop); below 1 counts as 1.
+    int burst = 1;
+    // Degrees round the forward axis that a burst spreads over, from 0 (all along it) to 180.
+    float spread = 0;
+    // Units per second squared pulling the particles down (world -y); 0 lets them fly straight.
+    float gravity = 0;
+    // Half the width of a particle's disc, in world units.
+    float size = 0.35f;
+    // Each particle's colour lies between these two (the same colour twice: all alike).
+    Color color{1, 0.9f, 0.6f, 1};
+    Color color_alt{1, 0.9f, 0.6f, 1};
 
     // Raised in the fixed step, once for each particle that hit something.
     Event<const ParticleCollision&> particle_collision;
@@ -77,8 +94,11 @@ class ParticleSystem : public Behaviour {
     struct Particle {
         Vec3 position{0, 0, 0};
         Vec3 velocity{0, 0, 0};
-        float age = 0;  // seconds of game time since it was emitted
+        float age = 0;   // seconds of game time since it was emitted
+        float tint = 0;  // where its colour lies from `color` (0) to `color_alt` (1)
     };
+    // A particle's colour before it fades.
+    Color color_of(const Particle& p) const;
     // The live particles, oldest first: what the window draws.
     std::span<const Particle> particles() const { return particles_; }
 
@@ -97,6 +117,7 @@ class ParticleSystem : public Behaviour {
         Vec3 velocity;
     };
     void emit();
+    void emit_one(int index, int count);
     void reserve_pool();
     void advance_round(float dt);
     void move_particles(float dt);

@@ -150,7 +150,9 @@ void UiBatch::draw_particles(const SceneView& scene, GpuAssets& assets, int& dra
     Enable(GL_DEPTH_TEST);
     DepthMask(GL_FALSE);
     Enable(GL_BLEND);
-    BlendFunc(GL_SRC_ALPHA, GL_ONE);  // glows add up
+    // Blended over what lies behind, not added to it: added, every colour of a burst turns
+    // white against a bright sky or a sunlit street.
+    BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const Mat4 view_projection = scene.projection * scene.view;
     flush(glm::value_ptr(view_projection), draws);
     DepthMask(GL_TRUE);

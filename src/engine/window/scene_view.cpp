@@ -131,7 +131,9 @@ void gather_scene(const World& world, Vec2 window, SceneView& out) {
         const float life = std::max(p.duration, 1e-3f);
         for (const ParticleSystem::Particle& q : p.particles()) {
             const float fade = std::clamp(1 - q.age / life, 0.0f, 1.0f);
-            out.particles.push_back({q.position, 0.35f, Color{1, 0.9f, 0.6f, fade}});
+            Color c = p.color_of(q);
+            c.a *= fade;
+            out.particles.push_back({q.position, p.size, c});
         }
     });
 }

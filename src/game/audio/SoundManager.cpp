@@ -30,6 +30,7 @@ void SoundManager::awake() {
     configure(musicSource.get(), true);
     configure(sfxSource.get(), false);
     configure(levelFail_CompleteSource.get(), false);
+    configure(effectSource.get(), false);
     // The volumes the player chose in the settings hold from the game's start; later copies
     // leave the sound as the live manager has it.
     if (first) {
@@ -68,8 +69,15 @@ void SoundManager::playLevelCompleteSound() {
     play_on(*levelFail_CompleteSource, levelComplete);
 }
 
+void SoundManager::playEffectSound(const pt::AudioClip* temp) {
+    play_on(*effectSource, temp);
+}
+
 void SoundManager::sfxVolume() {
-    sfxSource->volume = pt::prefs::get_float(Keys::SFXVol, Keys::SFXVolDefault);
+    const float volume = pt::prefs::get_float(Keys::SFXVol, Keys::SFXVolDefault);
+    sfxSource->volume = volume;
+    // A scene made before the feedback channel existed still has its click volume set.
+    if (pt::AudioSource* effects = effectSource.get()) effects->volume = volume;
 }
 
 void SoundManager::changeVolume() {
@@ -86,6 +94,7 @@ void SoundManager::reflect(pt::TypeBuilder<SoundManager>& t) {
         .field("musicSource", &Self::musicSource)
         .field("sfxSource", &Self::sfxSource)
         .field("levelFail_CompleteSource", &Self::levelFail_CompleteSource)
+        .field("effectSource", &Self::effectSource)
         .op("playMainMenuSounds", static_cast<void (Self::*)()>(&Self::playMainMenuSounds))
         .op("playMainMenuSoundsAt", static_cast<void (Self::*)(float)>(&Self::playMainMenuSounds))
         .op("playGameplaySounds", static_cast<void (Self::*)()>(&Self::playGameplaySounds))
@@ -93,6 +102,7 @@ void SoundManager::reflect(pt::TypeBuilder<SoundManager>& t) {
         .op("playButtonClickSound", &Self::playButtonClickSound)
         .op("playLevelFailedSound", &Self::playLevelFailedSound)
         .op("playLevelCompleteSound", &Self::playLevelCompleteSound)
+        .op("playEffectSound", &Self::playEffectSound)
         .op("sfxVolume", &Self::sfxVolume)
         .op("changeVolume", &Self::changeVolume);
 }

@@ -6,7 +6,9 @@
 
 namespace {
 constexpr int kMusicChannel = 0;
-// Child 1 carries no channel of this manager.
+// Feedback sounds have a channel of their own, so that a click and a bite in the same frame do
+// not cut each other off.
+constexpr int kEffectChannel = 1;
 constexpr int kClickChannel = 2;
 constexpr int kResultChannel = 3;
 }  // namespace
@@ -59,6 +61,12 @@ void SoundManager_Script::Stop_levelFail_Or_CompleteSound() {
     channel(kResultChannel).stop();
 }
 
+void SoundManager_Script::playEffectSound(const pt::AudioClip* temp) {
+    pt::AudioSource& effects = channel(kEffectChannel);
+    effects.clip = temp;
+    effects.play();
+}
+
 void SoundManager_Script::reflect(pt::TypeBuilder<SoundManager_Script>& t) {
     using Self = SoundManager_Script;
     t.field("mmSound", &Self::mmSound)
@@ -71,5 +79,6 @@ void SoundManager_Script::reflect(pt::TypeBuilder<SoundManager_Script>& t) {
         .op("gp_Sound_Resume", &Self::gp_Sound_Resume)
         .op("buttonClickSound", &Self::buttonClickSound)
         .op("levelFail_Or_CompleteSound", &Self::levelFail_Or_CompleteSound)
-        .op("Stop_levelFail_Or_CompleteSound", &Self::Stop_levelFail_Or_CompleteSound);
+        .op("Stop_levelFail_Or_CompleteSound", &Self::Stop_levelFail_Or_CompleteSound)
+        .op("playEffectSound", &Self::playEffectSound);
 }

@@ -2,7 +2,8 @@
 // later scene brings along destroys its own object.
 //
 // Its channels are the audio sources on the children of its own object, by child index:
-// 0 music, 1 unused, 2 button click, 3 result jingle. Their settings (loop, volume) are the
+// 0 music, 1 feedback sounds (a bite, a completed quest's burst), 2 button click, 3 result
+// jingle. Their settings (loop, volume) are the
 // scene's. Playing on a channel always restarts it from the clip's beginning.
 #pragma once
 
@@ -30,6 +31,8 @@ class SoundManager_Script : public pt::Behaviour {
     void buttonClickSound();
     void levelFail_Or_CompleteSound(const pt::AudioClip* temp);
     void Stop_levelFail_Or_CompleteSound();
+    // Feedback channel clip := temp; play.
+    void playEffectSound(const pt::AudioClip* temp);
 
     static void reflect(pt::TypeBuilder<SoundManager_Script>& t);
 

@@ -5,6 +5,7 @@
 
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/PrefsKeys.h"
+#include "game/ui/CoinCounter.h"
 #include "game/ui/TransformTweener.h"
 #include "level_flow/menus/LevelFlowInstances.h"
 #include "level_flow/menus/LevelScenes.h"
@@ -115,7 +116,7 @@ pt::Routine LevelSelection::LoadScene() {
 }
 
 void LevelSelection::updateCoins() {
-    UserCoinsText->text = std::to_string(LevelFlowWallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, LevelFlowWallet().getTotalEarnedCoins());
 }
 
 void LevelSelection::PlayButtonClickSound() {

@@ -6,6 +6,7 @@
 #include "game/services/CustomAnalytics.h"
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/audio.h"
@@ -75,7 +76,7 @@ void MainMenu_Manager::late_update() {
 }
 
 void MainMenu_Manager::updateCoins() {
-    UserCoinsText->text = std::to_string(Wallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, Wallet().getTotalEarnedCoins());
 }
 
 void MainMenu_Manager::PlayButtonClickSound() {

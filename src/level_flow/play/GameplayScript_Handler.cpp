@@ -7,6 +7,7 @@
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "level_flow/play/LevelManager.h"
@@ -62,6 +63,7 @@ void GameplayScript_Handler::reflect(pt::TypeBuilder<GameplayScript_Handler>& t)
         .field("timeToBeAlotedAfterRewardedVideo", &G::timeToBeAlotedAfterRewardedVideo)
         .field("totalCoins", &G::totalCoins)
         .field("totalCoinsEarned", &G::totalCoinsEarned)
+        .field("levelRewardText", &G::levelRewardText)
         .op("levelFail_CompleteStatusEvent", &G::levelFail_CompleteStatusEvent)
         .op("showButtons", &G::showButtons)
         .op("hideButtons", &G::hideButtons)
@@ -250,16 +252,22 @@ void GameplayScript_Handler::CompletePanel() {
         pt::prefs::set_int(Keys::TotalLevelsUnlocked, unlocked + 1);
 
     if (StoreScriptHandler* wallet = StoreScriptHandler::storeScript.get()) {
-        wallet->setTotalEarnedCoins(
-            saturatingAdd(wallet->getTotalEarnedCoins(), wallet->getRewardOfLevel(selectedLevel)));
+        const int reward = wallet->getRewardOfLevel(selectedLevel);
+        // What this run earned shows first: the coins fly from it to the counter.
+        if (levelRewardText) levelRewardText->text = "+" + std::to_string(reward);
+        wallet->setTotalEarnedCoins(saturatingAdd(wallet->getTotalEarnedCoins(), reward));
         totalCoins = wallet->getTotalEarnedCoins();
-        if (totalCoinsEarned) totalCoinsEarned->text = std::to_string(totalCoins);
+        if (totalCoinsEarned) CoinCounter::Show(*totalCoinsEarned, totalCoins);
     }
+    // The jingle goes with the panel. Scenes cannot wire it: the live sound manager belongs to
+    // an earlier scene, and this scene's own copy removes itself.
+    if (SoundManager* sounds = SoundManager::_SoundManager.get()) sounds->playLevelCompleteSound();
 }
 
 void GameplayScript_Handler::FailPanel() {
     failedScreen->set_active(true);
     pt::time::set_scale(PausedTimeScale);
+    if (SoundManager* sounds = SoundManager::_SoundManager.get()) sounds->playLevelFailedSound();
 }
 
 void GameplayScript_Handler::next() {

@@ -73,8 +73,11 @@ class GameplayScript_Handler : public pt::Behaviour {
 
     // Wallet balance after the level's reward.
     int totalCoins = 0;
-    // Optional: the complete panel's balance text, written with totalCoins.
+    // Optional: the complete panel's balance text, shown with totalCoins (counting up to it
+    // when it carries a CoinCounter).
     pt::Ref<pt::Text> totalCoinsEarned;
+    // Optional: the complete panel's text of what this run earned, "+" and the level's reward.
+    pt::Ref<pt::Text> levelRewardText;
 
     void awake() override;
     void start() override;

@@ -5,6 +5,7 @@
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/play/GameplayScript_Handler.h"
 #include "level_flow/play/LevelTasks.h"
 #include "platform/fault.h"
@@ -268,13 +269,13 @@ void LevelManager::EnableTaskHandelerScript() {
 }
 
 void LevelManager::ScoreUpdate() {
-    const std::string coins =
-        std::to_string(pt::prefs::get_int(Keys::TotalCoinsEarned, Keys::DefaultInt));
-    // Every text that can be written is; an empty slot is then reported once, by name.
+    const int coins = pt::prefs::get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
+    // Every text that can be written is; an empty slot is then reported once, by name. A text
+    // with a CoinCounter counts up to a higher balance as the coins fly in.
     const pt::Ref<pt::Text>* missing = nullptr;
     for (const pt::Ref<pt::Text>& t : scoreText) {
         if (pt::Text* text = t.get())
-            text->text = coins;
+            CoinCounter::Show(*text, coins);
         else if (!missing)
             missing = &t;
     }

@@ -110,8 +110,9 @@ class LevelManager : public pt::Behaviour {
     void TaskButtonPress();
     // Enables the task sequencer of the level stored under "SelectedLevel".
     void EnableTaskHandelerScript();
-    // Writes the stored "TotalCoinsEarned" into every text of scoreText. Runs on the first
-    // frame and, from then on, whenever the wallet's balance changes.
+    // Writes the stored "TotalCoinsEarned" into every text of scoreText (counting up, where a
+    // text carries a CoinCounter). Runs on the first frame and, from then on, whenever the
+    // wallet's balance changes.
     void ScoreUpdate();
     // +100 coins when success.
     void RewadedVideoSuccess(bool success);

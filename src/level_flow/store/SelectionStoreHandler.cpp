@@ -5,6 +5,7 @@
 #include "game/services/GoogleAdMobController.h"
 #include "game/state/CoinMath.h"
 #include "game/state/PrefsKeys.h"
+#include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LevelFlowInstances.h"
 #include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
@@ -148,7 +149,7 @@ void SelectionStoreHandler::buyProduct() {
 }
 
 void SelectionStoreHandler::updateCoins() {
-    UserCoinsText->text = std::to_string(LevelFlowWallet().getTotalEarnedCoins());
+    CoinCounter::Show(*UserCoinsText, LevelFlowWallet().getTotalEarnedCoins());
 }
 
 void SelectionStoreHandler::PlayButtonClickSound() {

@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include "platform/fault.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ void Cookiestrigger::on_trigger_enter(pt::Collider& other) {
 }
 
 void Cookiestrigger::PlaySound() {
+    // The drop point bursts with the sound where it has an effect of its own.
+    if (auto* burst = game_object().get_component_in_children<pt::ParticleSystem>()) burst->play();
     if (auto* sound = get_component<pt::AudioSource>())
         sound->play();
     else

@@ -1,6 +1,7 @@
 // A drop point of a delivery task. An item entering it is delivered: the drop sound plays
-// (the AudioSource on this object), the item disappears and the live CookiesCounter counts
-// it. Two kinds of item are taken:
+// (the AudioSource on this object) with the drop point's burst (the first ParticleSystem on
+// this object or a shown child, when it has one), the item disappears and the live
+// CookiesCounter counts it. Two kinds of item are taken:
 //   - objects tagged "Keys", usually carried in the dog's mouth: if the drop button is
 //     shown, the dog's pick-up is toggled so it lets go;
 //   - objects tagged `tagg` (pushed or thrown in): the item's collider is switched off and
