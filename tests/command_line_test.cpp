@@ -79,8 +79,8 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
     const Case cases[] = {
         {{}, "usage: pawtown COMMAND"},
         {{"jump"},
-         "pawtown: unknown command \"jump\" (commands: play, run, scenario, prefs, lint, "
-         "components, autopilot)"},
+         "pawtown: unknown command \"jump\" (commands: play, replay, run, scenario, prefs, "
+         "lint, components, autopilot)"},
         {{"--verbose"}, "pawtown: unknown option \"--verbose\""},
         {{"run", "--fast"}, "pawtown run: unknown option \"--fast\""},
         {{"play", "--fullscreen=yes"}, "pawtown play: --fullscreen takes no value"},
@@ -92,6 +92,8 @@ TEST_F(CommandLineTest, MistakesAreNamedAndAreUsageErrors) {
         // A scene path is taken from the working directory, never looked up in content/.
         {{"play", "--scene", "scenes/level/splash.json"},
          "pawtown play: --scene: no file \"scenes/level/splash.json\""},
+        {{"replay"}, "pawtown replay: no recording given"},
+        {{"replay", "one.jsonl", "two.jsonl"}, "pawtown replay: one recording at a time"},
         {{"run", "-x"}, "pawtown run: unknown option \"-x\""},
         {{"run", "level"}, "pawtown run: unexpected argument \"level\""},
         {{"run", "--seconds"}, "pawtown run: --seconds needs a value: --seconds S"},

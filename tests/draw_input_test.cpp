@@ -289,6 +289,20 @@ TEST(DrawInput, RectanglesFollowAnchorsPivotsScaleAndTheCanvasScaler) {
          "[1, 1, 1]",
          {2560, 720},
          {1080, 260, 400, 200}},
+        // The shorter side is 720 units either way the screen is held: one unit is a pixel in
+        // a tall window of 720 x 1280, two in a wide one of 2880 x 1440.
+        {"the shorter side of a tall window",
+         R"({"screen_match_mode": "shorter_side"})",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {720, 1280},
+         {260, 590, 200, 100}},
+        {"the shorter side of a wide window",
+         R"({"screen_match_mode": "shorter_side"})",
+         R"({"size_delta": [200, 100]})",
+         "[1, 1, 1]",
+         {2880, 1440},
+         {1240, 620, 400, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -396,6 +396,31 @@ TEST(DrawScene, FillAmountCoversItsShareOfTheImage) {
     }
 }
 
+// A round picture (the joystick's knob, a disc edge to edge but for a thin margin) in a band
+// three times as wide as high, x 10..190, y 45..105: stretched, the disc is squashed to an oval
+// that does not reach the band's top row; covering, it keeps its roundness, 162 px across, and
+// its middle fills the band, so the top row (30 px above its centre) crosses it for about
+// 150 px.
+TEST(DrawScene, ACoveringPictureKeepsItsProportionsAndFillsItsRectangle) {
+    struct Case {
+        const char* aspect;
+        int least, most;  // bright pixels along the band's top row
+    } cases[] = {{"stretch", 0, 20}, {"cover", 130, 170}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        SceneFixture f(scene(canvas("Ui", "", std::string(R"(
+            {"name": "Sun", "components": [
+                {"type": "RectTransform", "fields": {"size_delta": [180, 60]}},
+                {"type": "Image", "fields": {"sprite": "JoystickKnob", "aspect": ")") +
+                                                  c.aspect + R"("}}]})")));
+        const engine::Image8 image = f.draw();
+        const int top_row = count_bright(image, 0, 46, kDrawWidth, 47);
+        EXPECT_GE(top_row, c.least);
+        EXPECT_LE(top_row, c.most);
+        EXPECT_EQ(count_bright(image, 0, 0, kDrawWidth, 44), 0) << "drawn beyond its rectangle";
+    }
+}
+
 TEST(DrawScene, HiddenInterfaceDrawsNothing) {
     const std::string white = R"({"name": "Panel", "components": [
         {"type": "RectTransform", "fields": {"size_delta": [100, 100]}},

@@ -5,12 +5,17 @@
 #include <SDL2/SDL.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "draw_test_support.h"
+#include "engine/window/inspector_edits.h"
 #include "engine/window/inspector_model.h"
 #include "platform/activation.h"
 #include "platform/attack_trigger.h"
+#include "platform/mesh_renderers.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -132,6 +137,81 @@ TEST(Inspector, PlacementIsEditedInTheSceneFilesUnits) {
     EXPECT_EQ(camera.transform().local_position(), Vec3(1, 2, 3));
     EXPECT_NE(engine::inspect::write_placement(camera, Placement::scale, {1, 2}), "");
     EXPECT_EQ(camera.transform().local_scale(), Vec3(1, 1, 1));
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What the inspector's save button does: the edits made go into the file the scene came from,
+// and loading that file again gives the edited scene.
+TEST(Inspector, EditsAreSavedIntoTheSceneFileTheSceneCameFrom) {
+    SceneFixture f(kScene);
+    engine::World& world = f.engine().world();
+    const std::string file = world.active_scene()->file;
+    engine::inspect::UnsavedEdits unsaved;
+    auto& text = component_at<Text>("Canvas/Title");
+    ASSERT_EQ(engine::inspect::write_field(text, field(text, "text"), "Woof"), "");
+    unsaved.field(world, text, field(text, "text"));
+    GameObject& camera = object_at("Camera");
+    using engine::inspect::Placement;
+    for (float y : {0.5f, 1.0f, 1.5f}) {  // a drag: one edit, its last value
+        ASSERT_EQ(engine::inspect::write_placement(camera, Placement::position, {0, y, -4}), "");
+        unsaved.placement(world, camera, Placement::position);
+    }
+    GameObject& panel = object_at("Canvas/Panel");
+    world.set_active(panel, true);
+    unsaved.active(world, panel);
+    // Objects kept across scenes and those the game made come from no file.
+    GameObject& made = world.create_object("Made", *world.active_scene());
+    unsaved.active(world, made);
+    dont_destroy_on_load(object_at("Bite"));
+    unsaved.active(world, object_at("Bite"));
+    EXPECT_EQ(unsaved.size(), 4u);
+    EXPECT_EQ(unsaved.without_a_file(), 1u);
+
+    const std::vector<std::string> said = unsaved.save();
+    EXPECT_THAT(said, ::testing::ElementsAre(
+                          ::testing::HasSubstr("not saved: object \"Made\" is not in the file"),
+                          "saved 3 edits to " + file));
+    EXPECT_EQ(unsaved.size(), 0u);
+    std::string expected = kScene;
+    for (auto [from, to] :
+         {std::pair{"[0, 0, -4]", "[0, 1.5, -4]"}, std::pair{"\"Pawtown\"", "\"Woof\""},
+          std::pair{"\"active\": false", "\"active\": true"}})
+        expected.replace(expected.find(from), std::strlen(from), to);
+    EXPECT_EQ(file_text(file), expected);
+    ASSERT_NE(f.engine().scenes().load_file_now(file, LoadMode::single), nullptr);
+    EXPECT_EQ(component_at<Text>("Canvas/Title").text, "Woof");
+}
+
+// A placed template: its root's changes stay on the placed object, those inside it go under
+// its overrides, and the file loads back to what was edited.
+TEST(Inspector, EditsOfAPlacedTemplateAreSavedAsItsChanges) {
+    SceneFixture f(
+        R"({"objects": [{"name": "Ring3", "template": "Ring", "position": [0, 1, 0]}]})");
+    engine::World& world = f.engine().world();
+    const std::string file = world.active_scene()->file;
+    engine::inspect::UnsavedEdits unsaved;
+    GameObject& glow = object_at("Ring3/Glow");
+    world.set_active(glow, false);
+    unsaved.active(world, glow);
+    auto& look = component_at<MeshRenderer>("Ring3");
+    ASSERT_EQ(engine::inspect::write_field(look, field(look, "color"), "#00FF00"), "");
+    unsaved.field(world, look, field(look, "color"));
+    EXPECT_THAT(unsaved.save(), ::testing::ElementsAre("saved 2 edits to " + file));
+    EXPECT_EQ(file_text(file),
+              R"({"objects": [{"name": "Ring3", "template": "Ring", "position": [0, 1, 0], )"
+              R"("overrides": {"Glow": {"active": false}}, )"
+              R"("components": [{"type": "MeshRenderer", "fields": {"color": [0, 1, 0, 1]}}]}]})");
+    ASSERT_NE(f.engine().scenes().load_file_now(file, LoadMode::single), nullptr);
+    EXPECT_FALSE(object_at("Ring3/Glow").active_self());
+    EXPECT_EQ(engine::inspect::read_field(component_at<MeshRenderer>("Ring3"),
+                                          field(component_at<MeshRenderer>("Ring3"), "color")),
+              json({0, 1, 0, 1}));
 }
 
 TEST(Inspector, CountsWhatTheEngineRuns) {

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/window/png_io.h"
 #include "process_support.h"
 #include "test_support.h"
 
@@ -475,7 +477,11 @@ TEST_F(ScenarioRunnerTest, MalformedLineIsRejectedWithFileAndLine) {
          "the cut-outs leave no safe area on a display of 720 x 1280 pixels"},
         {"set-display 720 1280 safe-area 0 2147483647 0 2147483647",
          "the cut-outs leave no safe area"},
-        {"tap 10", "wrong number of arguments: 1 given, usage: tap X Y"},
+        {"tap 1 2 3", "wrong number of arguments: 3 given, usage: tap X Y | tap PATH"},
+        {"tap Canvas/Meter/Nowhere", "no object \"Canvas/Meter/Nowhere\" in the loaded scenes"},
+        {"screenshot ../menu", "a screenshot's name is letters, digits, _ and - (at most 100)"},
+        {"screenshot menu 1280", "a size is written WIDTHxHEIGHT (1280x720), not 1280"},
+        {"expect screen-fits 0x720", "a side goes from 1 to 16384 pixels, not 0x720"},
         {"tap -1 10", "x must be a finite number, 0 or more"},
         {"tap 1280 10", "the point (1280, 10) is off the display of 1280 x 720 pixels"},
         {"enable Canvas/Status",
@@ -524,7 +530,7 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
                   "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
                   "release, drag, activate, deactivate, enable, disable, move, call, set, log, "
-                  "set-memory, set-display, low-memory, set-today, expect)\n");
+                  "set-memory, set-display, low-memory, set-today, screenshot, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 
@@ -774,6 +780,157 @@ expect text Canvas/Status Going
 )")});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "1 passed, 0 failed\n");
+}
+
+// A tap at an element's centre, as drawn: the same place whatever the display.
+TEST_F(ScenarioRunnerTest, TapOnAnElementPressesItWhereverItIsDrawn) {
+    const Outcome run = pawtown({script("tap.scn", R"(load screen.json
+set-display 720 1280 safe-area 0 80 0 0
+tap Canvas/Go
+frames 1
+expect text Canvas/Status Going
+set Canvas/Status Text text Ready
+activate Canvas/Cover
+tap Canvas/Go
+frames 1
+expect text Canvas/Status Going
+)")});
+    EXPECT_THAT(run.err, HasSubstr("tap.scn:10: expected text of \"Canvas/Status\" \"Going\", "
+                                   "actual \"Ready\" (the tap at the centre of \"Canvas/Go\" "
+                                   "landed on \"Canvas/Cover\", which takes no press)"));
+    EXPECT_EQ(run.out, "0 passed, 1 failed\n");
+}
+
+// A screen of a phone game, each case a small fault of its layout that a player would meet on
+// one shape of screen: the canvas keeps its shorter side 720 units, as the game's do.
+TEST_F(ScenarioRunnerTest, AScreenThatDoesNotFitSaysWhatAndWhereAtEachSize) {
+    auto element = [](const std::string& name, const std::string& rect, const std::string& rest) {
+        return R"({"name": ")" + name +
+               R"(", "components": [{"type": "RectTransform", "fields": )" + rect + "}" + rest +
+               "]}";
+    };
+    const std::string button = R"(, {"type": "Image"}, {"type": "Button"})";
+    const std::string picture = R"(, {"type": "Image"})";
+    const char* centre_left = R"({"anchored_position": [-150, 0], "size_delta": [200, 100]})";
+    struct Case {
+        const char* name;
+        std::string elements;
+        const char* sizes;
+        std::vector<std::string> faults;  // all of them, at their sizes; none: it fits
+    } cases[] = {
+        {"a button and one beside it",
+         element("A", centre_left, button) + "," +
+             element("B", R"({"anchored_position": [150, 0], "size_delta": [200, 100]})", button),
+         "1280x720 720x1280",
+         {}},
+        {"two buttons run into each other",
+         element("A", centre_left, button) + "," +
+             element("B", R"({"anchored_position": [-50, 0], "size_delta": [200, 100]})", button),
+         "1280x720",
+         {"at 1280x720: a tap at the centre of \"Canvas/A\" lands on \"Canvas/B\"",
+          "at 1280x720: \"Canvas/A\" and \"Canvas/B\" overlap"}},
+        {"a button placed for a wide screen only",
+         element("Next", R"({"anchored_position": [540, 0], "size_delta": [124, 124]})", button),
+         "1280x720 720x1280",
+         {"at 720x1280: \"Canvas/Next\" reaches 242 px past the right edge of the safe area"}},
+        {"a banner wider than a tall screen",
+         element("Ribbon", R"({"anchored_position": [0, 200], "size_delta": [820, 100]})", picture),
+         "1280x720 720x1280",
+         {"at 720x1280: \"Canvas/Ribbon\" is cut off 50 px past the left edge, 50 px past the "
+          "right edge of the safe area"}},
+        {"a title in letters too large for a tall screen",
+         element(
+             "Title", R"({"anchored_position": [0, 200], "size_delta": [1000, 100]})",
+             R"(, {"type": "Text", "fields": {"text": "Pawtown: The Great Hunt", "font_size": 80}})"),
+         "1280x720 720x1280",
+         {"at 720x1280: the text of \"Canvas/Title\" is cut off"}},
+        {"a picture over a button's middle takes its taps",
+         element("A", centre_left, button) + "," +
+             element("Badge", R"({"anchored_position": [-150, 0], "size_delta": [40, 40]})",
+                     picture),
+         "1280x720",
+         {"at 1280x720: a tap at the centre of \"Canvas/A\" lands on \"Canvas/Badge\"",
+          "at 1280x720: \"Canvas/A\" lies partly under \"Canvas/Badge\""}},
+        {"a counter in the corner meets a centred title on a squarer screen",
+         element(
+             "Coins",
+             R"({"anchor_min": [1, 1], "anchor_max": [1, 1], "anchored_position": [-150, -60], "size_delta": [250, 70]})",
+             picture) +
+             "," +
+             element("Ribbon", R"({"anchored_position": [0, 300], "size_delta": [620, 100]})",
+                     picture),
+         "1280x720 1024x768",
+         {"at 1024x768: \"Canvas/Coins\" and \"Canvas/Ribbon\", anchored to different places, run "
+          "into each other"}},
+        {"an open panel over the menu hides what lies beneath it",
+         element("A", centre_left, button) + "," +
+             element("Panel",
+                     R"({"anchor_min": [0, 0], "anchor_max": [1, 1], "size_delta": [0, 0]})",
+                     picture) +
+             "," +
+             element("Close", R"({"anchored_position": [-100, 0], "size_delta": [80, 80]})",
+                     button),
+         "1280x720 720x1280 2400x1080 1024x768",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("fits.json", std::string(R"({"objects": [{"name": "Canvas", "components": [
+            {"type": "Canvas", "fields": {"screen_match_mode": "shorter_side"}}], "children": [)") +
+                                    c.elements + "]}]}");
+        const Outcome run = pawtown({script(
+            "fits.scn", std::string("load fits.json\nexpect screen-fits ") + c.sizes + "\n")});
+        EXPECT_EQ(run.signal, 0);
+        if (c.faults.empty()) {
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.code, 0);
+            continue;
+        }
+        EXPECT_THAT(run.err, HasSubstr("fits.scn:2: expected the screen to fit, actual"));
+        const std::string said = run.err.substr(0, run.err.find("last log lines"));
+        const auto lines = std::count(said.begin(), said.end(), '\n');
+        EXPECT_EQ(lines, 1 + static_cast<long>(c.faults.size())) << said;
+        for (const std::string& f : c.faults) EXPECT_THAT(run.err, HasSubstr("\n    " + f));
+        EXPECT_EQ(run.code, 1);
+    }
+}
+
+// Screenshots go only where --screenshots says, named after the size they are drawn at; with
+// no folder named nothing is drawn, and the display is as it was after them.
+TEST_F(ScenarioRunnerTest, ScreenshotsAreDrawnAtEachSizeIntoTheFolderNamed) {
+    const std::string shots = (dir_.path() / "shots").string();
+    std::filesystem::create_directory(shots);
+    const std::string file = script("shots.scn", R"(load screen.json
+set-display 1280 720 safe-area 0 30 0 0
+screenshot menu 720x1280 1024x768
+screenshot plain
+expect resolution 1280 720
+tap 640 375                 # the button, still 15 pixels down for the cut-out
+frames 1
+expect text Canvas/Status Going
+)");
+    const Outcome drawn = pawtown({"--screenshots", shots, file});
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_EQ(drawn.out, "1 passed, 0 failed\n");
+    for (const auto& [name, w, h] : {std::tuple{"menu_720x1280.png", 720, 1280},
+                                     {"menu_1024x768.png", 1024, 768},
+                                     {"plain.png", 1280, 720}}) {
+        SCOPED_TRACE(name);
+        pt::engine::Image8 image;
+        std::string error;
+        ASSERT_TRUE(
+            pt::engine::read_png((std::filesystem::path(shots) / name).string(), image, error))
+            << error;
+        EXPECT_EQ(image.width, w);
+        EXPECT_EQ(image.height, h);
+    }
+    std::filesystem::remove_all(shots);
+    std::filesystem::create_directory(shots);
+    const Outcome undrawn = pawtown({file});
+    EXPECT_EQ(undrawn.out, "1 passed, 0 failed\n");
+    EXPECT_TRUE(std::filesystem::is_empty(shots));
+    const Outcome nowhere = pawtown({"--screenshots", (dir_.path() / "absent").string(), file});
+    EXPECT_EQ(nowhere.code, 2);
 }
 
 TEST_F(ScenarioRunnerTest, WhatIsDrawnAndPlayedCanBeChecked) {

@@ -1,9 +1,6 @@
 // pawtown autopilot: plays every level and a number of quests headless, as a player would, and
 // says how each one went (docs/autopilot.md).
-#include <stdlib.h>
-
 #include <charconv>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,34 +11,9 @@
 #include "options.h"
 #include "platform/log.h"
 #include "signal_stop.h"
+#include "temp_store.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A fresh install's store, in a temporary folder removed afterwards: the autopilot never
-// plays on the player's own progress unless told to.
-class FreshStore {
-  public:
-    FreshStore() {
-        std::string pattern = (fs::temp_directory_path() / "pawtown-autopilot-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern;
-        store_.open((folder_ / "settings.db").string());
-    }
-    ~FreshStore() {
-        store_.close();
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
-    }
-    FreshStore(const FreshStore&) = delete;
-    FreshStore& operator=(const FreshStore&) = delete;
-    pt::engine::SettingsStore& store() { return store_; }
-
-  private:
-    fs::path folder_;
-    pt::engine::SettingsStore store_;
-};
 
 std::string take_flow(const std::string& word, pt::autopilot::RunOptions& run) {
     if (word != "level" && word != "quest") return "--flow is level or quest, not \"" + word + "\"";
@@ -102,7 +74,7 @@ int autopilot_command(const Args& args) {
 
     pt::log::set_echo(false);  // the log is read for its error lines, which are told with context
     pt::engine::SettingsStore chosen;
-    std::optional<FreshStore> fresh;
+    std::optional<pt::cli::TempStore> fresh;
     if (!store_path.empty()) {
         pt::log::set_echo(true);  // why the store cannot be used goes to standard error
         const bool opened = chosen.open(store_path);
@@ -110,8 +82,10 @@ int autopilot_command(const Args& args) {
         if (!opened) return 1;
         run.store = &chosen;
     } else {
-        fresh.emplace();
-        if (!fresh->store().is_open()) {
+        // A fresh install's store: the autopilot never plays on the player's progress unless told
+        // to.
+        fresh.emplace("pawtown-autopilot");
+        if (!fresh->ready()) {
             std::cerr << "pawtown autopilot: cannot make a temporary settings store\n";
             return 1;
         }

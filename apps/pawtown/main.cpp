@@ -19,7 +19,8 @@ namespace {
 void take_signals_early(int argc, char** argv, char**) {
     const std::string_view command = argc > 1 && argv[1] ? argv[1] : "";
     const bool game = command == "play" || command == "run";
-    pt::engine::watch_signals(game, game || command == "autopilot" || command == "scenario");
+    pt::engine::watch_signals(
+        game, game || command == "autopilot" || command == "scenario" || command == "replay");
     pt::engine::let_held_signals_through();
 }
 
@@ -33,6 +34,7 @@ void usage(std::FILE* out) {
         "\n"
         "commands:\n"
         "  play        plays the game in a window\n"
+        "  replay      plays a recording of a run back and checks it reaches the same state\n"
         "  run         plays a flow headless from its first scene and prints its log\n"
         "  scenario    plays scenario scripts and says how many passed\n"
         "  prefs       lists and edits the settings store\n"
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     if (command == "play") return play_command(args);
+    if (command == "replay") return replay_command(args);
     if (command == "run") return run_command(args);
     if (command == "scenario") return scenario_command(args);
     if (command == "prefs") return prefs_command(args);
@@ -75,8 +78,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr,
-                 "pawtown: unknown %s \"%s\" (commands: play, run, scenario, prefs, lint, "
-                 "components, autopilot)\n",
+                 "pawtown: unknown %s \"%s\" (commands: play, replay, run, scenario, prefs, "
+                 "lint, components, autopilot)\n",
                  command.starts_with("-") ? "option" : "command", command.c_str());
     usage(stderr);
     return 2;

@@ -10,15 +10,18 @@
 
 #include "commands.h"
 #include "engine/audio_backend.h"
-#include "engine/audio_openal.h"
 #include "engine/engine.h"
+#include "engine/fnv_hash.h"
+#include "engine/input_recording.h"
 #include "engine/navigation_cache.h"
+#include "engine/scene_watch.h"
 #include "engine/settings_store.h"
 #include "engine/window/inspector.h"
 #include "engine/window/window.h"
 #include "options.h"
 #include "platform/log.h"
 #include "platform/store.h"
+#include "play_session.h"
 #include "signal_stop.h"
 
 namespace {
@@ -33,6 +36,8 @@ struct PlayOptions {
     bool fullscreen = false;
     long long frames = -1;
     std::string screenshot;
+    std::string record;  // a new file for the recording of this run; "" for none
+    bool watch = false;
 };
 
 // WIDTHxHEIGHT in pixels, each from 1 to 16384.
@@ -70,29 +75,40 @@ pt::cli::Options play_options(PlayOptions& o) {
         .flag("--fullscreen", "fills the screen", o.fullscreen)
         .whole("--frames", "N", "runs N frames and stops", 1, 2147483647, o.frames)
         .text("--screenshot", "FILE", "writes the last frame to FILE as a PNG (with --frames)",
-              o.screenshot);
+              o.screenshot)
+        .text("--record", "FILE",
+              "records the run into FILE, a new file, for `pawtown replay` (a bug report)",
+              o.record)
+        .flag("--watch",
+              "loads the scene again when its file, or a template it uses, changes on the disk",
+              o.watch);
     return options;
 }
 
-// Boots the flow's scene 0, or the one scene file asked for (with the flow's build list for
-// the scenes it loads in turn), before the first frame.
-bool boot(pt::engine::Engine& engine, const PlayOptions& o) {
-    if (!engine.scenes().use_flow(o.flow)) return false;
-    if (o.scene.empty()) {
-        engine.scenes().load(0, pt::LoadMode::single);
-        engine.scenes().end_of_frame();
-        return engine.scenes().active() != nullptr;
-    }
-    return engine.scenes().load_file_now(o.scene, pt::LoadMode::single) != nullptr;
+pt::engine::RecordingStart recording_start(const PlayOptions& o) {
+    pt::engine::RecordingStart start;
+    start.flow = o.flow;
+    start.scene = o.scene;
+    start.seed = o.seed;
+    start.window_width = o.width;
+    start.window_height = o.height;
+    return start;
 }
 
-// Sound: a real window plays through OpenAL Soft; offscreen drawing, or a machine with no sound
-// device, keeps the headless backend, which records what would have played.
-std::unique_ptr<pt::engine::AudioBackend> choose_sound(bool offscreen) {
-    if (offscreen) return nullptr;
-    auto sound = pt::engine::make_openal_backend();
-    if (sound) pt::engine::use_audio_backend(sound.get());
-    return sound;
+// The end line, and what the recording holds; a recording that could not be written whole
+// fails the command.
+int finish_recording(pt::engine::InputRecorder& recorder, int status) {
+    recorder.finish();
+    if (!recorder.write_error().empty()) {
+        std::fprintf(stderr, "pawtown play: the recording %s %s after %lld frames\n",
+                     recorder.path().c_str(), recorder.write_error().c_str(),
+                     static_cast<long long>(recorder.frames()));
+        return 1;
+    }
+    std::printf("pawtown play: recorded %lld frames into %s (final state %s)\n",
+                static_cast<long long>(recorder.frames()), recorder.path().c_str(),
+                pt::engine::hex16(recorder.state()).c_str());
+    return status;
 }
 
 }  // namespace
@@ -106,6 +122,9 @@ int play_command(const Args& args) {
         return command_line.usage_error("unexpected argument \"" + operands[0] + "\"");
     if (!o.screenshot.empty() && o.frames < 0)
         return command_line.usage_error("--screenshot needs --frames N");
+    // A reload reads files the recording knows nothing of: a replay could not repeat it.
+    if (o.watch && !o.record.empty())
+        return command_line.usage_error("--watch and --record do not go together");
     if (!pt::cli::is_flow_name(o.flow))
         return command_line.usage_error("a flow is named by a plain word, not \"" + o.flow + "\"");
     if (std::string missing = pt::cli::missing_flow(o.content, o.flow); !missing.empty()) {
@@ -141,26 +160,46 @@ int play_command(const Args& args) {
         options.store = &store;
         pt::engine::Engine engine(options);
         std::string error;
+        std::unique_ptr<pt::engine::InputRecorder> recorder;
         auto w = pt::engine::Window::open(window, engine.scenes().content_root(), error);
         if (!w) {
             std::fprintf(stderr, "pawtown play: %s\n", error.c_str());
             status = 1;
-        } else if (!boot(engine, o)) {
+        } else if (!o.record.empty() && !(recorder = pt::engine::InputRecorder::start(
+                                              engine, o.record, recording_start(o), error))) {
+            std::fprintf(stderr, "pawtown play: the recording cannot start: %s\n", error.c_str());
+            status = 1;
+        } else if (!pt::cli::boot_play(engine, o.flow, o.scene)) {
             status = 1;
         } else {
+            if (recorder) recorder->booted();
             std::printf("pawtown: %s\n", window.offscreen ? "drawing offscreen (no display)"
                                                           : "playing in a window");
-            auto sound = choose_sound(window.offscreen);
+            auto sound = pt::cli::window_sound(window.offscreen);
             // F1 opens the inspector; without it the game plays on.
             auto inspector = pt::engine::Inspector::attach(*w, engine, error);
             if (!inspector) pt::log::error("The inspector is not available: " + error);
+            // An edit made in the inspector is not input: a replay could not make it again.
+            if (inspector && recorder)
+                inspector->set_read_only("the run is being recorded (--record)");
+            std::unique_ptr<pt::engine::SceneWatcher> watcher;
+            if (o.watch) {
+                watcher = std::make_unique<pt::engine::SceneWatcher>(engine);
+                w->set_before_step([&] {
+                    watcher->check();
+                    w->set_notice(watcher->error());
+                });
+                std::printf("pawtown: watching the scene files for changes\n");
+            }
             pt::engine::PlayLimits limits;
             limits.frames = o.frames;
             limits.screenshot = o.screenshot;
             limits.screenshot_dir = std::filesystem::path(store_path).parent_path().string();
             status = w->run(engine, limits);
+            w->set_before_step(nullptr);
             if (sound) pt::engine::use_audio_backend(nullptr);
         }
+        if (recorder) status = finish_recording(*recorder, status);
     }
     status = pt::cli::store_status(store, !o.store.empty(), "pawtown play", status);
     return pt::cli::stopped_status("pawtown play", &store).value_or(status);

@@ -98,6 +98,7 @@ void run_press(Context& c, const Words& a) {
 }
 
 void check_tap(const Words& a) {
+    if (a.size() == 1) return;  // an element's path
     non_negative_arg(a[0], "x");
     non_negative_arg(a[1], "y");
 }
@@ -111,24 +112,42 @@ std::string tap_note(Context& c, const engine::UiTarget* hit, const std::string&
            (object ? in_quotes(object->path()) : "an element") + ", which takes no press";
 }
 
-// A finger's tap: down and up at one point of the display, through the window's own controls
-// on the interface laid out as the window draws it now. The topmost element there takes it;
-// a panel over a button keeps the button from being pressed. The press is delivered at the
-// next frame's input step, like `press`.
+// Where the element at a path is drawn now: the centre of its rectangle, in the frame.
+Vec2 centre_of(const engine::UiFrame& ui, const std::string& path) {
+    const GameObject& object = object_at(path);
+    for (const engine::UiTarget& t : ui.targets)
+        if (t.object == object.id()) return Vec2(t.rect.x + t.rect.w / 2, t.rect.y + t.rect.h / 2);
+    fail(in_quotes(path) +
+         " is not drawn where a tap could reach it (inactive, transparent or "
+         "not an image, a text or a button)");
+}
+
+// A finger's tap: down and up at one point of the display (or at the centre of an element, as
+// drawn), through the window's own controls on the interface laid out as the window draws it
+// now. The topmost element there takes it; a panel over a button keeps the button from being
+// pressed. The press is delivered at the next frame's input step, like `press`.
 void run_tap(Context& c, const Words& a) {
     const engine::ScreenState& s = c.engine.screen();
-    const float x = non_negative_arg(a[0], "x"), y = non_negative_arg(a[1], "y");
-    const std::string at = "(" + a[0] + ", " + a[1] + ")";
-    if (x >= static_cast<float>(s.native_width) || y >= static_cast<float>(s.native_height))
-        fail("the point " + at + " is off the display of " + std::to_string(s.native_width) +
-             " x " + std::to_string(s.native_height) + " pixels");
-    // The frame is drawn at the game's resolution, never above the display's own, and
-    // stretched over the display: a point of the display is a point of the frame scaled.
-    const Vec2 frame = engine::drawn_frame_size(s);
-    const Vec2 point(x * frame.x / static_cast<float>(s.native_width),
-                     y * frame.y / static_cast<float>(s.native_height));
     const auto ui = std::make_unique<engine::UiFrame>();
-    engine::layout_as_drawn(c.engine.world(), s, *ui);
+    const Vec2 frame = lay_out_screen(c, *ui);
+    Vec2 point;
+    std::string at;
+    if (a.size() == 1) {
+        point = centre_of(*ui, a[0]);
+        at = "the centre of " + in_quotes(a[0]);
+        if (point.x < 0 || point.y < 0 || point.x >= frame.x || point.y >= frame.y)
+            fail(at + " is off the display of " + std::to_string(s.native_width) + " x " +
+                 std::to_string(s.native_height) + " pixels");
+    } else {
+        const float x = non_negative_arg(a[0], "x"), y = non_negative_arg(a[1], "y");
+        at = "(" + a[0] + ", " + a[1] + ")";
+        if (x >= static_cast<float>(s.native_width) || y >= static_cast<float>(s.native_height))
+            fail("the point " + at + " is off the display of " + std::to_string(s.native_width) +
+                 " x " + std::to_string(s.native_height) + " pixels");
+        // A point of the display is a point of the frame scaled.
+        point = Vec2(x * frame.x / static_cast<float>(s.native_width),
+                     y * frame.y / static_cast<float>(s.native_height));
+    }
     engine::Controls controls(c.engine.input());
     controls.pointer_down(point, *ui);
     controls.pointer_up(point, *ui);
@@ -295,7 +314,7 @@ const Command scene_actions[] = {
 
 const Command input_actions[] = {
     {"press", "press PATH", 1, 1, nullptr, run_press},
-    {"tap", "tap X Y", 2, 2, check_tap, run_tap},
+    {"tap", "tap X Y | tap PATH", 1, 2, check_tap, run_tap},
     {"back", "back", 0, 0, nullptr, run_back},
     {"joystick", "joystick PATH X Y", 3, 3, check_joystick, run_joystick},
     {"release", "release PATH", 1, 1, nullptr, run_release},
@@ -321,7 +340,7 @@ std::span<const Command> action_commands() {
         for (std::span<const Command> part :
              {std::span<const Command>(scene_actions), time_commands(),
               std::span<const Command>(input_actions), std::span<const Command>(object_actions),
-              device_commands()})
+              device_commands(), screen_actions()})
             joined.insert(joined.end(), part.begin(), part.end());
         return joined;
     }();

@@ -21,6 +21,10 @@ int scenario_command(const Args& args) {
         .seed("--seed", "seeds the random source; 1 by default", run.seed)
         .folder("--content", "DIR", "reads scenes and assets from DIR instead of content/",
                 run.content_root)
+        .folder("--screenshots", "DIR",
+                "writes the pictures of the scripts' screenshot commands into DIR (an existing "
+                "folder);\nwithout it they draw nothing",
+                run.screenshots)
         .value("--time-limit", "S",
                "stops a file that runs longer than S seconds of real time; 60 by default",
                [&run](const std::string& word) -> std::string {

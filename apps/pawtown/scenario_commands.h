@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math.h"
 #include "platform/reflect.h"
 #include "scenario_script.h"
 
@@ -25,6 +26,7 @@ struct TypeInfo;
 namespace engine {
 class Engine;
 class SettingsStore;
+struct UiFrame;
 }  // namespace engine
 }  // namespace pt
 
@@ -53,6 +55,8 @@ struct Context {
     double frame_seconds = 0;
     // What the last tap landed on when it pressed nothing; empty otherwise.
     std::string tap_note{};
+    // Where `screenshot` writes its pictures; empty: it draws nothing.
+    std::string screenshots{};
 };
 
 using Words = std::vector<std::string>;  // a command's arguments, its name left out
@@ -72,6 +76,12 @@ std::span<const Command> time_commands();       // scenario_time.cpp
 std::span<const Command> device_commands();     // scenario_device.cpp
 std::span<const Command> media_expectations();  // scenario_media.cpp
 std::span<const Command> ad_expectations();     // scenario_ads.cpp
+std::span<const Command> screen_actions();      // scenario_screens.cpp
+std::span<const Command> screen_expectations();  // scenario_screens.cpp
+
+// Lays the interface out as the window draws it now: in the frame of the game's resolution
+// (never above the display's), inside the display's safe area. Returns the frame's size.
+Vec2 lay_out_screen(const Context& context, engine::UiFrame& ui);
 
 // Runs frames one by one as the script's time commands do: of the length `frame-time` set
 // (waiting out each one in real time) or of the engine's fixed length. Stops early once the

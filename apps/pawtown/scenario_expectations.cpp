@@ -516,7 +516,8 @@ const Command core_expectations[] = {
 std::span<const Command> expectation_commands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> joined(std::begin(core_expectations), std::end(core_expectations));
-        for (std::span<const Command> part : {media_expectations(), ad_expectations()})
+        for (std::span<const Command> part :
+             {media_expectations(), ad_expectations(), screen_expectations()})
             joined.insert(joined.end(), part.begin(), part.end());
         return joined;
     }();

@@ -1,7 +1,5 @@
 #include "scenario_runner.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "platform/log.h"
 #include "scenario_commands.h"
 #include "scenario_script.h"
+#include "temp_store.h"
 
 namespace pt::scenario {
 namespace {
@@ -21,31 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t log_tail = 10;
-
-// A settings store of its own for one file, in a temporary folder removed afterwards.
-class TempStore {
-  public:
-    TempStore() {
-        std::string pattern = (fs::temp_directory_path() / "pawtown-scenario-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        folder_ = pattern;
-        store_.open((folder_ / "settings.db").string());
-    }
-    ~TempStore() {
-        store_.close();
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
-    }
-    TempStore(const TempStore&) = delete;
-    TempStore& operator=(const TempStore&) = delete;
-    // Whether the store is ready (the temporary folder could be made).
-    bool ready() const { return store_.is_open(); }
-    engine::SettingsStore& store() { return store_; }
-
-  private:
-    fs::path folder_;
-    engine::SettingsStore store_;
-};
 
 void report(std::ostream& err, const std::string& file, int line, const std::string& message) {
     err << file;
@@ -162,7 +136,8 @@ bool run_in_engine(const Script& script, const RunOptions& options, engine::Sett
                     .store = store,
                     .folder = fs::absolute(script.file, ec).parent_path(),
                     .time_limit = options.time_limit,
-                    .deadline = deadline};
+                    .deadline = deadline,
+                    .screenshots = options.screenshots};
     const DeviceInUse device(context);
     return run_steps(script, context, err);
 }
@@ -181,9 +156,9 @@ bool run_scenario_file(const std::string& file, const RunOptions& options, std::
     if (!faults.empty()) return false;
 
     log::clear();
-    std::unique_ptr<TempStore> own;
+    std::unique_ptr<cli::TempStore> own;
     if (!options.shared_store) {
-        own = std::make_unique<TempStore>();
+        own = std::make_unique<cli::TempStore>("pawtown-scenario");
         if (!own->ready()) {
             report(err, file, 0, "cannot make a temporary settings store");
             return false;

@@ -30,6 +30,7 @@ struct RunOptions {
     double time_limit = default_time_limit;         // real seconds per file
     std::string content_root;                       // empty: the engine's default
     engine::SettingsStore* shared_store = nullptr;  // kept across the files of a run when given
+    std::string screenshots;  // the folder `screenshot` writes to; empty: it draws nothing
 };
 
 // Runs one file. Every failure goes to `err` as "FILE:LINE: message", followed by the last lines

@@ -47,12 +47,14 @@ void AdVideoPanel::reflect(TypeBuilder<AdVideoPanel>& t) {
 GameObject& AdVideoPanel::open(float seconds, std::int64_t frame) {
     World& w = current_world();
     GameObject& root = w.create_object(object_name, w.persistent());
-    add<Canvas>(w, root).sort_order = kPanelSortOrder;
+    Canvas& canvas = add<Canvas>(w, root);
+    canvas.sort_order = kPanelSortOrder;
+    canvas.screen_match_mode = ScreenMatchMode::shorter_side;  // its title fits a tall screen too
 
     // A dark screen over everything: it also takes every click that misses the close button.
     GameObject& screen = element(w, root, "Screen", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     add<Image>(w, screen).color = Color{0.05f, 0.05f, 0.08f, 0.96f};
-    label(w, element(w, root, "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 140}, {900, 90}),
+    label(w, element(w, root, "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 140}, {640, 90}),
           "Rewarded video", Color::white());
     Text& countdown =
         label(w, element(w, root, "Countdown", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -20}, {400, 200}),

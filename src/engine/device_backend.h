@@ -41,7 +41,7 @@ void notify_low_memory();
 
 // The desktop's signals (process-wide, as signals are). With `low_memory`, SIGUSR1 is the
 // low-memory warning: the frame after the signal raises the notification, on the main thread
-// (raise_signalled_low_memory, frame step 4). With `stop`, SIGTERM and SIGINT ask the game to
+// (take_signalled_low_memory, frame step 4). With `stop`, SIGTERM and SIGINT ask the game to
 // stop: stop_signal() says which came, and the loops that run frames end at the end of that
 // frame; a second one ends the process at once. Signals that were ignored when the program
 // started stay ignored; the ones taken are unblocked. Safe to call before any initialiser has
@@ -54,7 +54,9 @@ void watch_signals(bool low_memory, bool stop);
 void let_held_signals_through();
 // watch_signals(true, false).
 void watch_low_memory_signal();
-void raise_signalled_low_memory();
+// Whether SIGUSR1 came since the last call (and forgets it): the engine's input step then warns
+// the game, with the rest of the frame's input.
+bool take_signalled_low_memory();
 // SIGTERM or SIGINT once one of them has asked to stop, else 0.
 int stop_signal();
 // "SIGTERM", "SIGINT", "SIGUSR1".

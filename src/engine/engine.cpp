@@ -76,6 +76,7 @@ SettingsStore& Engine::store() {
 
 void Engine::step(double real_seconds) {
     if (!(real_seconds >= 0)) real_seconds = options_.frame_seconds;  // also NaN
+    if (observer_) observer_->before_frame(real_seconds);
     real_seconds = seconds_as_meant(real_seconds);  // a frame of fixed_delta() is one step
     // 1. Time.
     time_.advance(real_seconds);
@@ -97,8 +98,9 @@ void Engine::step(double real_seconds) {
     if (time_.fixed_accumulator > TimeState::max_fixed_backlog)
         time_.fixed_accumulator = TimeState::max_fixed_backlog;
     // 4. Input.
+    // The system's warnings come with the input.
+    if (take_signalled_low_memory()) input_.warn_low_memory();
     input_.deliver();
-    raise_signalled_low_memory();  // the system's warnings come with the input
     // 5. Per-frame calls.
     world_->run_updates();
     // 6. Due delayed calls and routines.
@@ -115,6 +117,7 @@ void Engine::step(double real_seconds) {
     scheduler_->run_end_of_frame();
     world_->process_destroys(time_.time + TimeState::due_slack);
     scenes_->end_of_frame();
+    if (observer_) observer_->after_frame();
 }
 
 void Engine::run_frames(std::int64_t frames) {

@@ -48,6 +48,16 @@ struct EngineOptions {
     SettingsStore* store = nullptr;
 };
 
+// Sees every frame from outside the game, just before its step begins and just after it ends:
+// a recording of the player's input is one.
+class FrameObserver {
+  public:
+    virtual ~FrameObserver() = default;
+    // The frame's real length, as the step will take it.
+    virtual void before_frame(double real_seconds) = 0;
+    virtual void after_frame() = 0;
+};
+
 // Raised by Engine::current() when no engine runs: the call had nothing to act on.
 class NoEngine : public std::logic_error {
   public:
@@ -94,6 +104,9 @@ class Engine {
     AdService& ads() { return *ads_; }
     // Step 9: the window's drawing of the frame; headless runs have none.
     void set_draw_hook(std::function<void()> hook) { draw_hook_ = std::move(hook); }
+    // One observer at a time; nullptr for none. It must outlive its use.
+    void set_frame_observer(FrameObserver* observer) { observer_ = observer; }
+    FrameObserver* frame_observer() const { return observer_; }
     // Whether frames are drawn (a window's run): what only drawing reads need not be worked out
     // otherwise.
     bool draws() const { return static_cast<bool>(draw_hook_); }
@@ -114,6 +127,7 @@ class Engine {
 
   private:
     std::function<void()> draw_hook_;
+    FrameObserver* observer_ = nullptr;
     EngineOptions options_;
     TimeState time_;
     InputQueue input_;

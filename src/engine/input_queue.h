@@ -1,8 +1,9 @@
 // Key presses, button presses and joystick drags queued by the window or the scenario runner,
-// delivered at the frame's input step.
+// delivered at the frame's input step, with the system's low-memory warnings.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platform/handle.h"
@@ -16,6 +17,16 @@ class ScrollRect;
 }  // namespace pt
 
 namespace pt::engine {
+
+// One thing an input step gave the game, as it is given: what a recording keeps. Only what
+// took effect is told (a press of a button already gone is not).
+struct DeliveredInput {
+    enum class Kind { key, button, refused_button, joystick, joystick_release, scroll, low_memory };
+    Kind kind = Kind::key;
+    input::Key key = input::Key::escape;  // a key
+    Id target;         // the Button, Joystick or ScrollRect, alive while the tap is called
+    Vec2 value{0, 0};  // a joystick's value, a scroll's drag
+};
 
 class InputQueue {
   public:
@@ -34,10 +45,18 @@ class InputQueue {
     void drag_scroll(Ref<ScrollRect> scroll, Vec2 delta) {
         queued_drags_.push_back({scroll, delta});
     }
+    // The system is short of memory (a phone's warning, SIGUSR1 on the desktop): the game hears
+    // it at the input step, after the rest of the frame's input.
+    void warn_low_memory() { ++low_memory_warnings_; }
     // Step 4: this frame's keys go down, joysticks take their drags in order, scroll rects
-    // theirs, then queued button presses run their click hooks (refused ones shake).
+    // theirs, then queued button presses run their click hooks (refused ones shake), then the
+    // low-memory warnings are raised.
     void deliver();
     bool key_down(input::Key key) const { return down_[static_cast<std::size_t>(key)]; }
+
+    // Sees each input as the input step delivers it (a button before its click hook runs);
+    // an empty function: nothing does.
+    void set_tap(std::function<void(const DeliveredInput&)> tap) { tap_ = std::move(tap); }
 
   private:
     struct Stick {
@@ -45,6 +64,9 @@ class InputQueue {
         Vec2 value;
         bool held;
     };
+    void tell(DeliveredInput::Kind kind, Id target, Vec2 value = Vec2(0),
+              input::Key key = input::Key::escape);
+
     struct Press {
         Ref<Button> button;
         bool refused;
@@ -58,7 +80,9 @@ class InputQueue {
         Vec2 delta;
     };
     std::vector<Drag> queued_drags_;
+    int low_memory_warnings_ = 0;
     std::array<bool, 3> down_{};
+    std::function<void(const DeliveredInput&)> tap_;
 };
 
 }  // namespace pt::engine

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/fnv_hash.h"
+
 namespace pt::engine {
 namespace {
 
@@ -19,26 +21,7 @@ constexpr std::uint32_t kFormat = 1;
 constexpr std::uint32_t kByteOrder = 0x01020304;  // files of another machine's order are refused
 constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
 
-// FNV-1a, 64 bits: enough to tell bakes apart, and the same on every run.
-struct Hash {
-    std::uint64_t value = 0xcbf29ce484222325ull;
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            value ^= p[i];
-            value *= 0x100000001b3ull;
-        }
-    }
-    template <class T>
-    void plain(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    template <class T>
-    void list(const std::vector<T>& v) {
-        plain(static_cast<std::uint64_t>(v.size()));
-        if (!v.empty()) bytes(v.data(), v.size() * sizeof(T));
-    }
-};
+using Hash = Fnv64;
 
 class Writer {
   public:

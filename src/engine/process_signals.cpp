@@ -81,10 +81,10 @@ void watch_low_memory_signal() {
     watch_signals(true, false);
 }
 
-void raise_signalled_low_memory() {
-    if (!g_low_memory) return;
+bool take_signalled_low_memory() {
+    if (!g_low_memory) return false;
     g_low_memory = 0;
-    notify_low_memory();
+    return true;
 }
 
 int stop_signal() {

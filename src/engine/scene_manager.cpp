@@ -211,6 +211,7 @@ void SceneManager::take_effect(Pending& p) {
 SceneRecord* SceneManager::build(const nlohmann::json& doc, const std::string& file,
                                  const std::string& name, int build_index, LoadMode mode) {
     SceneRecord& staged = world_.new_scene(name, build_index, false);
+    staged.file = file;
     try {
         build_objects(world_, staged, doc, file, *templates_);
     } catch (const LoadError& e) {
@@ -246,6 +247,41 @@ SceneRecord* SceneManager::load_file_now(const std::string& file, LoadMode mode,
         log::error(e.what());
         return nullptr;
     }
+}
+
+std::vector<SceneRequest> SceneManager::pending_since(std::size_t count) const {
+    std::vector<SceneRequest> out;
+    for (std::size_t i = count; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        SceneRequest r;
+        r.unload = p.kind == Pending::Kind::unload;
+        r.async = p.state != nullptr;
+        r.build_index = p.build_index;
+        r.name = p.name;
+        r.mode = p.mode;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string SceneManager::check_file(const std::string& path) {
+    SceneRecord& staged = world_.new_scene("(checked)", -1, false);
+    std::string error;
+    try {
+        build_objects(world_, staged, read_scene_file(path), path, *templates_);
+    } catch (const LoadError& e) {
+        error = e.what();
+    }
+    world_.remove_scene(staged);
+    return error;
+}
+
+void SceneManager::drop_pending() {
+    for (Pending& p : pending_) {
+        if (p.parsed.valid()) p.parsed.wait();
+        complete(p);
+    }
+    pending_.clear();
 }
 
 SceneRecord* SceneManager::active() const {

@@ -24,6 +24,15 @@ struct BuildEntry {
     std::string file;  // relative to the content root
 };
 
+// A load or unload waiting to take effect, as it was asked.
+struct SceneRequest {
+    bool unload = false;
+    bool async = false;
+    int build_index = -1;  // loads
+    std::string name;
+    LoadMode mode = LoadMode::single;
+};
+
 }  // namespace pt::engine
 
 namespace pt::detail {
@@ -75,6 +84,19 @@ class SceneManager {
 
     SceneRecord* active() const;
     TemplateStore& templates() { return *templates_; }
+
+    // Builds a scene file as its load would, into a scene that never goes live, and throws that
+    // away: "" when the file loads, else the load's error (file, object path and field). No
+    // creation call is made and nothing loaded changes; templates it reads stay read.
+    std::string check_file(const std::string& path);
+    // Forgets every load and unload waiting (they report done, and nothing of them is built):
+    // the scenes that asked for them are being replaced.
+    void drop_pending();
+
+    // The loads and unloads waiting, and those asked after the first `count` of them: what was
+    // asked between two frames came from outside the game (a tool that drives it).
+    std::size_t pending_count() const { return pending_.size(); }
+    std::vector<SceneRequest> pending_since(std::size_t count) const;
 
   private:
     struct Pending {

@@ -23,7 +23,7 @@ Id TemplateStore::find(const std::string& name) {
         loaded_.erase(it);  // its root was destroyed; read it again
     }
 
-    const std::string file = content_root_ + "/templates/" + name + ".json";
+    const std::string file = file_of(name);
     nlohmann::json doc = read_scene_file(file);
     if (doc.is_object()) {
         auto objects = doc.find("objects");
@@ -63,6 +63,23 @@ Id TemplateStore::find(const std::string& name) {
 bool TemplateStore::loaded(const std::string& name) const {
     auto it = loaded_.find(name);
     return it != loaded_.end() && !it->second.empty();
+}
+
+std::string TemplateStore::file_of(const std::string& name) const {
+    return content_root_ + "/templates/" + name + ".json";
+}
+
+std::vector<std::string> TemplateStore::names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, id] : loaded_)
+        if (!id.empty()) out.push_back(name);
+    return out;
+}
+
+TemplateStore::Loaded TemplateStore::forget_all() {
+    Loaded before = std::move(loaded_);
+    loaded_.clear();
+    return before;
 }
 
 }  // namespace pt::engine

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/handle.h"
 
@@ -20,6 +21,17 @@ class TemplateStore {
     Id find(const std::string& name);
     // Whether the template has been loaded: something built so far refers to it.
     bool loaded(const std::string& name) const;
+
+    // The templates read so far, by name: their roots.
+    using Loaded = std::map<std::string, Id>;
+    // The file a template is read from.
+    std::string file_of(const std::string& name) const;
+    std::vector<std::string> names() const;
+    // Every template is read again when next asked for (its file may have changed). What was
+    // read before stays in the holding area for whatever still holds it (a running scene's
+    // fields), and comes back with restore() should the new files not load.
+    Loaded forget_all();
+    void restore(Loaded loaded) { loaded_ = std::move(loaded); }
 
   private:
     World& world_;

@@ -52,11 +52,18 @@ class Text : public Behaviour {
 enum class FillMethod { horizontal, vertical, radial };
 PT_ENUM_NAMES(FillMethod, "horizontal", "vertical", "radial")
 
+// How a picture meets a rectangle of other proportions: stretched over it, or covering it
+// with its own proportions kept, the overhang cut off evenly at both sides (a background that
+// must fill a tall and a wide screen alike, its sun staying round).
+enum class ImageAspect { stretch, cover };
+PT_ENUM_NAMES(ImageAspect, "stretch", "cover")
+
 class Image : public Behaviour {
   public:
     const Sprite* sprite = nullptr;
     Color color = Color::white();
     FillMethod fill_method = FillMethod::horizontal;
+    ImageAspect aspect = ImageAspect::stretch;
     // Whether a press on the image stops there. A shade, a glow or a fade drawn over the game
     // sets it false, so what lies beneath it can still be pressed and steered.
     bool blocks_presses = true;
@@ -73,6 +80,7 @@ class Image : public Behaviour {
             .field("color", &Image::color)
             .field("fill_method", &Image::fill_method)
             .field("fill_amount", &Image::fill_amount_)
+            .field("aspect", &Image::aspect)
             .field("blocks_presses", &Image::blocks_presses)
             .field("modal", &Image::modal)
             .field("backdrop", &Image::backdrop)
@@ -120,10 +128,18 @@ class Button : public Behaviour {
 enum class RenderMode { overlay, camera };
 PT_ENUM_NAMES(RenderMode, "overlay", "camera")
 
-// How a canvas's units map to the window's pixels: one to one, or scaled so that the canvas
-// is `reference_resolution` units wide (match 0), high (match 1), or in between.
+// How a canvas's units map to the window's pixels: one to one, or scaled with the window's size.
 enum class CanvasScale { constant_pixel_size, scale_with_screen_size };
 PT_ENUM_NAMES(CanvasScale, "constant_pixel_size", "scale_with_screen_size")
+
+// How a canvas that scales with the window follows its shape: `match_width_or_height` makes it
+// `reference_resolution` units wide (match 0), high (match 1), or in between; `shorter_side`
+// makes the window's shorter side as many units as the reference's shorter side, whichever way
+// the screen is held (720 units: the height of a wide screen, the width of a tall one), so that
+// a layout made to fit 720 x 720 units at the middle, with its controls anchored to the edges,
+// fits every shape.
+enum class ScreenMatchMode { match_width_or_height, shorter_side };
+PT_ENUM_NAMES(ScreenMatchMode, "match_width_or_height", "shorter_side")
 
 // The root of an interface: its children are laid out in the window's safe area. An overlay
 // canvas draws over the scene; a camera canvas draws behind the overlays, and only while its
@@ -136,6 +152,7 @@ class Canvas : public Behaviour {
     RenderMode render_mode = RenderMode::overlay;
     Ref<GameObject> camera;  // the camera that draws it in camera mode
     CanvasScale scale_mode = CanvasScale::scale_with_screen_size;
+    ScreenMatchMode screen_match_mode = ScreenMatchMode::match_width_or_height;
     Vec2 reference_resolution{1280, 720};
     float match_width_or_height = 0.5f;
     int sort_order = 0;
@@ -145,6 +162,7 @@ class Canvas : public Behaviour {
         t.field("render_mode", &Canvas::render_mode)
             .field("camera", &Canvas::camera)
             .field("scale_mode", &Canvas::scale_mode)
+            .field("screen_match_mode", &Canvas::screen_match_mode)
             .field("reference_resolution", &Canvas::reference_resolution)
             .field("match_width_or_height", &Canvas::match_width_or_height)
             .field("sort_order", &Canvas::sort_order);
@@ -163,6 +181,8 @@ class CanvasGroup : public Behaviour {
     float alpha = 1.0f;
     bool interactable = true;
     bool blocks_raycasts = true;
+    // An operation, so that a button's click hook can fold a panel away (0) and back (1).
+    void set_alpha(float value) { alpha = value; }
     float fade_in = 0;
     // Real seconds since start when the group was last shown.
     double shown_at() const { return shown_at_; }
@@ -171,7 +191,8 @@ class CanvasGroup : public Behaviour {
         t.field("alpha", &CanvasGroup::alpha)
             .field("interactable", &CanvasGroup::interactable)
             .field("blocks_raycasts", &CanvasGroup::blocks_raycasts)
-            .field("fade_in", &CanvasGroup::fade_in);
+            .field("fade_in", &CanvasGroup::fade_in)
+            .op("set_alpha", &CanvasGroup::set_alpha);
     }
 
   private:

@@ -8,8 +8,7 @@ let browser;
 before(async () => { browser = await phone.startPhone(); });
 after(async () => { await browser.close(); });
 
-// The character store with its second character on show (held sideways: in portrait the
-// browse arrow lies off the screen).
+// The character store with its second character on show, the phone held upright.
 async function secondCharacter(game) {
   await phone.waitForScene(game, 'MainMenu', 60);
   await phone.tap(game, 'MainMenu_Manager.Play');
@@ -25,8 +24,7 @@ async function settled(game) {
 
 test('a character bought in the store is still owned after the page is closed and opened again',
      {timeout: 300000}, async () => {
-  const context = await browser.browser.newContext({...phone.phoneShape,
-    viewport: {width: 915, height: 412}});
+  const context = await browser.context();
   const first = await phone.openGame(context, browser.url);
   await secondCharacter(first);
   await phone.findButton(first, 'SelectionStoreHandler.buyProduct', 10);

@@ -87,7 +87,7 @@ GpuAssets::~GpuAssets() {
     if (!ready_) return;  // never started, or no context to clean up in
     for (GpuMesh& m : shapes_) drop(m);
     for (auto& [key, m] : meshes_) drop(m);
-    for (auto& [key, t] : textures_) DeleteTextures(1, &t);
+    for (auto& [key, t] : textures_) DeleteTextures(1, &t.id);
     DeleteTextures(1, &atlas_);
     DeleteTextures(1, &white_);
 }
@@ -116,7 +116,7 @@ void GpuAssets::forget_if_reloaded() {
     if (generation == asset_generation_) return;
     for (auto& [key, m] : meshes_) drop(m);
     meshes_.clear();
-    for (auto& [key, t] : textures_) DeleteTextures(1, &t);
+    for (auto& [key, t] : textures_) DeleteTextures(1, &t.id);
     textures_.clear();
     asset_generation_ = generation;
 }
@@ -142,17 +142,25 @@ const GpuMesh* GpuAssets::mesh_for(const MeshInstance& m) {
 GLuint GpuAssets::texture_for(const Asset* asset) {
     if (!asset) return atlas_;
     auto it = textures_.find(asset);
-    if (it != textures_.end()) return it->second;
+    if (it != textures_.end()) return it->second.id;
     const std::string path = content_root_ + "/assets/images/" + asset->name() + ".png";
     Image8 image;
     std::string error;
-    GLuint t = 0;
+    GpuTexture t;
     if (read_png(path, image, error))
-        t = make_texture(image);
+        t = {make_texture(image), image.width, image.height};
     else
         error_once(path, error + " (image \"" + asset->name() + "\"); drawn plain");
     textures_.emplace(asset, t);
-    return t;
+    return t.id;
+}
+
+bool GpuAssets::texture_size(const Asset* asset, int& width, int& height) {
+    if (!asset || !texture_for(asset)) return false;
+    const GpuTexture& t = textures_.at(asset);
+    width = t.width;
+    height = t.height;
+    return width > 0 && height > 0;
 }
 
 GLuint GpuAssets::material_texture(const Material* m) {

@@ -47,6 +47,8 @@ class GpuAssets {
     const GpuMesh* mesh_for(const MeshInstance& m);
     // A sprite's texture; the atlas for none; 0 when its picture cannot be read.
     GLuint texture_for(const Asset* asset);
+    // The pixel size of a sprite's picture, read with its texture; false when it has none.
+    bool texture_size(const Asset* asset, int& width, int& height);
     // A material's main texture, or the white one.
     GLuint material_texture(const Material* m);
 
@@ -61,7 +63,11 @@ class GpuAssets {
     bool ready_ = false;
     GpuMesh shapes_[6];
     std::map<const Mesh*, GpuMesh> meshes_;
-    std::unordered_map<const Asset*, GLuint> textures_;
+    struct GpuTexture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+    };
+    std::unordered_map<const Asset*, GpuTexture> textures_;
     std::uint64_t asset_generation_ = 0;
     std::set<std::string> reported_;
     FontAtlas font_;

@@ -64,6 +64,22 @@ void UiBatch::image(const UiItem& item, GpuAssets& assets) {
         texture = assets.atlas();
         uv0 = uv1 = assets.font().white_uv();
     }
+    int tw = 0, th = 0;
+    if (item.aspect == ImageAspect::cover && item.rect.w > 0 && item.rect.h > 0 &&
+        assets.texture_size(item.sprite, tw, th)) {
+        // Only the middle of the picture that has the rectangle's proportions is shown.
+        const float rect_aspect = item.rect.w / item.rect.h;
+        const float picture_aspect = static_cast<float>(tw) / static_cast<float>(th);
+        if (rect_aspect > picture_aspect) {
+            const float kept = picture_aspect / rect_aspect;
+            uv0.y = (1 - kept) / 2;
+            uv1.y = uv0.y + kept;
+        } else {
+            const float kept = rect_aspect / picture_aspect;
+            uv0.x = (1 - kept) / 2;
+            uv1.x = uv0.x + kept;
+        }
+    }
     const float fill = std::clamp(item.fill, 0.0f, 1.0f);
     if (fill <= 0) return;
     Rect r = item.rect;

@@ -139,9 +139,13 @@ void Inspector::overlay() {
     window_y1_ = window_y0_ + ImGui::GetWindowHeight();
     if (expanded) {
         draw_counters();
+        if (!read_only_.empty())
+            ImGui::TextColored(kDimmed, "Shown only, nothing can be changed: %s",
+                               read_only_.c_str());
         if (!error_.empty()) ImGui::TextColored(kRefused, "%s", error_.c_str());
         if (ImGui::BeginTabBar("tabs")) {
             if (ImGui::BeginTabItem("Scenes")) {
+                draw_saving();
                 draw_tree();
                 draw_object();
                 ImGui::EndTabItem();
@@ -165,6 +169,24 @@ void Inspector::refused(const std::string& what, const std::string& why) {
     error_ = why.empty() ? std::string() : what + ": " + why;
 }
 
+// Edits change the running game only until they are saved into the scene files they came from.
+void Inspector::draw_saving() {
+    const std::size_t n = unsaved_.size();
+    ImGui::BeginDisabled(n == 0 || !read_only_.empty());
+    const std::string label = n == 0 ? std::string("No edits to save")
+                                     : "Save " + std::to_string(n) + (n == 1 ? " edit" : " edits") +
+                                           " to the scene files";
+    if (ImGui::Button(label.c_str())) saved_ = unsaved_.save();
+    ImGui::EndDisabled();
+    if (unsaved_.without_a_file() > 0) {
+        ImGui::SameLine();
+        ImGui::TextColored(kDimmed, "(%zu of objects from no scene file: not saved)",
+                           unsaved_.without_a_file());
+    }
+    for (const std::string& line : saved_)
+        ImGui::TextColored(line.starts_with("saved ") ? kDimmed : kRefused, "%s", line.c_str());
+}
+
 void Inspector::draw_counters() {
     const inspect::Counters c = inspect::counters(engine_);
     frame_ms_[frame_next_] = c.frame_ms;
@@ -184,11 +206,13 @@ void Inspector::draw_counters() {
     ImGui::Text("objects %zu   routines %zu   delayed calls %zu   trigger pairs %zu", c.objects,
                 c.routines, c.delayed_calls, c.trigger_pairs);
     float scale = c.time_scale;
+    ImGui::BeginDisabled(!read_only_.empty());
     ImGui::SetNextItemWidth(160);
     if (ImGui::DragFloat("time scale", &scale, 0.01f, 0.0f, 100.0f, "%.3f"))
         pt::time::set_scale(scale);
     ImGui::SameLine();
     if (ImGui::SmallButton("1x")) pt::time::set_scale(1);
+    ImGui::EndDisabled();
 }
 
 void Inspector::draw_tree() {
@@ -215,7 +239,12 @@ void Inspector::draw_tree() {
             if (!object) continue;
             ImGui::PushID(id_of(row.object));
             bool active = row.active_self;
-            if (ImGui::Checkbox("##active", &active)) engine_.world().set_active(*object, active);
+            ImGui::BeginDisabled(!read_only_.empty());
+            if (ImGui::Checkbox("##active", &active)) {
+                engine_.world().set_active(*object, active);
+                unsaved_.active(engine_.world(), *object);
+            }
+            ImGui::EndDisabled();
             ImGui::SameLine();
             if (row.object == selected_) flags |= ImGuiTreeNodeFlags_Selected;
             if (!row.active_in_hierarchy) ImGui::PushStyleColor(ImGuiCol_Text, kDimmed);
@@ -241,8 +270,10 @@ void Inspector::draw_object() {
     ImGui::Text("%s", object->path().c_str());
     ImGui::TextColored(kDimmed, "scene %s   tag %s   layer %d", object->scene_name().c_str(),
                        object->tag().c_str(), object->layer());
+    ImGui::BeginDisabled(!read_only_.empty());
     draw_placement(*object);
     for (const auto& component : object->components()) draw_component(*component);
+    ImGui::EndDisabled();
     ImGui::PopID();
 }
 
@@ -253,8 +284,11 @@ void Inspector::draw_placement(GameObject& object) {
         const auto part = static_cast<inspect::Placement>(i);
         float v[3];
         floats_of(inspect::read_placement(object, part), v, 3);
-        if (ImGui::DragFloat3(labels[i], v, part == inspect::Placement::rotation ? 0.5f : 0.05f))
-            refused(labels[i], inspect::write_placement(object, part, array_of(v, 3)));
+        if (ImGui::DragFloat3(labels[i], v, part == inspect::Placement::rotation ? 0.5f : 0.05f)) {
+            const std::string why = inspect::write_placement(object, part, array_of(v, 3));
+            refused(labels[i], why);
+            if (why.empty()) unsaved_.placement(engine_.world(), object, part);
+        }
     }
 }
 
@@ -341,13 +375,20 @@ void Inspector::draw_field(Component& component, const FieldInfo& field) {
                                             .c_str());
             break;
     }
-    if (!edited.is_null())
-        refused(component.type().name + "." + field.name,
-                inspect::write_field(component, field, edited));
+    if (edited.is_null()) return;
+    const std::string why = inspect::write_field(component, field, edited);
+    refused(component.type().name + "." + field.name, why);
+    if (why.empty()) unsaved_.field(engine_.world(), component, field);
 }
 
 void Inspector::draw_store(SettingsStore& store) {
     ImGui::TextColored(kDimmed, "%s", store.path().empty() ? "(in memory)" : store.path().c_str());
+    ImGui::BeginDisabled(!read_only_.empty());
+    draw_store_keys(store);
+    ImGui::EndDisabled();
+}
+
+void Inspector::draw_store_keys(SettingsStore& store) {
     if (ImGui::BeginTable(
             "keys", 3,
             ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_BordersInnerV,

@@ -2,7 +2,8 @@
 // shows the tree of loaded scenes (active flags can be switched), the selected object's
 // placement and components with their fields (edited through the reflection table's codecs,
 // as a scene file writes them), the settings store the game runs on (list, edit, add, delete),
-// the time scale, the frame time and the engine's counters. While it has the mouse or the
+// the time scale, the frame time and the engine's counters. Edits of placements, active flags
+// and fields can be saved into the scene files the objects came from. While it has the mouse or the
 // keyboard, the game does not see those events.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/window/inspector_edits.h"
 #include "engine/window/inspector_gl.h"
 #include "engine/window/inspector_model.h"
 
@@ -34,6 +36,9 @@ class Inspector {
 
     bool is_open() const { return open_; }
     void set_open(bool open) { open_ = open; }
+    // Shows without letting anything be changed, saying why (a recorded run: an edit is no
+    // input a replay could make again). An empty reason lets edits through again.
+    void set_read_only(std::string why) { read_only_ = std::move(why); }
     // The object whose components are shown; an empty handle shows none.
     void select(Id object) { selected_ = object; }
     Id selected() const { return selected_; }
@@ -44,6 +49,7 @@ class Inspector {
     bool filter(const SDL_Event& e);
     bool over_inspector(float x, float y) const;
     void overlay();
+    void draw_saving();
     void draw_counters();
     void draw_tree();
     void draw_object();
@@ -51,6 +57,7 @@ class Inspector {
     void draw_field(Component& component, const FieldInfo& field);
     void draw_placement(GameObject& object);
     void draw_store(SettingsStore& store);
+    void draw_store_keys(SettingsStore& store);
     void refused(const std::string& what, const std::string& why);
 
     Window& window_;
@@ -66,6 +73,9 @@ class Inspector {
     Id selected_;
     std::vector<inspect::TreeRow> rows_;
     std::string error_;  // the last edit refused, shown until the next edit
+    inspect::UnsavedEdits unsaved_;
+    std::vector<std::string> saved_;  // what the last save said, a line per file
+    std::string read_only_;           // why nothing may be changed; empty when edits go through
     std::array<float, 120> frame_ms_{};
     std::size_t frame_next_ = 0;
     std::size_t frames_seen_ = 0;  // samples filled, up to the ring's size

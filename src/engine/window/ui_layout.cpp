@@ -184,6 +184,7 @@ void element(const GameObject& o, State s, bool is_root, Walk& w) {
             UiItem::of(UiItem::Kind::rect, drawn, times(image->color, k, a), image->sprite);
         item.fill_method = image->fill_method;
         item.fill = image->fill_amount();
+        item.aspect = image->aspect;
         item.object = o.id();
         w.out.items.push_back(item);
     }
@@ -272,6 +273,8 @@ float canvas_scale(const Canvas& canvas, Vec2 window) {
     if (canvas.scale_mode == CanvasScale::constant_pixel_size) return 1;
     const Vec2 ref = canvas.reference_resolution;
     if (!(ref.x > 0) || !(ref.y > 0) || window.x <= 0 || window.y <= 0) return 1;
+    if (canvas.screen_match_mode == ScreenMatchMode::shorter_side)
+        return std::min(window.x, window.y) / std::min(ref.x, ref.y);
     const float m = std::clamp(canvas.match_width_or_height, 0.0f, 1.0f);
     // Blended in log space, so that matching halfway between a wide and a tall window is fair.
     const float lw = std::log2(window.x / ref.x), lh = std::log2(window.y / ref.y);

@@ -32,6 +32,7 @@ struct UiItem {
     const Sprite* sprite = nullptr;  // rect only; none: a plain rectangle
     FillMethod fill_method = FillMethod::horizontal;
     float fill = 1;
+    ImageAspect aspect = ImageAspect::stretch;  // rect only
     std::string_view text;  // valid until the scene next changes
     float font_px = 0;      // 0: fit
     TextAlignment alignment = TextAlignment::middle_center;

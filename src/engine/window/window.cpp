@@ -198,10 +198,27 @@ void Window::draw_frame(const World& world) {
     if (const float dark = screen::dip_amount(); dark > 0)
         ui_.items.push_back(UiItem::of(UiItem::Kind::rect, {0, 0, size.x, size.y},
                                        Color{0, 0, 0, std::min(dark, 1.0f)}));
+    if (!notice_.empty()) add_notice(w, h);
     renderer_->draw(scene_, ui_, w, h);
     if (overlay_) overlay_();  // into the frame just drawn, which is still bound
     renderer_->present(dw, dh);
     SDL_GL_SwapWindow(window_);
+}
+
+// The notice over the top of the frame, in a size that reads on any frame: a dark red band and
+// white text, wrapped, over the game's interface but no target of its clicks.
+void Window::add_notice(int w, int h) {
+    const float width = static_cast<float>(w);
+    const float font = std::max(12.0f, static_cast<float>(h) / 40);
+    const float band = std::min(static_cast<float>(h), font * 5);
+    ui_.items.push_back(
+        UiItem::of(UiItem::Kind::rect, Rect{0, 0, width, band}, Color{0.45f, 0.05f, 0.05f, 0.9f}));
+    UiItem text = UiItem::of(
+        UiItem::Kind::text, Rect{font, font * 0.5f, width - 2 * font, band - font}, Color::white());
+    text.text = notice_;
+    text.font_px = font;
+    text.alignment = TextAlignment::upper_left;
+    ui_.items.push_back(text);
 }
 
 // The window is the game's display: its pixels are the native resolution, and a new size (a
@@ -254,8 +271,9 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
     Controls& c = *controls_;
     switch (e.type) {
         case SDL_APP_LOWMEMORY:
-            // The system is short of memory: the game hears it as the low-memory warning.
-            notify_low_memory();
+            // The system is short of memory: the game hears it as the low-memory warning, at
+            // the next input step with the rest of the input.
+            engine.input().warn_low_memory();
             break;
         case SDL_QUIT:
             // Closing the window ends the game, as the exit dialog's confirm does.
@@ -424,6 +442,16 @@ bool Window::pump(Engine& engine) {
     while (lost_focus_ && !halt_pending_ && !closed_ && !stop_signal())
         if (SDL_WaitEventTimeout(&e, stop_check_ms)) handle(e, engine);
 #endif
+    return !closed_;
+}
+
+bool Window::pump_without_input() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) closed_ = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
+            f12_screenshot("");
+    }
     return !closed_;
 }
 

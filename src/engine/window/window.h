@@ -84,6 +84,15 @@ class Window {
     void set_before_step(std::function<void()> hook) {
         before_step_ = std::move(hook);
     }
+    // For a replay shown in the window, whose frames the caller steps and whose input comes from
+    // the recording: handles the window's own events (closing it, F12 for a screenshot into the
+    // working directory) and gives the game none of the player's. False once the window closed.
+    bool pump_without_input();
+    // A line for the person at the window, drawn over the top of every frame until it is set
+    // empty (a scene file that did not load under `play --watch`). It takes no clicks.
+    void set_notice(std::string text) {
+        notice_ = std::move(text);
+    }
     // The back key, from outside the window's own events (the browser's back gesture).
     void back_key();
     // A point of the frame the interface is laid out in, in the window's coordinates (SDL's
@@ -136,6 +145,7 @@ class Window {
     void toggle_full_screen();
     Vec2 to_pixels(int x, int y) const;
     void f12_screenshot(const std::string& dir);
+    void add_notice(int w, int h);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -155,6 +165,7 @@ class Window {
     std::function<bool(const SDL_Event&)> event_filter_;
     std::function<void()> overlay_;
     std::function<void()> before_step_;
+    std::string notice_;
 
     // The run in hand.
     using Clock = std::chrono::steady_clock;
