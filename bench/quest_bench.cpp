@@ -5,7 +5,9 @@
 // worn down, so no death resets the scene mid-run. Prints how many times faster than real time
 // the scene plays, how many enemies chase and attack, and the heap allocations per step once
 // the quest is running, the cost per animal and step, what the last physics step did and how
-// many colliders each query read again.
+// many colliders each query read again, and a hash of where every animal ended (its name,
+// whether it is active, and its world position's bits, in scene order), so that a change meant
+// to cost less can be shown to leave every animal where it was.
 //
 //   pawtown_quest [--seconds=60] [--enemies=200] [--animals=50]
 //
@@ -17,7 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +85,23 @@ Vec3 somewhere(float inner, float outer) {
     return {r * std::cos(a), 0, r * std::sin(a)};
 }
 
+// FNV-1a over bytes.
+void mix(std::uint64_t& h, const void* data, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+}
+
+// Where every animal under the root is, depth first in scene order.
+void hash_places(const Transform& t, std::uint64_t& h) {
+    const GameObject& o = t.game_object();
+    mix(h, o.name().data(), o.name().size());
+    const bool active = o.active_in_hierarchy();
+    mix(h, &active, sizeof active);
+    const Vec3 p = t.position();
+    mix(h, &p, sizeof p);
+    for (int i = 0; i < t.child_count(); ++i) hash_places(t.child(i), h);
+}
+
 struct Figures {
     double wall = 0;
     long long allocations = 0;
@@ -88,6 +109,7 @@ struct Figures {
     int chasing = 0, attacking = 0, patrolling = 0;
     engine::PhysicsWorld::StepStats physics;  // the last step's
     double queries_per_step = 0, reads_per_query = 0;
+    std::uint64_t places = 0xcbf29ce484222325ull;
 };
 
 Figures run() {
@@ -144,6 +166,7 @@ Figures run() {
     f.queries_per_step = static_cast<double>(after.syncs - queries.syncs) / f.steps;
     f.reads_per_query = static_cast<double>(after.reads - queries.reads) /
                         static_cast<double>(std::max<std::uint64_t>(1, after.syncs - queries.syncs));
+    hash_places(animals, f.places);
     for (Patrol* p : patrols) {
         f.chasing += p->AIState == Patrol::State::Chase;
         f.attacking += p->AIState == Patrol::State::Attack;
@@ -183,13 +206,14 @@ int main(int argc, char** argv) {
         "quest enemies=%d animals=%d game_s=%.0f wall_s=%.3f realtime_factor=%.1f "
         "allocs_per_step=%.3f chasing=%d attacking=%d patrolling=%d ns_per_animal_step=%.0f "
         "colliders=%zu retested=%zu broad_pairs=%zu narrow_checks=%zu overlapping=%zu "
-        "queries_per_step=%.0f reads_per_query=%.2f\n",
+        "queries_per_step=%.0f reads_per_query=%.2f places=%016llx\n",
         g_settings.enemies, g_settings.animals, g_settings.seconds, f.wall,
         g_settings.seconds / f.wall,
         static_cast<double>(f.allocations) / static_cast<double>(f.steps), f.chasing, f.attacking,
         f.patrolling,
         f.wall * 1e9 / static_cast<double>(f.steps) / (g_settings.enemies + g_settings.animals),
         f.physics.colliders, f.physics.retested, f.physics.broad_pairs, f.physics.narrow_checks,
-        f.physics.overlapping, f.queries_per_step, f.reads_per_query);
+        f.physics.overlapping, f.queries_per_step, f.reads_per_query,
+        static_cast<unsigned long long>(f.places));
     return 0;
 }

@@ -473,4 +473,34 @@ TEST_F(MomentsTest, TheRunningBehaviourIsKnownInEveryMomentAndNestedCall) {
     EXPECT_EQ(engine_.world().current(), nullptr);
 }
 
+// get_component keeps its last answers; these must never outlive a change of the object's list.
+TEST_F(MomentsTest, ComponentLookupsSeeEveryAdditionAndStayRightPastTheKeptAnswers) {
+    GameObject& o = object("Dog");
+    EXPECT_EQ(o.get_component<Ticker>(), nullptr);
+    EXPECT_EQ(o.get_component<Behaviour>(), nullptr);
+    auto* probe = o.add_component<MomentProbe>();
+    EXPECT_EQ(o.get_component<Behaviour>(), probe) << "a kept miss is forgotten on addition";
+    EXPECT_EQ(o.get_component<Ticker>(), nullptr);
+    auto* ticker = o.add_component<Ticker>();
+    auto* holder = o.add_component<RefHolder>();
+    holder->set_enabled(false);
+    EXPECT_EQ(o.get_component<Ticker>(), ticker);
+
+    // More types asked in turn than answers are kept, twice over, from the object and from one
+    // of its components.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(o.get_component<MomentProbe>(), probe);
+        EXPECT_EQ(ticker->get_component<Ticker>(), ticker);
+        EXPECT_EQ(o.get_component<RefHolder>(), holder);
+        EXPECT_EQ(o.get_component<Waiter>(), nullptr);
+        EXPECT_EQ(o.get_component<ZeroWaiter>(), nullptr);
+        EXPECT_EQ(o.get_component<Component>(), probe) << "the first of the list";
+        EXPECT_EQ(o.get_component<const RefHolder>(), holder);
+        EXPECT_EQ(object("Other").get_component<Ticker>(), nullptr) << "answers are per object";
+    }
+    auto* waiter = o.add_component<Waiter>();
+    EXPECT_EQ(o.get_component<Waiter>(), waiter);
+    EXPECT_EQ(o.get_component<MomentProbe>(), probe);
+}
+
 }  // namespace

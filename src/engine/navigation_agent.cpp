@@ -5,6 +5,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/engine.h"
@@ -88,6 +89,7 @@ void NavMeshAgent::leave() {
     s.remaining = 0;
     s.corner_count = 0;
     s.corners_fresh = false;
+    s.missed_version = 0;
 }
 
 namespace {
@@ -120,14 +122,27 @@ bool NavMeshAgent::place() {
             return true;
         }
     }
+    // An agent that stands off every mesh, where it stood at the last look and with the same
+    // meshes, is off them still: the look (the costliest thing an idle agent would do every
+    // frame) is not made again. Compared bit for bit, so the answer is the look's own.
+    const Vec3 extents = half_extents(*this);
+    const bool missed_here = s.missed_version != 0 &&
+                             s.missed_version == navigation_->meshes_version() &&
+                             std::memcmp(&s.missed_at, &at, sizeof at) == 0 &&
+                             std::memcmp(&s.missed_extents, &extents, sizeof extents) == 0;
     std::uint32_t ref = 0;
     Vec3 on_mesh;
-    s.mesh = navigation_->find_mesh(at, half_extents(*this), ref, on_mesh);
+    s.mesh = missed_here ? nullptr : navigation_->find_mesh(at, extents, ref, on_mesh);
     s.placed = s.mesh != nullptr;
     s.has_path = s.pending = false;
     s.corner_count = 0;
     s.corners_fresh = false;
-    if (!s.placed) return false;
+    if (!s.placed) {
+        s.missed_at = at;
+        s.missed_extents = extents;
+        s.missed_version = navigation_->meshes_version();
+        return false;
+    }
     s.corridor.reset(ref, &on_mesh.x);
     if (update_position) transform().set_position(on_mesh);
     s.last_position = transform().position();

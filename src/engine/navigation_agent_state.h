@@ -29,6 +29,10 @@ struct AgentState {
     Vec3 target{0, 0, 0};          // the destination, on the mesh
     Vec3 last_requested{0, 0, 0};  // the destination the corridor was last made for
     Vec3 last_position{0, 0, 0};   // where the agent left its object
+    // Where, with what extents and against which meshes (NavigationWorld::meshes_version) the
+    // last look for a mesh under the agent found none; 0: no such look stands.
+    Vec3 missed_at{0, 0, 0}, missed_extents{0, 0, 0};
+    std::uint64_t missed_version = 0;
     Vec3 velocity{0, 0, 0};
     Vec3 desired{0, 0, 0};
     float remaining = 0;

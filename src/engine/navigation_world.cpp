@@ -126,12 +126,14 @@ void NavigationWorld::offer(NavMeshSurface& surface, std::shared_ptr<NavMesh> me
     }
     meshes_.insert(meshes_.begin() + static_cast<std::ptrdiff_t>(std::min(at, meshes_.size())),
                    std::move(mesh));
+    ++meshes_version_;
 }
 
 void NavigationWorld::withdraw(NavMeshSurface& surface) {
     if (!surface.mesh_) return;
     surface.mesh_->live = false;  // its agents and paths let go of it at their next use
     std::erase(meshes_, surface.mesh_);
+    ++meshes_version_;
 }
 
 std::shared_ptr<NavMesh> NavigationWorld::find_mesh(Vec3 point, Vec3 half_extents,

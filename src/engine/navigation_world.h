@@ -49,6 +49,12 @@ class NavigationWorld {
     // point on it.
     std::shared_ptr<NavMesh> find_mesh(Vec3 point, Vec3 half_extents, std::uint32_t& ref,
                                        Vec3& on_mesh);
+    // Changes whenever a mesh is offered or withdrawn (after any bake still waiting): while it
+    // stays the same, a point that lay on no mesh still does.
+    std::uint64_t meshes_version() {
+        bake_pending();
+        return meshes_version_;
+    }
 
     // The way from one point to another as an agent standing at `from` would find it
     // (NavMeshAgent::calculate_path), for a character that walks without an agent: the
@@ -93,6 +99,7 @@ class NavigationWorld {
     std::vector<NavMeshSurface*> pending_;
     std::vector<NavMeshSurface*> surfaces_;
     std::vector<std::shared_ptr<NavMesh>> meshes_;  // offered, in the order of their surfaces
+    std::uint64_t meshes_version_ = 1;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<const BakedNavMesh>>> made_;
     std::vector<NavMeshAgent*> agents_;
     Stats stats_;

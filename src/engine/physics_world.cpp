@@ -77,6 +77,9 @@ void PhysicsWorld::add(Collider& collider) {
         slot = static_cast<std::uint32_t>(s_->entries.size());
         s_->entries.emplace_back();
         s_->hot.emplace_back();
+        // Every slot may come back to the free list: it grows with the slots, so that a
+        // collider leaving (a bullet, a killed animal) never allocates.
+        s_->free_slots.reserve(s_->entries.capacity());
     }
     Entry& e = s_->entries[slot];
     e = Entry{};

@@ -103,6 +103,7 @@ Component& World::add_component(GameObject& object, const TypeInfo& type) {
     c.type_ = &type;
     c.id_ = allocate_component(&c);
     object.components_.push_back(std::move(owned));
+    object.forget_lookups();
     for (const FieldInfo& f : type.fields) f.codec->label(f.address(&c), c.id_, f.name.c_str());
     // The object's colliders that already take part now have someone to tell of their pairs.
     if (type.moments & (moment::collision | moment::trigger))

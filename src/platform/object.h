@@ -6,6 +6,8 @@
 // frame, after every frame, fixed step, deactivation, destruction) and an enabled flag.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,11 +57,21 @@ class GameObject {
     // Name of the scene the object belongs to ("DontDestroyOnLoad" once persistent).
     const std::string& scene_name() const;
 
+    // The first component that is a T. Game code asks the same object for the same few types
+    // every step (a trigger's neighbour for its health, say), so the last answers are kept: a
+    // repeated question costs a pointer comparison instead of a scan of casts. Components are
+    // only ever added to a living object, never taken off one, so an answer (found or not) stays
+    // true until the next addition, which forgets them all.
     template <class T>
     T* get_component() const {
+        const void* key = &lookup_key<T>;
+        for (const Lookup& l : lookups_)
+            if (l.key == key) return static_cast<T*>(const_cast<void*>(l.found));
+        T* found = nullptr;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookups_[next_lookup_++ % lookups_.size()] = {key, found};
+        return found;
     }
     template <class T>
     std::vector<T*> get_components() const {
@@ -90,6 +102,15 @@ class GameObject {
     friend class Transform;
     explicit GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
 
+    // One address per component type, to tell kept answers apart.
+    template <class T>
+    static constexpr char lookup_key = 0;
+    struct Lookup {
+        const void* key = nullptr;
+        const void* found = nullptr;
+    };
+    void forget_lookups() const { lookups_ = {}; }
+
     Id id_;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -100,6 +121,8 @@ class GameObject {
     engine::SceneRecord* scene_ = nullptr;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::array<Lookup, 4> lookups_{};  // get_component's last answers
+    mutable std::uint8_t next_lookup_ = 0;     // the one to replace next
 };
 
 class Component {

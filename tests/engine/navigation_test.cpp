@@ -413,6 +413,24 @@ TEST_F(NavigationTest, AgentOffTheMeshStandsStillUntilPutOnIt) {
     EXPECT_TRUE(fox.calculate_path({15, 0, 15}, path));
 }
 
+// An agent off every mesh does not look again while it stands still, but a mesh baked under
+// it since puts it on.
+TEST_F(NavigationTest, AgentStandingOffTheMeshIsPutOnAMeshBakedUnderIt) {
+    Game g(cache(), kMeadow);
+    NavMeshAgent& fox = g.fox();
+    GameObject& body = object_at("Fox");
+    body.transform().set_position({0, 0, 10});  // in the middle of the rock
+    g.frames(5);
+    ASSERT_FALSE(fox.is_on_navmesh());
+    destroy(object_at("Rock"));
+    g.frames(1);
+    component_at<NavMeshSurface>("Nav").bake();  // the rock rolled away
+    g.frames(1);
+    EXPECT_TRUE(fox.is_on_navmesh());
+    EXPECT_NEAR(flat_distance(body.transform().position(), {0, 0, 10}), 0.0f, 0.25f);
+    EXPECT_TRUE(fox.set_destination({15, 0, 15}));
+}
+
 TEST_F(NavigationTest, AgentThatDoesNotMoveItsObjectFollowsWhoeverDoes) {
     Game g(cache(), kMeadow);
     NavMeshAgent& fox = g.fox();
