@@ -146,6 +146,9 @@ class Autopilot {
     void give_up(std::string_view why);
     std::string level_place(const LevelView& view) const;
     std::string task_place(const LevelView& view) const;
+    // What ended the level, for one that ended too soon in task `task`: "the ring counter
+    // Level10/Rings/Counter (at its total of 6)"; empty when nothing says so.
+    std::string ended_by(const LevelView& view, int task) const;
 
     // --- quests (autopilot_quests.cpp)
     void quest_frame();
@@ -154,6 +157,8 @@ class Autopilot {
     void restart(const QuestView& view);
     void quest_done(int completed);
     std::string quest_name() const;
+    // The kills the quest in hand counted: "kills 6/6 (Wolf 4, Fox 2)".
+    std::string kills_text() const;
 
     // --- shared (autopilot.cpp)
     // Runs one frame: the input queued goes in, the game steps, its log is read. Throws
@@ -207,6 +212,7 @@ class Autopilot {
     int levels_in_game_ = -1;  // the length of the level list, once seen
     Id finished_controller_;   // the level controller whose result was taken last
     int coins_at_open_ = 0;
+    int task_seen_ = -1;  // the task of the level in hand last seen in play before its result
     double level_opened_ = 0, level_opened_game_ = 0;
     bool offer_seen_ = false;  // the time-extension offer came up
     bool objective_confirmed_ = false;
@@ -229,6 +235,7 @@ class Autopilot {
     double quest_since_game_ = 0;  // game time: since the quest in hand started
     bool quest_started_ = false;
     std::string quest_template_;  // the template of the quest in hand
+    Ref<Quest> quest_in_hand_;    // its copy, which counts the kills
     bool restarting_ = false;     // on the way through the pause menu to its restart
     int restarts_ = 0;            // of the quest in hand
     std::string restart_why_;

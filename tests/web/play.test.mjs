@@ -28,7 +28,7 @@ test('a phone plays level 1 from the splash to its result panel', {timeout: 3000
   await game.page.waitForTimeout(15000);
   await game.page.screenshot({path: path.join(shots, 'level1.png')});
   const result = await phone.waitForLine(game, /^level 1: /, 240);
-  assert.match(result, /^level 1: completed in [\d.]+ s, \+\d+ coins/);
+  assert.match(result, /^level 1: completed in [\d.]+ s, tasks 2\/2, \+\d+ coins/);
   // The result panel stays up with its way on.
   await phone.findButton(game, 'GameplayScript_Handler.next', 10);
   await game.page.screenshot({path: path.join(shots, 'level1-result.png')});
@@ -46,7 +46,7 @@ test('a phone plays a quest from the quest menu to its badge', {timeout: 300000}
   await game.page.waitForTimeout(8000);
   await game.page.screenshot({path: path.join(shots, 'quest.png')});
   const result = await phone.waitForLine(game, /^quest 1\b/, 240);
-  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, (gold|silver) badge/);
+  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, kills \d+\/\d+ \([^)]*\), (gold|silver) badge/);
   assert.deepEqual(game.errors, []);
   await context.close();
 });
