@@ -11,9 +11,11 @@
 #include <string>
 
 #include "draw_test_support.h"
+#include "engine/template_store.h"
 #include "engine/window/inspector_edits.h"
 #include "engine/window/inspector_model.h"
 #include "engine/window/inspector_placing.h"
+#include "engine/world.h"
 #include "platform/activation.h"
 #include "platform/attack_trigger.h"
 #include "platform/mesh_renderers.h"
@@ -282,6 +284,21 @@ TEST(Inspector, ATemplatePlacedWhereTheCameraLooksIsSavedAsAPlacedTemplate) {
               component_types(*world.find_object(f.engine().scenes().templates().find("Ring"))));
     EXPECT_FALSE(object_at("Ring2/Glow").active_self());
     EXPECT_TRUE(object_at("Ring2/Marker").active_self());
+}
+
+// The list to choose from: every template file of the content, loaded or not, and nothing else
+// of the folder (a save half done beside a template, a note, a folder).
+TEST(Inspector, TheTemplatesOfferedAreTheContentsTemplateFiles) {
+    TempDir content;
+    for (const char* file :
+         {"templates/Ring.json", "templates/Key.json", "templates/notes.txt",
+          "templates/.Ring.json.Ab12cd", "templates/.hidden.json", "templates/old/Gate.json"})
+        content.write(file, R"({"objects": [{"name": "X"}]})");
+    engine::World world;
+    engine::TemplateStore store(world, content.path().string());
+    EXPECT_THAT(store.available(), ::testing::ElementsAre("Key", "Ring"));
+    EXPECT_THAT(engine::TemplateStore(world, (content.path() / "none").string()).available(),
+                ::testing::IsEmpty());
 }
 
 TEST(Inspector, LookingAtNothingPlacesOnTheGroundAheadAndNoCameraPlacesNothing) {
