@@ -51,8 +51,14 @@ class Findings {
     std::vector<std::string> lines_;
 };
 
+// Thrown where lint next makes a scratch store or enters a scene once SIGTERM or SIGINT asked
+// it to stop: the scratch stores made so far go as it unwinds, and the command says it stopped.
+struct Stopped {};
+// Throws Stopped once a stop was asked for.
+void stop_if_asked();
+
 // A settings store of lint's own in a temporary folder, so that nothing lint builds or boots
-// reads or writes the player's.
+// reads or writes the player's. Making one is where lint stops when asked to.
 class ScratchStore {
   public:
     ScratchStore();

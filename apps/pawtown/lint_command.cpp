@@ -32,6 +32,7 @@
 #include "options.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "signal_stop.h"
 
 namespace {
 
@@ -296,6 +297,7 @@ class Lint {
             engine.run_frames(boot_frames);
             for (int pass = 0; pass < 2; ++pass) {
                 for (std::size_t i = 0; i < list.size(); ++i) {
+                    pt::lint::stop_if_asked();
                     enter(static_cast<int>(i));
                     std::vector<HookField> hooks = hook_fields(engine, static_cast<int>(i));
                     engine.run_frames(boot_frames);
@@ -501,5 +503,9 @@ int lint_command(const Args& args) {
     if (!operands.empty())
         return options.usage_error("unexpected argument \"" + operands[0] + "\"");
     pt::log::set_echo(false);
-    return Lint(content.empty() ? pt::engine::default_content_root() : content).run();
+    try {
+        return Lint(content.empty() ? pt::engine::default_content_root() : content).run();
+    } catch (const pt::lint::Stopped&) {
+        return pt::cli::stopped_status("pawtown lint", nullptr).value_or(1);
+    }
 }

@@ -1,6 +1,7 @@
 // The content as lint reads it for meaning: every scene of every build list built, none live.
 #include <stdlib.h>
 
+#include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "engine/field_codec.h"
 #include "engine/log_tap.h"
@@ -26,7 +27,12 @@ std::string Findings::at(const std::string& file, const GameObject& object,
     return line + ": ";
 }
 
+void stop_if_asked() {
+    if (engine::stop_signal()) throw Stopped{};
+}
+
 ScratchStore::ScratchStore() : store_(std::make_unique<engine::SettingsStore>()) {
+    stop_if_asked();
     std::string pattern = (fs::temp_directory_path() / "pawtown-lint-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return;
     folder_ = pattern;
