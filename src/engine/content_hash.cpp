@@ -7,12 +7,10 @@
 #include "engine/fnv_hash.h"
 
 namespace pt::engine {
-namespace {
-
 namespace fs = std::filesystem;
 
-bool hash_file(const fs::path& file, std::uint64_t& out) {
-    std::ifstream in(file, std::ios::binary);
+bool hash_file(const std::string& path, std::uint64_t& out) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     Fnv64 h;
     char buffer[1 << 16];
@@ -24,8 +22,6 @@ bool hash_file(const fs::path& file, std::uint64_t& out) {
     out = h.value;
     return true;
 }
-
-}  // namespace
 
 bool hash_content(const std::string& root, std::vector<ContentFile>& out, std::string& error) {
     out.clear();
@@ -40,7 +36,7 @@ bool hash_content(const std::string& root, std::vector<ContentFile>& out, std::s
         if (!it->is_regular_file(ec)) continue;
         ContentFile f;
         f.path = it->path().lexically_relative(root).generic_string();
-        if (!hash_file(it->path(), f.hash)) {
+        if (!hash_file(it->path().string(), f.hash)) {
             error = it->path().string() + ": cannot be read";
             return false;
         }

@@ -14,6 +14,9 @@ struct ContentFile {
     std::uint64_t hash = 0;
 };
 
+// The hash of one file's bytes; false when it cannot be read.
+bool hash_file(const std::string& path, std::uint64_t& out);
+
 // Every regular file under `root`, sorted by path. False, with the reason, when the folder or a
 // file in it cannot be read.
 bool hash_content(const std::string& root, std::vector<ContentFile>& out, std::string& error);

@@ -333,21 +333,7 @@ class Builder final : public LoadContext {
         std::map<std::string, int> seen;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const json& node = list[i];
-            std::string place = std::to_string(i);
-            place.insert(place.begin(), '#');
-            if (!node.is_object())
-                fail(path, place, {},
-                     "expected {\"type\": ..., \"fields\": {...}}, found " + shown(node));
-            auto type_it = node.find("type");
-            if (type_it == node.end() || !type_it->is_string())
-                fail(path, place, {}, "a component needs a \"type\"");
-            const std::string type_name = type_it->get<std::string>();
-            for (const auto& [key, value] : node.items())
-                if (!known(component_keys, key))
-                    fail(path, type_name, {},
-                         "unknown key \"" + key + "\" (a component has type, enabled and fields)");
-            if (!find_type(type_name))
-                fail(path, "\"" + type_name + "\"", {}, "unknown component type");
+            const std::string& type_name = component_entry_type(node, path, i).name;
             const int nth = seen[type_name]++;
             Component* target = nullptr;
             int count = 0;
@@ -426,8 +412,10 @@ class Builder final : public LoadContext {
         return out.empty() ? "it has no objects inside" : "its objects: " + out;
     }
 
-    void add_component(GameObject& object, const json& node, const std::string& path,
-                       std::size_t index) {
+    // The type a component entry of a scene file names, once the entry has a component's shape:
+    // an object with a known "type" and no keys but a component's.
+    const TypeInfo& component_entry_type(const json& node, const std::string& path,
+                                         std::size_t index) {
         // Built in two steps: g++ 12 at -O2 misreads "#" + std::to_string(i) as an overlapping
         // copy.
         std::string place = std::to_string(index);
@@ -445,6 +433,13 @@ class Builder final : public LoadContext {
             if (!known(component_keys, key))
                 fail(path, type_name, {},
                      "unknown key \"" + key + "\" (a component has type, enabled and fields)");
+        return *type;
+    }
+
+    void add_component(GameObject& object, const json& node, const std::string& path,
+                       std::size_t index) {
+        const TypeInfo* type = &component_entry_type(node, path, index);
+        const std::string& type_name = type->name;
         auto fields = node.find("fields");
         if (fields != node.end() && !fields->is_object())
             fail(path, type_name, {},

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/content_hash.h"
 #include "engine/engine.h"
 #include "engine/fnv_hash.h"
 #include "platform/log.h"
@@ -16,20 +17,6 @@ namespace fs = std::filesystem;
 // (a start point), and how far the dog walks before its place is its own again.
 constexpr float kJump = 1.0f;
 constexpr float kWalk = 1.0f;
-
-bool hash_file(const std::string& path, std::uint64_t& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    Fnv64 h;
-    char buffer[1 << 16];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        h.bytes(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) return false;
-    out = h.value;
-    return true;
-}
 
 }  // namespace
 
