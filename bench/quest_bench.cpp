@@ -30,7 +30,6 @@
 #include "engine/physics_world.h"
 #include "engine/scene_manager.h"
 #include "engine/settings_store.h"
-#include "engine/template_store.h"
 #include "own_component.h"
 #include "platform/animal_stats.h"
 #include "platform/random.h"
@@ -68,13 +67,15 @@ class DogRunner : public Behaviour {
 };
 OWN_COMPONENT(DogRunner)
 
-GameObject& from_template(engine::Engine& engine, const char* name) {
-    GameObject* t = engine.world().find_object(engine.scenes().templates().find(name));
-    if (!t) {
-        std::fprintf(stderr, "no template %s\n", name);
+// One of the scene's own animals, to copy: the land's wolves, foxes and bears, rabbits, deer and
+// wolf cubs are what the quests hunt.
+GameObject& animal(const char* path) {
+    GameObject* a = find_object(path);
+    if (!a) {
+        std::fprintf(stderr, "no animal %s in the quest gameplay\n", path);
         std::exit(1);
     }
-    return *t;
+    return *a;
 }
 
 // A point in the ring between the circle and the meadow's edge.
@@ -133,20 +134,19 @@ Figures run() {
     stats->stats[AnimalStats::health_stat] = {"health", 1e30f, 1e30f};
 
     Transform& animals = find_object("Animals")->transform();
-    const char* enemies[] = {"Enemy_Wolf", "Enemy_Fox", "Enemy_Bear"};
-    const char* prey[] = {"Hunt_Rabbit", "Hunt_Deer", "Hunt_WolfCub"};
+    const char* enemies[] = {"Animals/Wolf1/Wolf", "Animals/Fox1/Fox", "Animals/Bear1/Bear"};
+    const char* prey[] = {"Animals/Rabbit1", "Animals/Deer1", "Animals/WolfCub1"};
     std::vector<Patrol*> patrols;
     for (int i = 0; i < g_settings.enemies; ++i) {
-        GameObject& e = instantiate(from_template(engine, enemies[i % 3]), somewhere(55, 110),
-                                    Quat(1, 0, 0, 0), &animals);
+        GameObject& e =
+            instantiate(animal(enemies[i % 3]), somewhere(55, 110), Quat(1, 0, 0, 0), &animals);
         Patrol* p = e.get_component<Patrol>();
         p->StartChaseDistance = 1000;  // everyone hunts the dog
         p->LoseDistance = 1000;
         patrols.push_back(p);
     }
     for (int i = 0; i < g_settings.animals; ++i)
-        instantiate(from_template(engine, prey[i % 3]), somewhere(10, 110), Quat(1, 0, 0, 0),
-                    &animals);
+        instantiate(animal(prey[i % 3]), somewhere(10, 110), Quat(1, 0, 0, 0), &animals);
 
     // Warm up: everyone starts, the agents find their ways, the pools grow to their size.
     engine.run_frames(120);

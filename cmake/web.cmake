@@ -85,7 +85,7 @@ function(pawtown_web_page)
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -lidbfs.js -lopenal
     "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','UTF8ToString']"
-    "-sEXPORTED_FUNCTIONS=['_main','_pawtown_back_key','_pawtown_buttons','_pawtown_scene']"
+    "-sEXPORTED_FUNCTIONS=['_main','_pawtown_back_key','_pawtown_buttons','_pawtown_scene','_pawtown_view']"
     --pre-js "${CMAKE_SOURCE_DIR}/web/store.js")
   set_property(TARGET pawtown_web APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/store.js")
   # emscripten's JavaScript optimiser needs acorn, which Debian's package leaves out:

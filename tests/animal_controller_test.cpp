@@ -170,6 +170,83 @@ TEST_F(AnimalTest, DogSlidesAlongAWallInsteadOfPassingIt) {
     EXPECT_NEAR(p.y, 0, 1e-3);
 }
 
+TEST_F(AnimalTest, DogStepsUpKerbsAndLedgesNoHigherThanItsStepButNotWalls) {
+    struct Case {
+        const char* what;
+        float height;  // of the block across its way, 2 units ahead
+        bool climbs;
+    };
+    const Case cases[] = {
+        {"a kerb", 0.15f, true},
+        {"a ledge just under the step height", 0.28f, true},
+        {"a ledge above it", 0.45f, false},
+        {"a wall", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The block's near face at z = 2, its top at the given height, 10 deep.
+        load_dog(block("Block", {0, c.height / 2, 7}, {10, c.height, 10}));
+        stick().set_input({0, 0.5f});  // a walk, 2 units a second
+        seconds(2.5);
+        const Vec3 p = at("Dog");
+        if (c.climbs) {
+            EXPECT_GT(p.z, 4.5f) << "it walks on over the top with hardly a pause";
+            EXPECT_NEAR(p.y, c.height, 1e-3f) << "standing on it";
+            EXPECT_TRUE(dog().grounded());
+        } else {
+            EXPECT_LT(p.z, 2 - 0.4f + 1e-3f) << "stopped at its face";
+            EXPECT_NEAR(p.y, 0, 1e-3f);
+        }
+    }
+}
+
+TEST_F(AnimalTest, JumpPressedJustBeforeLandingOrJustAfterAnEdgeStillJumps) {
+    struct Case {
+        const char* what;
+        bool off_edge;  // walks off a ledge instead of jumping first
+        float press;    // seconds before landing (a jump) or after leaving the edge
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"pressed a moment before landing", false, 0.1f, true},
+        {"pressed well before landing", false, 0.3f, false},
+        {"pressed just after walking off an edge", true, 0.08f, true},
+        {"pressed long after walking off an edge", true, 0.3f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.off_edge) {
+            // A ledge 3 high ending at x = 1, the dog walking off it along +X.
+            load(block("Ledge", {-4, 1.5f, 0}, {10, 3, 10}) + "," +
+                 block("Floor", {0, -0.5f, 0}, {40, 1, 40}) + R"(,
+                 {"name": "Dog", "position": [0.5, 3, 0], "components": [
+                   {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1, "center": [0, 0.5, 0]}},
+                   {"type": "Animator"},
+                   {"type": "AnimalController", "fields": {"drive": "direction"}}]})");
+            ASSERT_TRUE(dog().grounded());
+            dog().set_move_direction({1, 0, 0});
+            while (dog().grounded()) frames(1);
+        } else {
+            load_dog("");
+            dog().jump();
+            frames(1);
+            // The whole jump: up at sqrt(2 g h), back down after 2 v / g.
+            const float air = 2 * std::sqrt(2 * dog().jump_height / dog().gravity);
+            seconds(air - c.press - 1.0 / 60);
+            ASSERT_FALSE(dog().grounded());
+        }
+        component_at<Animator>("Dog").reset_trigger("Jump");
+        if (c.off_edge) seconds(c.press);
+        dog().jump();
+        bool jumped = false;
+        for (int i = 0; i < 30 && !jumped; ++i) {
+            frames(1);
+            jumped = component_at<Animator>("Dog").trigger_set("Jump");
+        }
+        EXPECT_EQ(jumped, c.jumps);
+    }
+}
+
 TEST_F(AnimalTest, StaysOnTheFloorFallsOffItsEdgeAndLandsBelow) {
     load(block("Ledge", {0, -0.5f, 0}, {10, 1, 10}) + "," +
          block("Pit", {10, -4.5f, 0}, {10, 1, 10}) + R"(,

@@ -314,8 +314,8 @@ TEST_F(AutopilotTest, PlaysEveryLevelToItsResultAndSaysWhyOneCouldNotBeFinished)
     const auto lines = lines_of(out_.str());
     ASSERT_EQ(lines.size(), 7u) << out_.str();
     EXPECT_THAT(lines[0], StartsWith("level 1: completed in "));
-    EXPECT_THAT(lines[0], HasSubstr(", +100 coins (100 in all)"));
-    EXPECT_THAT(lines[1], HasSubstr(", +150 coins (250 in all)"));
+    EXPECT_THAT(lines[0], HasSubstr(", tasks 2/2, +100 coins (100 in all)"));
+    EXPECT_THAT(lines[1], HasSubstr(", tasks 1/1, +150 coins (250 in all)"));
     EXPECT_THAT(lines[2], StartsWith("level 3: completed in "));
     EXPECT_THAT(lines[3], StartsWith("level 4: completed in "));
     EXPECT_THAT(lines[4], StartsWith("level 5: not finished: task 1 \"Swim to the island\": the "
@@ -371,7 +371,7 @@ TEST_F(AutopilotTest, HuntsQuestAfterQuestAndRestartsWhenTheHuntedAreAllDead) {
     ASSERT_EQ(lines.size(), 4u) << out_.str();
     // A fresh install: the tutorial is read through, then the cycle starts at template 1.
     EXPECT_THAT(lines[0], StartsWith("quest 1 (Quest_WolfPack): completed in "));
-    EXPECT_THAT(lines[0], HasSubstr(", gold badge (1 in all)"));
+    EXPECT_THAT(lines[0], HasSubstr(", kills 3/3 (Wolf 3), gold badge (1 in all)"));
     EXPECT_THAT(lines[1], StartsWith("quest 2 (Quest_FoxAndWolves): completed in "));
     EXPECT_THAT(lines[1], HasSubstr(", gold badge (2 in all)"));
     // Five wolves for seven wanted: the scene is started again, and its animals with it.
@@ -511,6 +511,17 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
         fields["isTimeOn"] = true;
         fields["timeAloted"] = 3;
     });
+    // A solid ball round the camera itself: every frame of play has its near plane inside one.
+    const std::string camera_in_a_ball = levels_with([](nlohmann::json& scene) {
+        object_named(scene, "DogCamera")["children"][0]["components"].push_back(
+            {{"type", "SphereCollider"}, {"fields", {{"radius", 0.5}}}});
+    });
+    // The gate completes the level as well as moving the list on: the level ends in task 1.
+    const std::string ends_at_gate = levels_with([](nlohmann::json& scene) {
+        auto& gate = object_named(scene, "Level0")["children"][3];
+        EXPECT_EQ(gate["name"], "Gate");
+        gate["components"][1]["fields"]["levelComplete"] = true;
+    });
     std::vector<std::string> nowhere = kFixtureWayIn;
     nowhere[2] = nowhere[1];  // the character store's place holds the menu again
     const std::string locked =
@@ -539,12 +550,28 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
          1,
          {"level 1: completed in "},
          "autopilot: error line in level 1, task 2 \"Bring the bones to the kennel\": "},
+        {"camera inside a solid",
+         camera_in_a_ball,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: completed in "},
+         "autopilot: in level 1"},
         {"stuck",
          pen_first,
          fixture_text(kHunt),
          true,
          1,
          {"level 1: not finished: task 1 \"Get into the pen\": Dog at ", locked},
+         ""},
+        // The game pays and opens the next level, and the player goes on with Next.
+        {"the level ends before its last task",
+         ends_at_gate,
+         fixture_text(kHunt),
+         true,
+         1,
+         {"level 1: not finished: it ended in task 1 \"Go through the gate\" of 2, after ",
+          "level 2: completed in "},
          ""},
         // The time offer is declined; the fail panel's Home leads back to the menus.
         {"time ran out",
@@ -606,6 +633,60 @@ TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame
             EXPECT_THAT(err.str(), StartsWith(c.err)) << c.name;
     }
     errors_.lines.clear();  // the provoked error lines have been read back above
+}
+
+// A level that ends in an earlier task is not finished, and the line names what ended it, so
+// the designer knows which piece to move into the last task.
+TEST_F(AutopilotTest, LevelEndedBeforeItsLastTaskNamesWhatEndedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> change;
+        std::string said;   // how the line starts
+        std::string ended;  // what it says ended the level
+    };
+    const Case cases[] = {
+        {"an arrival that completes the level in task 1",
+         [](nlohmann::json& scene) {
+             auto& gate = object_named(scene, "Level0")["children"][3];
+             ASSERT_EQ(gate["name"], "Gate");
+             gate["components"][1]["fields"]["levelComplete"] = true;
+         },
+         "level 1: not finished: it ended in task 1 \"Go through the gate\" of 2",
+         "so task 2 never ran: the arrival Level0/Gate (a Targets with levelComplete) completed "
+         "it"},
+        {"the lock with a task after it",
+         [](nlohmann::json& scene) {
+             auto& levels = object_named(scene, "Controller")["components"][0]["fields"]["Levels"];
+             std::swap(levels[0], levels[2]);
+             auto& lock_level = object_named(scene, "Level2");
+             for (auto& c : lock_level["components"])
+                 if (c["type"] == "TaskHandeler")
+                     c["fields"]["levelTask"].push_back(
+                         {{"TaskDiscription", "Go home"}, {"Tasks", "Level2/Home"}});
+             lock_level["children"].push_back(nlohmann::json::parse(R"({"name": "Home",
+                 "active": false, "components": [
+                   {"type": "BoxCollider", "fields": {"is_trigger": true}},
+                   {"type": "Targets", "fields": {"levelComplete": true}}]})"));
+         },
+         "level 1: not finished: it ended in task 1 \"Open the gate\" of 2",
+         "so task 2 never ran: the lock Level2/Gate/Lock (opened by the right key) completed it"},
+    };
+    for (const Case& c : cases) {
+        ContentFolder content(levels_with(c.change), fixture_text(kHunt));
+        StoreScope store(engine_);
+        RunOptions run;
+        run.level_flow = true;
+        run.quest_flow = false;
+        run.settings.levels = 1;
+        run.content_root = content.path();
+        run.store = &store.store();
+        std::ostringstream out, err;
+        EXPECT_EQ(autopilot::run(run, out, err), 1) << c.name;
+        const auto lines = lines_of(out.str());
+        ASSERT_GE(lines.size(), 1u) << c.name;
+        EXPECT_THAT(lines[0], StartsWith(c.said)) << c.name;
+        EXPECT_THAT(lines[0], HasSubstr(c.ended)) << c.name;
+    }
 }
 
 }  // namespace

@@ -300,6 +300,24 @@ TEST_F(CommandLineTest, SIGTERMAndSIGINTEndTheCommandsThatPlayCleanly) {
     }
 }
 
+// Lint stopped half-way through the shipped content takes its scratch stores with it.
+TEST_F(CommandLineTest, LintStoppedBySIGINTLeavesNoScratchStoreBehind) {
+    const fs::path tmp = dir_.path() / "tmp";
+    fs::create_directory(tmp);
+    Child lint({PAWTOWN_EXE, "lint"}, dir_.path(), Start{{}, {"TMPDIR=" + tmp.string()}, {}});
+    ASSERT_TRUE(lint.started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fs::is_empty(tmp) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(fs::is_empty(tmp)) << "lint made no scratch store to stop in";
+    lint.signal(SIGINT);
+    const Outcome run = lint.wait(30);
+    EXPECT_EQ(run.signal, 0) << "ended by the signal itself";
+    EXPECT_EQ(run.code, status_for(SIGINT)) << run.err;
+    EXPECT_THAT(run.out, EndsWith("pawtown lint: stopped by SIGINT\n"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a scratch store was left in " << tmp;
+}
+
 // A signal can come while the program is still starting: the game's handlers are in place
 // before any library or initialiser of the game runs, so that it finds them and not its default
 // action, which would end the process at once.

@@ -219,6 +219,71 @@ TEST(DrawInput, ArrowsAndTheStickSteerTheFirstJoystick) {
     EXPECT_NEAR(pad.value().x, -0.8f, 1e-4);
 }
 
+TEST(DrawInput, DragsOnTheFreeScreenTurnTheViewBesideTheJoystick) {
+    Input in(menu("", kPad));
+    Joystick& pad = component_at<Joystick>("Canvas/Pad");
+    constexpr engine::PointerId thumb = 3, finger = 4;
+    // A finger on the free screen, away from every element: its moves turn the view, a
+    // screen's height (720 pixels) for input::drag_units, y upward.
+    const float unit = input::drag_units / kH;
+    in.controls().pointer_down({1100, 500}, in.ui(), finger);
+    in.controls().pointer_down({240, 560}, in.ui(), thumb);  // and the thumb on the pad
+    in.controls().pointer_move({1150, 480}, in.ui(), finger);
+    in.controls().pointer_move({290, 560}, in.ui(), thumb);
+    in.controls().pointer_move({1190, 455}, in.ui(), finger);
+    in.frame();
+    EXPECT_NEAR(input::look().x, 90 * unit, 1e-4f) << "both moves of the frame";
+    EXPECT_NEAR(input::look().y, 45 * unit, 1e-4f);
+    EXPECT_NEAR(pad.value().x, 0.5f, 1e-4) << "while the thumb steers";
+    in.frame();
+    EXPECT_EQ(input::look(), Vec2(0)) << "a finger held still turns nothing";
+    in.controls().pointer_up({1170, 455}, in.ui(), finger);
+    in.frame();
+    EXPECT_NEAR(input::look().x, -20 * unit, 1e-4f) << "up to where it came up";
+    EXPECT_TRUE(pad.held());
+    in.controls().pointer_up({290, 560}, in.ui(), thumb);
+
+    // A press that lands on an element is no drag of the view, even when it moves off it.
+    for (const Vec2 on : {Vec2(640, 360), Vec2(240, 560)}) {
+        in.controls().pointer_down(on, in.ui(), finger);
+        in.controls().pointer_move(on + Vec2(300, 100), in.ui(), finger);
+        in.frame();
+        EXPECT_EQ(input::look(), Vec2(0));
+        in.controls().pointer_up(on + Vec2(300, 100), in.ui(), finger);
+        in.frame();
+    }
+    EXPECT_EQ(in.status(), "Ready");
+}
+
+TEST(DrawInput, ShiftArrowsAndTheRightStickTurnTheViewWhileHeld) {
+    Input in(menu("", kPad));
+    Joystick& pad = component_at<Joystick>("Canvas/Pad");
+    in.controls().look_key(engine::ControlKey::right, true);
+    in.controls().look_key(engine::ControlKey::up, true);
+    in.frame();
+    const float rate = engine::Controls::look_key_rate * 0.7071f;
+    EXPECT_NEAR(input::look().x, rate, 1e-4f);
+    EXPECT_NEAR(input::look().y, rate, 1e-4f);
+    in.frame();
+    EXPECT_NEAR(input::look().x, rate, 1e-4f) << "every frame they are held";
+    EXPECT_FALSE(pad.held()) << "the arrows with Shift do not steer";
+    in.controls().look_key(engine::ControlKey::right, false);
+    in.controls().look_key(engine::ControlKey::up, false);
+    in.frame();
+    EXPECT_EQ(input::look(), Vec2(0));
+
+    in.controls().pad_look({0.1f, 0.1f});  // inside the dead zone
+    in.frame();
+    EXPECT_EQ(input::look(), Vec2(0));
+    in.controls().pad_look({0.8f, -0.3f});
+    in.frame();
+    EXPECT_NEAR(input::look().x, 0.8f, 1e-4f);
+    EXPECT_NEAR(input::look().y, -0.3f, 1e-4f);
+    in.controls().focus_lost(in.engine().world());
+    in.frame();
+    EXPECT_EQ(input::look(), Vec2(0)) << "what was held is let go with the focus";
+}
+
 TEST(DrawInput, LosingFocusPressesTheScenesPauseButton) {
     const std::string pause = R"({"name": "Pause", "components": [
         {"type": "FocusPause", "fields": {"pause_button": "Canvas/Start"}}]})";

@@ -700,6 +700,89 @@ TEST_F(PhysicsTest, OverlapSphereListsTouchingCollidersInCreationOrder) {
     EXPECT_THAT(names(), IsEmpty());
 }
 
+// A ball swept through the world stops where it first touches a solid, whatever the shape, and
+// passes by what it only grazes, what it leaves and what it may not see.
+TEST_F(PhysicsTest, SphereCastStopsTheBallWhereItFirstTouchesASolid) {
+    box("Wall", Vec3(0, 0, 6), Vec3(4, 4, 1));             // face at z = 5.5
+    box("Glass", Vec3(0, 0, 3), Vec3(4, 4, 0.2f), 5);      // on layer 5 only
+    box("Mist", Vec3(0, 0, 2), Vec3(4, 4, 1)).is_trigger = true;
+    sphere("Boulder", Vec3(10, 0, 6), 1);                  // round, its near side at z = 5
+    GameObject& post = box("Post", Vec3(-10, 0, 6), Vec3(1, 1, 1)).game_object();
+    post.transform().set_euler_angles(Vec3(0, 45, 0));     // an edge toward the ball
+    auto& pole = with<CapsuleCollider>("Pole", Vec3(20, 0, 6));
+    pole.radius = 0.5f;
+    pole.height = 4;
+    box("Far", Vec3(0, 0, 40), Vec3(4, 4, 1));             // face at z = 39.5
+
+    struct Case {
+        const char* name;
+        Vec3 from, direction;
+        float radius, reach;
+        std::uint32_t mask;
+        const char* hits;  // nullptr: it gets through
+        float distance;
+        Vec3 normal;
+    };
+    const auto all = physics::all_layers;
+    const float diagonal = 6 - std::sqrt(0.5f) - 0.25f;  // the post's edge, less the radius
+    const Case cases[] = {
+        {"a wall, the trigger and the hidden layer passed by", Vec3(0), Vec3(0, 0, 1), 0.5f, 20,
+         ~physics::layer_mask({5}), "Wall", 5, {0, 0, -1}},
+        {"the nearer layer when it is seen", Vec3(0), Vec3(0, 0, 1), 0.5f, 20, all, "Glass",
+         2.4f, {0, 0, -1}},
+        {"a sphere", Vec3(10, 0, 0), Vec3(0, 0, 1), 0.25f, 20, all, "Boulder", 4.75f,
+         {0, 0, -1}},
+        {"a turned box's edge", Vec3(-10, 0, 0), Vec3(0, 0, 1), 0.25f, 20, all, "Post", diagonal,
+         {0, 0, -1}},
+        {"a capsule", Vec3(20, 0, 0), Vec3(0, 0, 1), 0.25f, 20, all, "Pole", 5.25f, {0, 0, -1}},
+        {"grazing the sphere's side misses it", Vec3(11.3f, 0, 0), Vec3(0, 0, 1), 0.25f, 20, all,
+         nullptr, 0, {}},
+        {"a ball wider than the gap beside it", Vec3(11.3f, 0, 0), Vec3(0, 0, 1), 0.35f, 20, all,
+         "Boulder", 0, {}},
+        {"short of the wall", Vec3(0), Vec3(0, 0, 1), 0.5f, 4.9f, ~physics::layer_mask({5}),
+         nullptr, 0, {}},
+        {"a long sweep across the town", Vec3(0, 0, 7), Vec3(0, 0, 1), 0.5f, 100, all, "Far",
+         32, {0, 0, -1}},
+        {"touching the wall and moving into it", Vec3(0, 0, 5.2f), Vec3(0, 0, 1), 0.5f, 20, all,
+         "Wall", 0, {0, 0, -1}},
+        {"touching the wall and leaving it", Vec3(0, 0, 5.2f), Vec3(0, 0, -1), 0.5f, 1, all,
+         nullptr, 0, {}},
+        {"a zero direction", Vec3(0), Vec3(0), 0.5f, 20, all, nullptr, 0, {}},
+        {"no radius", Vec3(0), Vec3(0, 0, 1), 0, 20, all, nullptr, 0, {}},
+        {"a radius that is no number", Vec3(0), Vec3(0, 0, 1), std::nanf(""), 20, all, nullptr,
+         0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physics::RaycastHit hit;
+        const bool got = physics::sphere_cast(c.from, c.radius, c.direction, c.reach, hit, c.mask);
+        if (!c.hits) {
+            EXPECT_FALSE(got) << (got ? hit.collider->game_object().name() : "");
+            EXPECT_EQ(hit.collider, nullptr) << "a miss leaves the hit untouched";
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(hit.collider->game_object().name(), c.hits);
+        if (std::string(c.name).starts_with("a ball wider")) {
+            EXPECT_GT(hit.distance, 3.5f) << "it touches the sphere's side on the way";
+            continue;
+        }
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit.point, c.from + glm::normalize(c.direction) * c.distance),
+                    0, 1e-3f)
+            << "the ball's centre where it stops";
+        EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0, 1e-3f);
+    }
+    // The colliders of the one it is told to pass by, and of what it carries, never stop it.
+    GameObject& carried = object("Carried", find_object("Wall"));
+    carried.transform().set_local_position(Vec3(0, 0, -1));
+    carried.add_component<SphereCollider>()->set_radius(0.3f);
+    physics::RaycastHit hit;
+    ASSERT_TRUE(physics::sphere_cast(Vec3(0), 0.5f, Vec3(0, 0, 1), 100, hit,
+                                     ~physics::layer_mask({5}), find_object("Wall")));
+    EXPECT_EQ(hit.collider->game_object().name(), "Far");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Moving characters
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/state/PrefsKeys.h"
+#include "platform/daily_rewards.h"
+#include "process_support.h"
 
 namespace {
 
@@ -61,6 +67,27 @@ TEST(PrefsKeys, IndexedFamiliesAppendThePlainDecimalIndex) {
         EXPECT_EQ(Keys::char_unlock(row.index), row.dog);
         EXPECT_EQ(Keys::UnlockedPlayer(row.index), row.character);
     }
+}
+
+// docs/settings-keys.md has a row for every key the game keeps, read from the keys' header as
+// it stands, so that a key added there without its row fails here; and the calendar's own.
+TEST(PrefsKeys, TheSettingsKeysTableHasARowForEveryKey) {
+    const std::filesystem::path source(PAWTOWN_SOURCE_DIR);
+    const std::string header = pt::testing::read_file(source / "src/game/state/PrefsKeys.h");
+    std::vector<std::string> keys = {pt::DailyRewards::last_claim_day_key,
+                                     pt::DailyRewards::next_day_key};
+    const std::regex constant(R"re(std::string_view \w+ = "([^"]+)";)re");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), constant);
+         it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1]);
+    ASSERT_GT(keys.size(), 20u);
+    std::string rows;
+    std::istringstream doc(pt::testing::read_file(source / "docs/settings-keys.md"));
+    for (std::string line; std::getline(doc, line);)
+        if (line.starts_with("| \"")) rows += line.substr(0, line.find(" | ", 2)) + "\n";
+    for (const std::string& key : keys)
+        EXPECT_NE(rows.find("\"" + key + "\""), std::string::npos)
+            << "docs/settings-keys.md has no row for \"" << key << "\"";
 }
 
 }  // namespace

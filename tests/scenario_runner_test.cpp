@@ -529,8 +529,8 @@ TEST_F(ScenarioRunnerTest, MalformedLinesAreAllReportedBeforeAnythingRuns) {
                   file +
                   ":5: unknown command \"hop\" (known: flow, load, set-key, delete-key, frames, "
                   "seconds, wait-until, frame-time, time-scale, press, tap, back, joystick, "
-                  "release, drag, activate, deactivate, enable, disable, move, call, set, log, "
-                  "set-memory, set-display, low-memory, set-today, screenshot, expect)\n");
+                  "release, steer, drag, activate, deactivate, enable, disable, move, call, set, "
+                  "log, set-memory, set-display, low-memory, set-today, screenshot, expect)\n");
     EXPECT_EQ(run.code, 1);
 }
 

@@ -3,8 +3,12 @@
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "platform/animal_controller.h"
+#include "platform/animal_stats.h"
+#include "platform/camera_rig.h"
 #include "platform/joystick.h"
 #include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 
 namespace pt::autopilot {
 
@@ -17,10 +21,38 @@ double Autopilot::now() const {
     return engine_.time().time;
 }
 
+namespace {
+
+// Whether `collider` belongs to an animal (the dog with what it carries, or a wild one): the
+// camera looks at the dog from close by, and animals walk through one another and through the
+// camera's place, so it is the world's solids that count.
+bool on_an_animal(const Collider& collider) {
+    for (const Transform* t = &collider.game_object().transform(); t; t = t->parent()) {
+        const GameObject& o = t->game_object();
+        if (o.get_component<AnimalController>() || o.get_component<AnimalStats>()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Autopilot::watch_camera() {
+    const Camera* cam = Camera::main();
+    if (!cam || !cam->is_active_and_enabled()) return;
+    touching_.clear();
+    physics::overlap_sphere(cam->transform().position(), near_plane_reach(*cam), touching_);
+    for (const Collider* c : touching_)
+        if (!on_an_animal(*c)) {
+            report_.camera_inside(where_, c->game_object().path());
+            return;
+        }
+}
+
 void Autopilot::frame() {
     screen_.next_frame();
     engine_.step();
     report_.watch_log(where_);
+    watch_camera();
     if (engine::stop_signal()) throw Stopped{};
 }
 
@@ -126,6 +158,8 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (report.error_lines() > 0)
         report.summary("autopilot: " +
                        count_text(report.error_lines(), "error line", "error lines"));
+    report.summary("autopilot: " + count_text(report.camera_frames(), "frame", "frames") +
+                   " with the camera's near plane inside a solid");
     return read && !report.failed() ? 0 : 1;
 }
 

@@ -32,6 +32,7 @@
 #include "autopilot_walker.h"
 
 namespace pt {
+class Collider;
 class Joystick;
 namespace engine {
 class Engine;
@@ -145,6 +146,9 @@ class Autopilot {
     void give_up(std::string_view why);
     std::string level_place(const LevelView& view) const;
     std::string task_place(const LevelView& view) const;
+    // What ended the level, for one that ended too soon in task `task`: "the ring counter
+    // Level10/Rings/Counter (at its total of 6)"; empty when nothing says so.
+    std::string ended_by(const LevelView& view, int task) const;
 
     // --- quests (autopilot_quests.cpp)
     void quest_frame();
@@ -153,11 +157,15 @@ class Autopilot {
     void restart(const QuestView& view);
     void quest_done(int completed);
     std::string quest_name() const;
+    // The kills the quest in hand counted: "kills 6/6 (Wolf 4, Fox 2)".
+    std::string kills_text() const;
 
     // --- shared (autopilot.cpp)
     // Runs one frame: the input queued goes in, the game steps, its log is read. Throws
     // Stopped once a stop signal has come.
     void frame();
+    // Counts the frame when the main camera's near plane is inside a solid.
+    void watch_camera();
     // Runs frames until `ready` holds, at most `real_seconds` of real time; whether it came.
     bool wait_for(const std::function<bool()>& ready, double real_seconds);
     // Walks the actor one frame towards a goal with its controller's joystick. False, saying
@@ -185,8 +193,9 @@ class Autopilot {
     GoalKind goal_kind_ = GoalKind::walk_into;
     double goal_since_ = 0;
     double arrived_since_ = -1;
-    bool closing_in_ = false;  // walking right up to an item, past another one in reach
-    Ref<Joystick> stick_;      // the joystick last pushed
+    bool closing_in_ = false;          // walking right up to an item, past another one in reach
+    std::vector<Collider*> touching_;  // what the camera touches, kept to spare allocations
+    Ref<Joystick> stick_;              // the joystick last pushed
     Ref<Button> last_attack_;
 
     // The task in hand: volumes visited, goals that cannot be reached, time with nothing to
@@ -203,6 +212,7 @@ class Autopilot {
     int levels_in_game_ = -1;  // the length of the level list, once seen
     Id finished_controller_;   // the level controller whose result was taken last
     int coins_at_open_ = 0;
+    int task_seen_ = -1;  // the task of the level in hand last seen in play before its result
     double level_opened_ = 0, level_opened_game_ = 0;
     bool offer_seen_ = false;  // the time-extension offer came up
     bool objective_confirmed_ = false;
@@ -225,6 +235,7 @@ class Autopilot {
     double quest_since_game_ = 0;  // game time: since the quest in hand started
     bool quest_started_ = false;
     std::string quest_template_;  // the template of the quest in hand
+    Ref<Quest> quest_in_hand_;    // its copy, which counts the kills
     bool restarting_ = false;     // on the way through the pause menu to its restart
     int restarts_ = 0;            // of the quest in hand
     std::string restart_why_;

@@ -228,6 +228,7 @@ bool read_level(LevelView& v) {
     v.level = v.controller->selectedLevel;
     if (v.controller->Levels.in_range(v.level)) v.level_root = v.controller->Levels[v.level].get();
     if (v.level_root) v.tasks = v.level_root->get_component<TaskHandeler>();
+    if (v.tasks) v.task_count = v.tasks->levelTask.size();
     if (v.manager)
         v.actor = v.manager->parrotActiveFlag ? v.manager->parrot.get() : v.manager->player.get();
     if (v.actor) {

@@ -71,6 +71,7 @@ struct LevelView {
     TaskHandeler* tasks = nullptr;  // on the level root
     int level = 0;                  // 0-based, as stored under "SelectedLevel"
     int task = -1;                  // the task list's current index; -1 before play begins
+    int task_count = 0;             // how many tasks the level's list holds
     std::string description;        // of the current task
     GameObject* task_root = nullptr;
     GameObject* actor = nullptr;  // the actor in control: the dog, or the parrot

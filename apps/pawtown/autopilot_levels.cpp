@@ -3,16 +3,19 @@
 // the main menu when the level did not end well.
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "autopilot.h"
 #include "engine/engine.h"
 #include "game/state/PrefsKeys.h"
 #include "level_flow/play/GameplayScript_Handler.h"
 #include "level_flow/play/LevelManager.h"
+#include "level_flow/tasks/Targets.h"
 #include "level_flow/tasks/TaskHandeler.h"
 #include "level_flow/world/CookiesCounter.h"
 #include "level_flow/world/RavenTrigger.h"
 #include "level_flow/world/RingCounter.h"
+#include "level_flow/world/lockKey.h"
 #include "platform/animal_controller.h"
 #include "platform/input.h"
 #include "platform/pickup.h"
@@ -34,6 +37,14 @@ bool contains(const std::vector<Id>& ids, Id id) {
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// "task 3", "tasks 2 and 3", "tasks 2 to 5": those after task `task` (from 0) of `count`.
+std::string tasks_after(int task, int count) {
+    const int first = task + 2, last = count;
+    if (first == last) return "task " + std::to_string(last);
+    return "tasks " + std::to_string(first) + (first + 1 == last ? " and " : " to ") +
+           std::to_string(last);
 }
 
 // How far the task's counters have come, for a task that cannot go on: " (the ring counter
@@ -89,6 +100,7 @@ Autopilot::Outcome Autopilot::play_level(int level) {
     offer_seen_ = false;
     objective_confirmed_ = false;
     coins_at_open_ = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
+    task_seen_ = -1;
     level_opened_game_ = engine_.time().time;
     level_opened_ = now();
     for (;;) {
@@ -124,6 +136,9 @@ std::optional<Autopilot::Outcome> Autopilot::level_frame(int level) {
     LevelView v;
     if (read_level(v)) {
         levels_in_game_ = v.controller->Levels.size();
+        // The task the level was in when its result came: a completion's hook may move the list
+        // on in the same frame, after the result.
+        if (v.playing() && !v.controller->ResultStarted()) task_seen_ = v.task;
         if (v.level != where_level_ || v.task != where_task_) {
             where_level_ = v.level;
             where_task_ = v.task;
@@ -175,12 +190,37 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
     let_go();
     const int coins = engine_.store().get_int(Keys::TotalCoinsEarned, Keys::DefaultInt);
     const double took = engine_.time().time - level_opened_game_;
-    report_.result(name + ": completed in " + seconds_text(took) + ", +" +
-                       std::to_string(coins - coins_at_open_) + " coins (" + std::to_string(coins) +
-                       " in all)",
-                   true);
+    const std::string paid = "+" + std::to_string(coins - coins_at_open_) + " coins (" +
+                             std::to_string(coins) + " in all)";
+    // The task list never ends a level: a completion sitting in an earlier task does, and the
+    // tasks after it never run. The game pays and opens the next level all the same.
+    const int ended_in = task_seen_;
+    const bool whole = ended_in >= v.task_count - 1;
+    if (whole) {
+        report_.result(name + ": completed in " + seconds_text(took) + ", tasks " +
+                           std::to_string(ended_in + 1) + "/" + std::to_string(v.task_count) +
+                           ", " + paid,
+                       true);
+    } else {
+        const std::string by = ended_by(v, ended_in);
+        report_.result(
+            name + ": not finished: it ended " +
+                (ended_in >= 0
+                     ? "in task " + std::to_string(ended_in + 1) + " " +
+                           quoted(std::as_const(v.tasks->levelTask[ended_in]).TaskDiscription) +
+                           " of " + std::to_string(v.task_count)
+                     : "before play began") +
+                ", after " + seconds_text(took) + ", so " + tasks_after(ended_in, v.task_count) +
+                " never ran: " +
+                (by.empty() ? "something in it completed the level" : by + " completed it") +
+                ", and a level ends wherever its completion sits; put the completion in the "
+                "last task (pawtown lint names it), " +
+                paid,
+            false);
+    }
+    const Outcome outcome = whole ? Outcome::completed : Outcome::failed;
     finished_controller_ = v.controller->id();
-    if (stay_at_result_) return Outcome::completed;
+    if (stay_at_result_) return outcome;
     Button* next = nullptr;
     wait_for(
         [&] {
@@ -196,7 +236,7 @@ std::optional<Autopilot::Outcome> Autopilot::finish_completed(const LevelView& v
         report_.result(name + ": the complete panel shows no Next button", false);
         go_home("the complete panel");
     }
-    return Outcome::completed;
+    return outcome;
 }
 
 std::optional<Autopilot::Outcome> Autopilot::finish_failed(const LevelView& v,
@@ -410,6 +450,35 @@ void Autopilot::leave_level() {
         GameplayScript_Handler::gsh ? GameplayScript_Handler::gsh.get()->id() : Id{};
     screen_.press_key(input::Key::escape);
     go_home("the pause screen");
+}
+
+std::string Autopilot::ended_by(const LevelView& v, int task) const {
+    // What ended it keeps its state when its task is over and hidden: a counter at its total, an
+    // arrival whose volume went off as it fired, a lock whose success cut-scene was shown.
+    std::string by;
+    auto visit = [&](auto&& self, GameObject& o) -> void {
+        if (!by.empty()) return;
+        if (const RingCounter* r = o.get_component<RingCounter>();
+            r && r->rings.size() > 0 && r->collectedRings >= r->rings.size())
+            by = "the ring counter " + o.path() + " (at its total of " +
+                 std::to_string(r->rings.size()) + ")";
+        else if (const CookiesCounter* c = o.get_component<CookiesCounter>();
+                 c && c->Cookies.size() > 0 && c->counter >= c->Cookies.size())
+            by = "the item counter " + o.path() + " (at its total of " +
+                 std::to_string(c->Cookies.size()) + ")";
+        else if (const Targets* t = o.get_component<Targets>();
+                 t && t->levelComplete && !enabled_collider(o))
+            by = "the arrival " + o.path() + " (a Targets with levelComplete)";
+        else if (const lockKey* k = o.get_component<lockKey>();
+                 k && k->endTimeline.get() && k->endTimeline->active_self())
+            by = "the lock " + o.path() + " (opened by the right key)";
+        for (int i = 0; by.empty() && i < o.transform().child_count(); ++i)
+            self(self, o.transform().child(i).game_object());
+    };
+    if (v.tasks && v.tasks->levelTask.in_range(task))
+        if (GameObject* root = v.tasks->levelTask[task].Tasks.get()) visit(visit, *root);
+    if (v.level_root) visit(visit, *v.level_root);
+    return by;
 }
 
 std::string Autopilot::level_place(const LevelView& v) const {

@@ -118,6 +118,7 @@ void Autopilot::quest_frame() {
         quest_started_ = true;
         quest_since_game_ = engine_.time().time;
     }
+    quest_in_hand_ = v.quest;
     if (v.manager && v.manager->quests.in_range(v.manager->CurrentQuestID()))
         if (const Quest* t = v.manager->quests[v.manager->CurrentQuestID()].get())
             quest_template_ = t->game_object().name();
@@ -246,7 +247,7 @@ void Autopilot::quest_done(int completed) {
     report_.result("quest " + std::to_string(completed) +
                        (quest_template_.empty() ? "" : " (" + quest_template_ + ")") +
                        ": completed in " + seconds_text(engine_.time().time - quest_since_game_) +
-                       ", " + badge,
+                       kills_text() + ", " + badge,
                    true);
     ++quests_done_;
     completed_seen_ = completed;
@@ -255,8 +256,25 @@ void Autopilot::quest_done(int completed) {
     quest_since_ = now();
     quest_started_ = false;
     quest_template_.clear();
+    quest_in_hand_.reset();
     restarts_ = 0;
     forget_task();
+}
+
+std::string Autopilot::kills_text() const {
+    const Quest* q = quest_in_hand_.get();
+    if (!q) return "";
+    // Every kill of a listed kind counts, beyond its own number too: a kind's kills are what it
+    // asked for less what it still asks.
+    std::string kinds;
+    for (const QuestTarget& target : q->questTargets) {
+        const auto left = q->targets.find(target.animalType);
+        if (left == q->targets.end()) continue;
+        kinds += (kinds.empty() ? "" : ", ") + enum_name(target.animalType) + " " +
+                 std::to_string(target.targetCount - left->second);
+    }
+    return ", kills " + std::to_string(q->KillsCounted()) + "/" + std::to_string(q->Threshold()) +
+           (kinds.empty() ? "" : " (" + kinds + ")");
 }
 
 std::string Autopilot::quest_name() const {

@@ -29,6 +29,14 @@ void Report::watch_log(const std::string& where) {
     log::clear();
 }
 
+void Report::camera_inside(const std::string& where, const std::string& solid) {
+    constexpr int told = 10;  // a camera stuck in a wall would fill the log
+    if (++camera_frames_ <= told)
+        err_ << "autopilot: in " << where << ", the camera's near plane is inside " << solid
+             << '\n';
+    err_.flush();
+}
+
 std::string seconds_text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", seconds);

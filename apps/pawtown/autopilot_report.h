@@ -1,6 +1,7 @@
 // What the autopilot tells: one line per level or quest on standard output, and every error
 // line of the game's debug log on standard error, said where it came (which level and task,
-// or which quest). Either a level or quest that did not finish or an error line fails the run.
+// or which quest), and the frames in which the camera's near plane was inside a solid. A level or
+// quest that did not finish, an error line or such a frame fails the run.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +26,21 @@ class Report {
     // keeps no more than one frame's lines.
     void watch_log(const std::string& where);
 
+    // A frame in which the camera's near plane was inside `solid`: counted, and the first few
+    // told on standard error with `where` it came.
+    void camera_inside(const std::string& where, const std::string& solid);
+
     int error_lines() const { return error_lines_; }
     int unfinished() const { return unfinished_; }
-    bool failed() const { return error_lines_ > 0 || unfinished_ > 0; }
+    int camera_frames() const { return camera_frames_; }
+    bool failed() const { return error_lines_ > 0 || unfinished_ > 0 || camera_frames_ > 0; }
 
   private:
     std::ostream& out_;
     std::ostream& err_;
     int error_lines_ = 0;
     int unfinished_ = 0;
+    int camera_frames_ = 0;
 };
 
 // Text for reports: "41.3 s", "(12.0, 0.0, -6.5)".

@@ -43,16 +43,11 @@ Vec3 toward(Vec3 from, Vec3 to) {
 }  // namespace
 
 Vec2 Walker::stick_for(const AnimalController& actor, Vec3 direction) {
-    Vec3 forward(0, 0, 1);
-    const GameObject* cam = actor.camera.get();
-    if (!cam) {
-        if (const Camera* main = Camera::main()) cam = &main->game_object();
-    }
-    if (cam) {
-        Vec3 f = flat(cam->transform().forward());
-        if (glm::length(f) < 1e-6f) f = flat(cam->transform().up());
-        if (glm::length(f) >= 1e-6f) forward = glm::normalize(f);
-    }
+    // The heading the controller reads the stick by: the camera's when a push begins, held
+    // while the stick stays pushed, as a player's thumb finds it on the screen. The walker
+    // turns its wish again every frame, so a turn that the held heading reads wrongly for a
+    // frame is put right on the next.
+    const Vec3 forward = actor.steering_forward();
     // The controller moves by right * x + forward * y; read back, that is a projection.
     const Vec3 right(forward.z, 0, -forward.x);
     return Vec2(glm::dot(direction, right), glm::dot(direction, forward));

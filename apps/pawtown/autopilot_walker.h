@@ -1,7 +1,7 @@
 // Walks a character to a place as a player would: a way planned on the navigation mesh from
 // where the character stands to the goal, followed by pushing the on-screen joystick towards
-// the next corner, turned by the heading of the camera the character's controller reads the
-// stick by (pushing up moves away from that camera).
+// the next corner, turned by the heading the character's controller reads the stick by (the
+// camera's as the push began: pushing up moves away from that camera).
 //
 // It watches its own progress: when the way left has not shrunk for a while it tries to get
 // free (a sidestep, a jump), and after `stuck_after` seconds of game time without progress it

@@ -1,6 +1,8 @@
-// pawtown components: the game's components with their fields and operations, as Markdown,
-// read from the reflection table that scene files, hooks and scenarios use. docs/level-design.md
-// carries its output between markers; a test fails when the two differ.
+// pawtown components: the components a scene file can use, with their fields and operations, as
+// Markdown, read from the reflection table that scene files, hooks and scenarios use: the game's
+// own and the engine's (colliders, renderers, the interface, timelines), each under a heading of
+// its own; --game or --engine prints only that part. docs/level-design.md carries the whole
+// output between markers; a test fails when the two differ.
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ std::string cell(std::string text) {
 }
 
 void print_type(const pt::TypeInfo& type) {
-    std::printf("### `%s`\n\n", type.name.c_str());
+    std::printf("#### `%s`\n\n", type.name.c_str());
     if (type.fields.empty()) {
         std::printf("No fields.\n\n");
     } else {
@@ -90,23 +92,33 @@ void print_type(const pt::TypeInfo& type) {
     std::printf("\n");
 }
 
+void print_part(const char* heading, bool game) {
+    std::vector<const pt::TypeInfo*> types;
+    for (const pt::TypeInfo* t : pt::all_types())
+        if (is_game_component(*t) == game) types.push_back(t);
+    std::sort(types.begin(), types.end(),
+              [](const pt::TypeInfo* a, const pt::TypeInfo* b) { return a->name < b->name; });
+    std::printf("### %s\n\n", heading);
+    for (const pt::TypeInfo* t : types) print_type(*t);
+}
+
 }  // namespace
 
 int components_command(const Args& args) {
+    bool game = false, engine = false;
     pt::cli::Options options("pawtown components", "",
-                             "Prints the game's components with their fields (name, type) and "
-                             "operations (name,\narguments) as Markdown, from the reflection table "
-                             "that scene files use.");
+                             "Prints the components a scene file can use, the game's and the "
+                             "engine's, with their\nfields (name, type) and operations (name, "
+                             "arguments) as Markdown, from the reflection\ntable that scene files "
+                             "use.");
+    options.flag("--game", "only the game's own components", game);
+    options.flag("--engine", "only the engine's components", engine);
     std::vector<std::string> operands;
     if (auto status = options.parse(args, operands)) return *status;
     if (!operands.empty())
         return options.usage_error("unexpected argument \"" + operands[0] + "\"");
-
-    std::vector<const pt::TypeInfo*> types;
-    for (const pt::TypeInfo* t : pt::all_types())
-        if (is_game_component(*t)) types.push_back(t);
-    std::sort(types.begin(), types.end(),
-              [](const pt::TypeInfo* a, const pt::TypeInfo* b) { return a->name < b->name; });
-    for (const pt::TypeInfo* t : types) print_type(*t);
+    const bool both = game == engine;  // neither or both asked for
+    if (both || game) print_part("The game's components", true);
+    if (both || engine) print_part("The engine's components", false);
     return 0;
 }

@@ -5,10 +5,11 @@
 // list names must be there; every tag a trigger waits for must be carried by some object, and
 // every streamed section must be a scene of its build list; a scene of quests must reset them
 // from its respawner's hook; and no hook may be aimed at an object that removes itself when its
-// scene is entered on the way through the flow. Each
+// scene is entered on the way through the flow. Then the scenes are read for what they mean to
+// a player (lint.h): what ends each level and where, collectibles and their counters, tasks with
+// no way to finish, the flow's wallet copies and level cards, and files nothing uses. Each
 // problem is one line naming the file, the object and the field; the exit status is 1 when
 // there is any.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +28,11 @@
 #include "engine/log_tap.h"
 #include "engine/scene_file.h"
 #include "engine/settings_store.h"
+#include "lint.h"
 #include "options.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "signal_stop.h"
 
 namespace {
 
@@ -54,48 +57,41 @@ constexpr const char* game_flows[] = {"level", "quest"};
 // Fields whose text names a scene of the build list, loaded by name.
 constexpr TagField scene_fields[] = {{"LoadScene", "sceneName"}};
 
+using pt::lint::ScratchStore;
+
 class Lint {
   public:
-    explicit Lint(std::string root) : root_(std::move(root)) {}
+    explicit Lint(std::string root) : root_(std::move(root)), findings_(root_) {}
 
     int run() {
         check_assets();
         check_templates();
-        for (const fs::path& flow : build_lists()) check_flow(flow);
-        for (const std::string& problem : problems_) std::fprintf(stderr, "%s\n", problem.c_str());
-        if (problems_.empty()) {
+        std::vector<std::string> flows;
+        for (const fs::path& flow : build_lists()) {
+            check_flow(flow);
+            flows.push_back(flow.stem().string());
+        }
+        check_meaning(flows);
+        const auto& problems = findings_.lines();
+        for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+        if (problems.empty()) {
             std::printf("pawtown lint: %s is clean\n", root_.c_str());
             return 0;
         }
-        std::fprintf(stderr, "pawtown lint: %zu problem%s\n", problems_.size(),
-                     problems_.size() == 1 ? "" : "s");
+        std::fprintf(stderr, "pawtown lint: %zu problem%s\n", problems.size(),
+                     problems.size() == 1 ? "" : "s");
         return 1;
     }
 
   private:
-    // A settings store of the lint's own in a temporary folder, so booting a scene never reads
-    // nor writes the player's.
-    class ScratchStore {
-      public:
-        ScratchStore() {
-            std::string pattern = (fs::temp_directory_path() / "pawtown-lint-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) return;
-            folder_ = pattern;
-            store_.open((folder_ / "settings.db").string());
-        }
-        ~ScratchStore() {
-            store_.close();
-            std::error_code ec;
-            if (!folder_.empty()) fs::remove_all(folder_, ec);
-        }
-        ScratchStore(const ScratchStore&) = delete;
-        ScratchStore& operator=(const ScratchStore&) = delete;
-        pt::engine::SettingsStore& store() { return store_; }
-
-      private:
-        fs::path folder_;
-        pt::engine::SettingsStore store_;
-    };
+    // After every engine the checks above made has gone, so that the model's is the current
+    // one. A template that does not load is named above, not again as one never used.
+    void check_meaning(const std::vector<std::string>& flows) {
+        const pt::lint::ContentModel model(root_, flows);
+        pt::lint::check_levels(model, findings_);
+        pt::lint::check_copies(model, findings_);
+        pt::lint::check_unused(model, broken_templates_, lists_read_, findings_);
+    }
 
     static std::vector<fs::path> sorted_files(const fs::path& folder, const std::string& ext) {
         std::vector<fs::path> out;
@@ -129,18 +125,16 @@ class Lint {
                         " flow's build list cannot be read: " + std::strerror(errno));
             } else {
                 readable.push_back(list);
+                continue;
             }
+            lists_read_ = false;
         }
         return readable;
     }
 
-    std::string shown(const fs::path& file) const {
-        std::error_code ec;
-        fs::path relative = fs::relative(file, fs::path(root_).parent_path(), ec);
-        return ec || relative.empty() ? file.string() : relative.string();
-    }
+    std::string shown(const fs::path& file) const { return findings_.shown(file); }
 
-    void problem(std::string text) { problems_.push_back(std::move(text)); }
+    void problem(std::string text) { findings_.add(std::move(text)); }
 
     // The file as JSON, or null after saying why it is not.
     json read_json(const fs::path& file) {
@@ -218,6 +212,7 @@ class Lint {
                 engine.scenes().templates().find(file.stem().string());
             } catch (const std::exception& e) {
                 problem(e.what());
+                broken_templates_.insert(file.stem().string());
             }
             for (const std::string& line : tap.lines) problem(shown(file) + ": " + line);
             collect_tags(read_json(file), template_tags_);
@@ -302,6 +297,7 @@ class Lint {
             engine.run_frames(boot_frames);
             for (int pass = 0; pass < 2; ++pass) {
                 for (std::size_t i = 0; i < list.size(); ++i) {
+                    pt::lint::stop_if_asked();
                     enter(static_cast<int>(i));
                     std::vector<HookField> hooks = hook_fields(engine, static_cast<int>(i));
                     engine.run_frames(boot_frames);
@@ -485,8 +481,10 @@ class Lint {
     }
 
     std::string root_;
+    pt::lint::Findings findings_;
     std::set<std::string> template_tags_;
-    std::vector<std::string> problems_;
+    std::set<std::string> broken_templates_;
+    bool lists_read_ = true;  // every build list there is could be read
 };
 
 }  // namespace
@@ -505,5 +503,9 @@ int lint_command(const Args& args) {
     if (!operands.empty())
         return options.usage_error("unexpected argument \"" + operands[0] + "\"");
     pt::log::set_echo(false);
-    return Lint(content.empty() ? pt::engine::default_content_root() : content).run();
+    try {
+        return Lint(content.empty() ? pt::engine::default_content_root() : content).run();
+    } catch (const pt::lint::Stopped&) {
+        return pt::cli::stopped_status("pawtown lint", nullptr).value_or(1);
+    }
 }

@@ -14,13 +14,14 @@ namespace {
 // The signals a command takes, set up as the program is loaded, before any initialiser of the
 // libraries or of the game runs: those take milliseconds, and a signal that came in them would
 // meet its default action, which ends the process. The commands that play take SIGTERM and
-// SIGINT as a request to stop at the end of the frame; the game takes SIGUSR1 as the desktop's
+// SIGINT as a request to stop at the end of the frame (lint between scenes, so that its scratch
+// stores go with it); the game takes SIGUSR1 as the desktop's
 // stand-in for a phone's low-memory warning. Nothing here may need an initialiser.
 void take_signals_early(int argc, char** argv, char**) {
     const std::string_view command = argc > 1 && argv[1] ? argv[1] : "";
     const bool game = command == "play" || command == "run";
-    pt::engine::watch_signals(
-        game, game || command == "autopilot" || command == "scenario" || command == "replay");
+    pt::engine::watch_signals(game, game || command == "autopilot" || command == "scenario" ||
+                                        command == "replay" || command == "lint");
     pt::engine::let_held_signals_through();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/window/controls.h"
 #include "engine/window/scene_view.h"
 #include "engine/window/ui_layout.h"
+#include "platform/animal_controller.h"
 #include "platform/joystick.h"
 #include "platform/log.h"
 #include "platform/scroll_rect.h"
@@ -288,8 +289,30 @@ void check_joystick(const Words& a) {
 void run_joystick(Context&, const Words& a) {
     component_at<Joystick>(a[0]).set_input(Vec2(float_arg(a[1], "x"), float_arg(a[2], "y")));
 }
-void run_release(Context&, const Words& a) {
-    component_at<Joystick>(a[0]).release();
+void run_release(Context& c, const Words& a) {
+    auto& stick = component_at<Joystick>(a[0]);
+    if (AnimalController* steered = c.steered.get(); steered && steered->joystick.get() == &stick)
+        c.steered.reset();
+    stick.release();
+}
+
+void check_steer(const Words& a) {
+    float_arg(a[1], "east");
+    float_arg(a[2], "north");
+}
+// Holds the animal's joystick toward a compass direction until `release`: the push is worked
+// out again before every frame from the camera, so a camera swinging round behind the dog does
+// not bend its way.
+void run_steer(Context& c, const Words& a) {
+    auto& controller = component_at<AnimalController>(a[0]);
+    if (!controller.joystick.get())
+        fail("\"" + a[0] +
+             "\" is steered by no joystick (its AnimalController's joystick is empty)");
+    const Vec3 way(float_arg(a[1], "east"), 0, float_arg(a[2], "north"));
+    if (glm::length(way) > 1.0001f)
+        fail("a steer's push is at most 1 long, not " + std::to_string(glm::length(way)));
+    c.steered = controller;
+    c.steer_toward = way;
 }
 
 void check_drag(const Words& a) {
@@ -318,6 +341,7 @@ const Command input_actions[] = {
     {"back", "back", 0, 0, nullptr, run_back},
     {"joystick", "joystick PATH X Y", 3, 3, check_joystick, run_joystick},
     {"release", "release PATH", 1, 1, nullptr, run_release},
+    {"steer", "steer PATH EAST NORTH", 3, 3, check_steer, run_steer},
     {"drag", "drag PATH DX DY", 3, 3, check_drag, run_drag},
 };
 

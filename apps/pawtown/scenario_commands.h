@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/reflect.h"
 #include "scenario_script.h"
 
 namespace pt {
+class AnimalController;
 class Component;
 class GameObject;
 struct FieldInfo;
@@ -55,6 +57,10 @@ struct Context {
     double frame_seconds = 0;
     // What the last tap landed on when it pressed nothing; empty otherwise.
     std::string tap_note{};
+    // An animal steered with `steer`: its joystick is pushed toward `steer_toward` (flat, world)
+    // before every frame, turned through the camera as a player's thumb would.
+    Ref<AnimalController> steered{};
+    Vec3 steer_toward{0, 0, 0};
     // Where `screenshot` writes its pictures; empty: it draws nothing.
     std::string screenshots{};
 };

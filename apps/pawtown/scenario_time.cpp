@@ -7,6 +7,8 @@
 #include "engine/device_backend.h"
 #include "engine/engine.h"
 #include "options.h"
+#include "platform/animal_controller.h"
+#include "platform/joystick.h"
 #include "platform/time.h"
 #include "scenario_commands.h"
 
@@ -161,12 +163,23 @@ void check_time_limit(const Context& c) {
              " of real time (--time-limit S sets another)");
 }
 
+namespace {
+// The push that moves a steered animal its way this frame, read through its camera.
+void push_steered_stick(Context& c) {
+    AnimalController* controller = c.steered.get();
+    if (!controller) return;
+    if (Joystick* stick = controller->joystick.get())
+        stick->set_input(controller->stick_toward(c.steer_toward));
+}
+}  // namespace
+
 std::int64_t run_frames(Context& c, std::int64_t frames, const std::function<bool()>& done) {
     std::int64_t ran = 0;
     // A stop signal ends the step at the end of the frame in which it came.
     while (ran < frames && !c.engine.device().quit_requested && !engine::stop_signal()) {
         check_time_limit(c);
         const auto start = Context::Clock::now();
+        push_steered_stick(c);
         c.engine.step(c.frame_seconds > 0 ? c.frame_seconds : -1);
         ++ran;
         c.input_queued = false;

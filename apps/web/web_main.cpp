@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -33,6 +34,8 @@
 #include "level_flow/components.h"
 #include "platform/event_hook.h"
 #include "platform/log.h"
+#include "platform/object.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "quest_flow/components.h"
 
@@ -182,6 +185,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pawtown_scene() {
         g_session && g_session->engine ? g_session->engine->scenes().active() : nullptr;
     name = active ? active->name : "";
     return name.c_str();
+}
+
+// For the page's tests of steering and turning the view: the main camera's heading (degrees
+// about the vertical, 0 looking north), where the player's animal stands, and the centre of the
+// first joystick drawn, in CSS pixels. Read-only, like the questions above.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pawtown_view() {
+    static std::string text;
+    nlohmann::json out = nlohmann::json::object();
+    if (const pt::Camera* cam = pt::Camera::main()) {
+        const pt::Vec3 f = cam->transform().forward();
+        out["camera_heading"] = glm::degrees(std::atan2(f.x, f.z));
+    }
+    if (const pt::GameObject* player = pt::find_with_tag("Player")) {
+        const pt::Vec3 p = player->transform().position();
+        out["player"] = {p.x, p.y, p.z};
+    }
+    if (g_session && g_session->window)
+        for (const pt::engine::UiTarget& t : g_session->window->interface().targets)
+            if (t.joystick.get()) {
+                const pt::Vec2 at = g_session->window->to_window(
+                    pt::Vec2(t.rect.x + t.rect.w / 2, t.rect.y + t.rect.h / 2));
+                out["joystick"] = {at.x, at.y};
+                break;
+            }
+    text = out.dump();
+    return text.c_str();
 }
 
 int main(int argc, char** argv) {

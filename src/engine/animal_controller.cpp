@@ -4,6 +4,7 @@
 
 #include "platform/animal_stats.h"
 #include "platform/animator.h"
+#include "platform/input.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -17,6 +18,17 @@ constexpr Vec3 up(0, 1, 0);
 constexpr float floor_normal = 0.7f;
 // Headings shorter than this are no heading.
 constexpr float tiny = 1e-4f;
+// A push turned this far from the one that took the camera's heading (the cosine of 45
+// degrees) is a new push.
+constexpr float new_push = 0.7071f;
+// How long a body lifted by a step may walk on over the step's edge before it must stand on
+// the top (else it comes down where it is).
+constexpr float step_hover = 0.35f;
+// How far beyond the body's front a step's top is looked for.
+constexpr float step_lookahead = 0.1f;
+// How long the stick's heading keeps following the camera after the player last turned the
+// view: the camera's own smoothing lets it turn on a little.
+constexpr float look_settle = 0.6f;
 
 bool is_inside(const Transform& t, const Transform& ancestor) {
     for (const Transform* p = &t; p; p = p->parent())
@@ -49,7 +61,8 @@ Animator* AnimalController::the_animator() const {
 }
 
 void AnimalController::jump() {
-    jump_asked_ = true;
+    // Kept a moment: pressed just before landing, it jumps on landing.
+    jump_left_ = std::max(jump_buffer, 1e-6f);
 }
 
 void AnimalController::attack(int index) {
@@ -86,6 +99,8 @@ void AnimalController::on_enable() {
     velocity_ = Vec3(0, 0, 0);
     vertical_speed_ = 0;
     grounded_ = false;
+    grace_left_ = 0;
+    steering_held_ = false;
     was_dead_ = dead();
     if (AnimalStats* s = stats()) {
         // A hit makes the animal flinch; the handler ends with this controller.
@@ -97,12 +112,13 @@ void AnimalController::on_enable() {
 
 void AnimalController::on_disable() {
     if (attacking()) end_attack();
-    jump_asked_ = false;
+    jump_left_ = 0;
+    steering_held_ = false;
     if (AnimalStats* s = stats()) s->damaged.remove(id(), "AnimalController");
 }
 
-Vec3 AnimalController::camera_relative(Vec2 stick) const {
-    Vec3 forward(0, 0, 1);
+// The heading of the camera the stick is read by, flat: where pushing up would go now.
+Vec3 AnimalController::camera_forward() const {
     const GameObject* cam = camera.get();
     if (!cam) {
         // The main camera is looked up only while the stick is pushed, and only once it changed.
@@ -117,20 +133,53 @@ Vec3 AnimalController::camera_relative(Vec2 stick) const {
         Vec3 f = flat(cam->transform().forward());
         // Looking straight down, the top of the screen is where the camera's up points.
         if (glm::length(f) < tiny) f = flat(cam->transform().up());
-        if (glm::length(f) >= tiny) forward = glm::normalize(f);
+        if (glm::length(f) >= tiny) return glm::normalize(f);
     }
-    const Vec3 right(forward.z, 0, -forward.x);
-    return right * stick.x + forward * stick.y;
+    return Vec3(0, 0, 1);
 }
 
-Vec3 AnimalController::wanted_move() const {
+Vec3 AnimalController::steering_forward() const {
+    return steering_held_ ? steering_ : camera_forward();
+}
+
+Vec2 AnimalController::stick_toward(Vec3 direction) const {
+    const auto read_by = [&](Vec3 forward) {
+        // The controller moves by right * x + forward * y; read back, that is a projection.
+        const Vec3 right(forward.z, 0, -forward.x);
+        return Vec2(glm::dot(direction, right), glm::dot(direction, forward));
+    };
+    const auto held_by = [&](Vec2 push) {
+        return !(glm::length(push) >= tiny) ||
+               glm::dot(glm::normalize(push), steering_push_) >= new_push;
+    };
+    const Vec2 by_camera = read_by(camera_forward());
+    if (!steering_held_ || looked_left_ > 0) return by_camera;
+    if (const Vec2 push = read_by(steering_); held_by(push)) return push;
+    // The camera has swung round since the push began, so the push that means this way now
+    // would be read by the old heading: the thumb lets go for a frame and pushes again.
+    if (held_by(by_camera)) return Vec2(0);
+    return by_camera;
+}
+
+Vec3 AnimalController::wanted_move() {
     switch (drive) {
         case Drive::joystick: {
             const Joystick* stick = joystick.get();
-            if (!stick) return Vec3(0, 0, 0);
-            const Vec2 v = stick->value();
-            if (glm::length(v) < tiny) return Vec3(0, 0, 0);
-            return camera_relative(v);
+            const Vec2 v = stick ? stick->value() : Vec2(0);
+            if (!(glm::length(v) >= std::max(dead_zone, tiny))) {
+                steering_held_ = false;  // let go: the next push takes the camera's heading
+                return Vec3(0, 0, 0);
+            }
+            // Held from the push on. The player turning the view turns it too, until the camera
+            // has settled; so does a push in a new direction, which means the screen's.
+            const Vec2 push = glm::normalize(v);
+            if (!steering_held_ || looked_left_ > 0 || glm::dot(push, steering_push_) < new_push) {
+                steering_ = camera_forward();
+                steering_push_ = push;
+                steering_held_ = true;
+            }
+            const Vec3 right(steering_.z, 0, -steering_.x);
+            return right * v.x + steering_ * v.y;
         }
         case Drive::direction:
             return move_direction_;
@@ -162,14 +211,91 @@ void AnimalController::steer(Vec3 wanted, float dt) {
         horizontal = direction * (running_ ? run_speed : walk_speed);
         turn_towards(direction, dt);
     }
-    if (jump_asked_ && grounded_ && !was_dead_) {
+    // On the floor, or just off an edge it walked over (not one it jumped from).
+    const bool can_jump = grounded_ || (grace_left_ > 0 && vertical_speed_ <= 0);
+    if (jump_left_ > 0 && can_jump && !was_dead_) {
         sitting_ = false;
         vertical_speed_ = std::sqrt(2 * std::max(gravity, 0.0f) * std::max(jump_height, 0.0f));
         grounded_ = false;
         jumped_ = true;
+        jump_left_ = 0;
+        grace_left_ = 0;
     }
-    jump_asked_ = false;  // a jump asked for in the air is dropped, not kept for the landing
+    jump_left_ = std::max(0.0f, jump_left_ - dt);  // kept no longer than the buffer
     move(horizontal, dt);
+    if (grounded_)
+        grace_left_ = jump_grace;
+    else
+        grace_left_ = std::max(0.0f, grace_left_ - dt);
+}
+
+// Stopped on the floor by something steep: a kerb or a ledge no higher than step_height is
+// climbed when that gets farther than the plain move did. The body is lifted by the step and
+// moved across; it walks on over the edge for a moment (step_hover) until the floor probe finds
+// the top under it and puts its feet there. A wall is not climbed: the plain move stands.
+physics::MoveResult AnimalController::step_up(Vec3 start, Vec3 delta,
+                                              const physics::MoveResult& plain) {
+    const Vec3 across = flat(delta);
+    const float wanted = glm::length(across);
+    if (!(step_height > 0) || wanted < tiny) return plain;
+    const Vec3 way = across / wanted;
+    const float plain_gain = glm::dot(flat(plain.moved), way);
+    if (plain_gain >= wanted * 0.99f) return plain;
+    GameObject& self = game_object();
+    const auto mask = static_cast<std::uint32_t>(collision_mask);
+    const Vec3 plain_end = transform().position();
+    transform().set_position(start);
+    const physics::MoveResult rise = physics::move_character(self, up * step_height, mask);
+    const physics::MoveResult over = physics::move_character(self, across, mask);
+    const Vec3 climbed = transform().position() - start;
+    // Lifted clear of it (no ceiling in the way) and farther along, with a top to stand on
+    // just beyond its face, no higher than the step: a step it was.
+    if (rise.moved.y > step_height * 0.5f && over.moved.y < 1e-3f &&
+        glm::dot(flat(climbed), way) > plain_gain + wanted * 0.5f &&
+        top_ahead(start, way, rise.moved.y)) {
+        step_left_ = step_hover;
+        physics::MoveResult result = over;
+        result.moved = climbed;
+        return result;
+    }
+    transform().set_position(plain_end);
+    return plain;
+}
+
+// Whether there is a top to stand on just beyond the body's front, higher than the feet at
+// `feet` and no higher than `rise` above them: a ray straight down from there.
+bool AnimalController::top_ahead(Vec3 feet, Vec3 way, float rise) const {
+    const Vec3 ahead = flat(transform().position()) + way * (body_reach() + step_lookahead);
+    const Vec3 origin(ahead.x, feet.y + rise + 1e-3f, ahead.z);
+    physics::RaycastHit hit;
+    if (!physics::raycast(origin, -up, rise + 1e-3f, hit, static_cast<std::uint32_t>(ground_mask)))
+        return false;
+    if (is_inside(hit.collider->transform(), transform())) return false;
+    const float height = hit.point.y - feet.y;
+    return height > 1e-3f && hit.normal.y > floor_normal;
+}
+
+// How far the body reaches across from its object's origin: its first solid collider's.
+float AnimalController::body_reach() const {
+    const Vec3 scale = glm::abs(transform().lossy_scale());
+    for (const auto& component : game_object().components()) {
+        const auto* c = dynamic_cast<const Collider*>(component.get());
+        if (!c || c->is_trigger || !c->is_active_and_enabled()) continue;
+        const Collider::Shape shape = c->shape();
+        const float off = glm::length(Vec2(c->center.x * scale.x, c->center.z * scale.z));
+        const float wide = std::max(scale.x, scale.z);
+        switch (shape.kind) {
+            case Collider::Shape::Kind::box:
+                return off +
+                       0.5f * glm::length(Vec2(shape.size.x * scale.x, shape.size.z * scale.z));
+            case Collider::Shape::Kind::sphere:
+                return off + shape.radius * std::max(wide, scale.y);
+            case Collider::Shape::Kind::capsule:
+                if (shape.axis == 1) return off + shape.radius * wide;
+                return off + 0.5f * shape.height * (shape.axis == 0 ? scale.x : scale.z);
+        }
+    }
+    return 0;
 }
 
 // The floor below the feet: the height of the first collider on the ground layers that is not
@@ -199,8 +325,11 @@ void AnimalController::move(Vec3 horizontal, float dt) {
     else
         vertical_speed_ -= gravity * dt;
     const Vec3 delta = horizontal * dt + up * (vertical_speed_ * dt);
-    const physics::MoveResult moved =
+    const Vec3 start = transform().position();
+    physics::MoveResult moved =
         physics::move_character(game_object(), delta, static_cast<std::uint32_t>(collision_mask));
+    if (grounded_ && moved.blocked && moved.normal.y < floor_normal)
+        moved = step_up(start, delta, moved);
     if (moved.blocked && moved.normal.y < -floor_normal && vertical_speed_ > 0)
         vertical_speed_ = 0;  // the head met a ceiling
 
@@ -213,8 +342,11 @@ void AnimalController::move(Vec3 horizontal, float dt) {
             transform().set_position(p);
         }
         on_floor = true;
+        step_left_ = 0;
     } else if (vertical_speed_ <= 0 && moved.blocked && moved.normal.y > floor_normal) {
         on_floor = true;  // resting on something narrow that the ray passed by
+    } else if (step_left_ > 0) {
+        on_floor = true;  // lifted over a kerb's edge, walking on until it is over the top
     }
     if (on_floor) vertical_speed_ = 0;
     grounded_ = on_floor;
@@ -223,6 +355,8 @@ void AnimalController::move(Vec3 horizontal, float dt) {
 void AnimalController::update() {
     const float dt = time::delta();
     if (!(dt > 0)) return;
+    looked_left_ = input::looking() ? look_settle : std::max(0.0f, looked_left_ - dt);
+    step_left_ = std::max(0.0f, step_left_ - dt);
     const Vec3 start = transform().position();
     const bool is_dead = dead();
     if (is_dead && !was_dead_) {
@@ -290,6 +424,8 @@ void AnimalController::reflect(TypeBuilder<AnimalController>& t) {
         .field("turn_rate", &AnimalController::turn_rate)
         .field("jump_height", &AnimalController::jump_height)
         .field("gravity", &AnimalController::gravity)
+        .field("jump_buffer", &AnimalController::jump_buffer)
+        .field("jump_grace", &AnimalController::jump_grace)
         .field("step_height", &AnimalController::step_height)
         .field("ground_snap", &AnimalController::ground_snap)
         .field("ground_mask", &AnimalController::ground_mask)

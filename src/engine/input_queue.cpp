@@ -45,6 +45,8 @@ void InputQueue::deliver() {
         current_world().guarded(s, "scroll drag", [&] { s->drag_by(d.delta); });
     }
     queued_drags_.clear();
+    look_ = look_moved_ + look_held_;
+    look_moved_ = Vec2(0);
     delivering_.clear();
     delivering_.swap(queued_buttons_);
     for (const Press& p : delivering_) {
@@ -72,6 +74,11 @@ namespace pt::input {
 bool key_down(Key key) {
     engine::Engine* e = engine::engine_for("input::key_down");
     return e && e->input().key_down(key);
+}
+
+Vec2 look() {
+    engine::Engine* e = engine::engine_for("input::look");
+    return e ? e->input().look() : Vec2(0);
 }
 
 }  // namespace pt::input

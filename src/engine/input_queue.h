@@ -1,5 +1,6 @@
-// Key presses, button presses and joystick drags queued by the window or the scenario runner,
-// delivered at the frame's input step, with the system's low-memory warnings.
+// Key presses, button presses, joystick drags and the turning of the view queued by the window
+// or the scenario runner, delivered at the frame's input step, with the system's low-memory
+// warnings.
 #pragma once
 
 #include <array>
@@ -45,14 +46,20 @@ class InputQueue {
     void drag_scroll(Ref<ScrollRect> scroll, Vec2 delta) {
         queued_drags_.push_back({scroll, delta});
     }
+    // The view turned by a drag since the last frame (input::look's units): added up until
+    // the frame's input step takes it.
+    void add_look(Vec2 delta) { look_moved_ += delta; }
+    // The view turned by what is held (a stick, keys) every frame until it changes.
+    void hold_look(Vec2 value) { look_held_ = value; }
     // The system is short of memory (a phone's warning, SIGUSR1 on the desktop): the game hears
     // it at the input step, after the rest of the frame's input.
     void warn_low_memory() { ++low_memory_warnings_; }
     // Step 4: this frame's keys go down, joysticks take their drags in order, scroll rects
-    // theirs, then queued button presses run their click hooks (refused ones shake), then the
-    // low-memory warnings are raised.
+    // theirs, the view its turn, then queued button presses run their click hooks (refused
+    // ones shake), then the low-memory warnings are raised.
     void deliver();
     bool key_down(input::Key key) const { return down_[static_cast<std::size_t>(key)]; }
+    Vec2 look() const { return look_; }
 
     // Sees each input as the input step delivers it (a button before its click hook runs);
     // an empty function: nothing does.
@@ -82,6 +89,9 @@ class InputQueue {
     std::vector<Drag> queued_drags_;
     int low_memory_warnings_ = 0;
     std::array<bool, 3> down_{};
+    Vec2 look_moved_{0, 0};
+    Vec2 look_held_{0, 0};
+    Vec2 look_{0, 0};
     std::function<void(const DeliveredInput&)> tap_;
 };
 

@@ -141,6 +141,12 @@ std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& ou
     return engine::Engine::current().physics().overlap_sphere(centre, radius, out, mask, triggers);
 }
 
+bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
+                 std::uint32_t mask, const GameObject* ignored) {
+    return engine::Engine::current().physics().sphere_cast(origin, radius, direction, max_distance,
+                                                           hit, mask, ignored);
+}
+
 MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask) {
     return engine::Engine::current().physics().move_character(character, delta, mask);
 }

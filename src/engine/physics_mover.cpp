@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/physics_queries.h"
+
 namespace pt::engine {
 namespace {
 
@@ -56,48 +58,11 @@ struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
 // grids hold near them; longer ones, and boxes, by Bullet's general sweep.
 constexpr float short_move = 2.0f;
 
-bool inside(const Transform& t, const Transform& ancestor) {
-    for (const Transform* p = &t; p; p = p->parent())
-        if (p == &ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
-// The nearest blocking touch of a ball sweeping from `from` by `delta`: the solids near its way
-// that the mask accepts, but the character's own, each met exactly.
 bool CharacterMover::sweep_ball(const Transform& character, Vec3 from, Vec3 delta, float radius,
                                 std::uint32_t mask, float& fraction, Vec3& normal) const {
-    const Vec3 to = from + delta;
-    const Vec3 pad(radius + 1e-3f);
-    const Aabb box{glm::min(from, to) - pad, glm::max(from, to) + pad};
-    const Vec3 dir = glm::normalize(delta);
-    fraction = 1;
-    bool found = false;
-    std::uint64_t best_serial = 0;
-    auto consider = [&](std::uint32_t slot) {
-        if (!s_.accepts(slot, mask, physics::Triggers::ignore)) return;
-        const PhysicsEntry& e = s_.entries[slot];
-        const PhysicsHot& h = s_.hot[slot];
-        if (inside(e.collider->transform(), character)) return;  // never blocks itself
-        float f = 0;
-        Vec3 n;
-        const float limit = std::nextafter(fraction, 2.0f);
-        const bool hit = h.round.valid
-                             ? shapes::sweep_ball_round(from, delta, radius, h.round, limit, f, n)
-                             : shapes::sweep_ball_box(from, delta, radius, e.origin, e.turn, e.dims,
-                                                      limit, f, n);
-        // Moving along or away from a surface it already touches: not a block.
-        if (!hit || glm::dot(n, dir) > -facing_tolerance) return;
-        if (found && f == fraction && h.serial > best_serial) return;  // the earlier made wins
-        fraction = f;
-        normal = n;
-        best_serial = h.serial;
-        found = true;
-    };
-    s_.quiet_grid.search(box, consider);  // triggers never block
-    s_.listener_grid.search(box, consider);
-    return found;
+    return first_ball_touch(s_, from, delta, radius, mask, &character, fraction, normal);
 }
 
 physics::MoveResult CharacterMover::move(Transform& character, std::uint32_t body, Vec3 delta,

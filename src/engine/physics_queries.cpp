@@ -78,7 +78,53 @@ struct TreeWalk : btBroadphaseRayCallback {
     Nearest& nearest;
 };
 
+// A sweep touch whose surface does not face the motion (the ball moves along or away from it)
+// does not block.
+constexpr float facing_tolerance = 1e-4f;
+
+bool within(const Transform& t, const Transform* ancestor) {
+    if (!ancestor) return false;
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p == ancestor) return true;
+    return false;
+}
+
 }  // namespace
+
+bool first_ball_touch(const PhysicsState& s, Vec3 from, Vec3 delta, float radius,
+                      std::uint32_t mask, const Transform* ignored, float& fraction, Vec3& normal,
+                      std::uint32_t* slot) {
+    const Vec3 to = from + delta;
+    const Vec3 pad(radius + 1e-3f);
+    const Aabb box{glm::min(from, to) - pad, glm::max(from, to) + pad};
+    const Vec3 dir = glm::normalize(delta);
+    fraction = 1;
+    bool found = false;
+    std::uint32_t best = 0;
+    auto consider = [&](std::uint32_t candidate) {
+        if (!s.accepts(candidate, mask, physics::Triggers::ignore)) return;
+        const PhysicsEntry& e = s.entries[candidate];
+        const PhysicsHot& h = s.hot[candidate];
+        if (within(e.collider->transform(), ignored)) return;
+        float f = 0;
+        Vec3 n;
+        const float limit = std::nextafter(fraction, 2.0f);
+        const bool hit = h.round.valid
+                             ? shapes::sweep_ball_round(from, delta, radius, h.round, limit, f, n)
+                             : shapes::sweep_ball_box(from, delta, radius, e.origin, e.turn, e.dims,
+                                                      limit, f, n);
+        if (!hit || glm::dot(n, dir) > -facing_tolerance) return;
+        if (found && f == fraction && h.serial > s.hot[best].serial) return;
+        fraction = f;
+        normal = n;
+        best = candidate;
+        found = true;
+    };
+    s.quiet_grid.search(box, consider);  // triggers never block
+    s.listener_grid.search(box, consider);
+    if (found && slot) *slot = best;
+    return found;
+}
 
 const PhysicsEntry* PhysicsQueries::nearest(Vec3 from, Vec3 to, std::uint32_t mask,
                                             physics::Triggers triggers, float& fraction,
@@ -143,6 +189,24 @@ std::size_t PhysicsQueries::cast_segments(std::span<const physics::Segment> segm
         ++hit_count;
     }
     return hit_count;
+}
+
+bool PhysicsQueries::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                                 physics::RaycastHit& hit, std::uint32_t mask,
+                                 const Transform* ignored) const {
+    const Vec3 dir = glm::normalize(direction);
+    const float reach = std::min(max_distance, max_reach);
+    float fraction = 1;
+    Vec3 normal;
+    std::uint32_t slot = 0;
+    if (!first_ball_touch(s_, origin, dir * reach, std::min(radius, max_reach), mask, ignored,
+                          fraction, normal, &slot))
+        return false;
+    hit.collider = s_.entries[slot].collider;
+    hit.distance = fraction * reach;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = normal;
+    return true;
 }
 
 std::size_t PhysicsQueries::overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,

@@ -358,6 +358,18 @@ std::size_t PhysicsWorld::overlap_sphere(Vec3 centre, float radius, std::vector<
     return queries_->overlap_sphere(centre, radius, out, mask, triggers);
 }
 
+bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                               physics::RaycastHit& hit, std::uint32_t mask,
+                               const GameObject* ignored) {
+    const float length = glm::length(direction);
+    if (!(length > 0) || !std::isfinite(length) || !finite(origin) || !(radius > 0) ||
+        !std::isfinite(radius) || !(max_distance > 0))
+        return false;
+    sync_for_query();
+    return queries_->sphere_cast(origin, radius, direction, max_distance, hit, mask,
+                                 ignored ? &ignored->transform() : nullptr);
+}
+
 std::size_t PhysicsWorld::cast_segments(std::span<const physics::Segment> segments,
                                         std::span<physics::SegmentHit> hits, std::uint32_t mask,
                                         physics::Triggers triggers) {

@@ -75,6 +75,8 @@ class PhysicsWorld {
                  std::uint32_t mask, physics::Triggers triggers);
     std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                                std::uint32_t mask, physics::Triggers triggers);
+    bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                     physics::RaycastHit& hit, std::uint32_t mask, const GameObject* ignored);
     physics::MoveResult move_character(GameObject& character, Vec3 delta, std::uint32_t mask);
     std::size_t cast_segments(std::span<const physics::Segment> segments,
                               std::span<physics::SegmentHit> hits, std::uint32_t mask,

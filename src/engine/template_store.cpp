@@ -60,6 +60,11 @@ Id TemplateStore::find(const std::string& name) {
     return root;
 }
 
+bool TemplateStore::loaded(const std::string& name) const {
+    auto it = loaded_.find(name);
+    return it != loaded_.end() && !it->second.empty();
+}
+
 std::string TemplateStore::file_of(const std::string& name) const {
     return content_root_ + "/templates/" + name + ".json";
 }

@@ -19,6 +19,8 @@ class TemplateStore {
     // The root object of a template, loading it on first use. Throws LoadError when the
     // template file is missing or invalid.
     Id find(const std::string& name);
+    // Whether the template has been loaded: something built so far refers to it.
+    bool loaded(const std::string& name) const;
 
     // The templates read so far, by name: their roots.
     using Loaded = std::map<std::string, Id>;

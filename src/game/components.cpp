@@ -6,6 +6,7 @@
 #include "game/audio/ButtonClick.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/SoundManager_Script.h"
+#include "game/camera/CameraArm.h"
 #include "game/camera/CameraManager.h"
 #include "game/device/FPSDisplay.h"
 #include "game/device/GraphicSettings.h"
@@ -46,7 +47,8 @@ void register_game_components() {
         register_component<LowMemory>("LowMemory");
         register_component<NeverSleep>("NeverSleep");
         register_component<QualitySettingsAdjusterScript>("QualitySettingsAdjusterScript");
-        // camera: the level camera
+        // camera: the level camera, and the arm the quest dog's camera hangs on
+        register_component<CameraArm>("CameraArm");
         register_component<CameraManager>("CameraManager");
         // ui: interface helpers both flows use
         register_component<CoinCounter>("CoinCounter");

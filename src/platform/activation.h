@@ -7,7 +7,7 @@
 namespace pt {
 
 class Activation : public Behaviour {
-public:
+  public:
     void show() { game_object().set_active(true); }
     void hide() { game_object().set_active(false); }
     void toggle() { game_object().set_active(!game_object().active_self()); }

@@ -5,13 +5,18 @@
 // a ray from `step_height` above its feet looks down for a collider on a layer of
 // `ground_mask`. Within `step_height + ground_snap` below that point the animal stands on it
 // (its feet are put on the floor, so it follows slopes and small steps down); beyond, it falls
-// with `gravity`, and lands on what stops it. Below `fall_limit` an animal dies (its health
+// with `gravity`, and lands on what stops it. A kerb or ledge up to `step_height` high that
+// stops it on the floor is stepped up onto. Below `fall_limit` an animal dies (its health
 // drops to 0), so one that fell out of the world is respawned like one that was killed.
 //
 // Who steers it is its `drive`:
 //  - joystick: the player. The on-screen joystick's value is turned by the heading of
 //    `camera` (empty: the main camera; none: the world's axes): pushing up moves away from the
-//    camera, right moves to the camera's right.
+//    camera, right moves to the camera's right. The heading is taken when a push begins and
+//    kept while the stick stays pushed the same way, so a camera swinging round behind the
+//    dog does not bend its way (a held diagonal is a straight line). A push turned well away
+//    (45 degrees) from where it began takes the camera's heading again, and while the player
+//    turns the view (input::look) the heading follows the camera.
 //  - direction: an AI sets the way to go every frame or step with set_move_direction (world
 //    space; its length, up to 1, plays the joystick's magnitude), or stop().
 //  - agent: something else moves the object (a navigation agent); the controller only reads
@@ -21,7 +26,9 @@
 // `run_speed`, below that it walks at `walk_speed`. It turns to face the way it moves at
 // `turn_rate` degrees per second.
 //
-// jump() leaves the floor with `jump_height` (a jump asked for in the air is dropped). attack(i)
+// jump() leaves the floor with `jump_height`. A jump asked for in the air is kept for
+// `jump_buffer` seconds, so one pressed just before landing jumps on landing, and an animal that
+// walked off an edge can still jump for `jump_grace` seconds; otherwise it is dropped. attack(i)
 // plays attacks[i]: its hitbox (the bite volume, an AttackTrigger) is shown for its duration
 // and hidden again; one attack at a time, and an index outside the list is a scene fault. The
 // quest flow's attack buttons each call attack with their own index. set_sitting / toggle_sit
@@ -38,6 +45,7 @@
 #include "platform/editor_array.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace pt {
 
@@ -72,6 +80,8 @@ class AnimalController : public Behaviour {
     float turn_rate = 540.0f;
     float jump_height = 1.2f;
     float gravity = 20.0f;
+    float jump_buffer = 0.15f;
+    float jump_grace = 0.12f;
     float step_height = 0.3f;
     float ground_snap = 0.2f;
     int ground_mask = -1;
@@ -100,6 +110,14 @@ class AnimalController : public Behaviour {
     bool dead() const;
     // How it moved in the last frame, in units per second.
     Vec3 velocity() const { return velocity_; }
+    // The joystick drive's heading (flat, of length 1): what pushing the stick up moves toward
+    // in the world. The heading held since the push began, or the camera's when none is held.
+    Vec3 steering_forward() const;
+    // The push on the joystick (up to length 1) that moves it along the flat world `direction`
+    // this frame, read by the heading the controller will take for that push: the held one, or
+    // the camera's when the push turns well away from the held one. What a player's thumb does:
+    // nothing (0) for the frame in which it must let go and push again.
+    Vec2 stick_toward(Vec3 direction) const;
 
     void on_enable() override;
     void on_disable() override;
@@ -107,10 +125,13 @@ class AnimalController : public Behaviour {
     static void reflect(TypeBuilder<AnimalController>& t);
 
   private:
-    Vec3 wanted_move() const;
-    Vec3 camera_relative(Vec2 stick) const;
+    Vec3 wanted_move();
+    Vec3 camera_forward() const;
     void steer(Vec3 wanted, float dt);
     void move(Vec3 horizontal, float dt);
+    physics::MoveResult step_up(Vec3 start, Vec3 delta, const physics::MoveResult& plain);
+    bool top_ahead(Vec3 feet, Vec3 way, float rise) const;
+    float body_reach() const;
     bool probe_ground(float& floor_height) const;
     void turn_towards(Vec3 direction, float dt);
     void end_attack();
@@ -122,7 +143,14 @@ class AnimalController : public Behaviour {
     Vec3 move_direction_{0, 0, 0};
     Vec3 velocity_{0, 0, 0};
     Vec3 last_position_{0, 0, 0};
+    Vec3 steering_{0, 0, 1};      // the heading held while the stick stays pushed
+    Vec2 steering_push_{0, 1};    // the way the stick pointed when it was taken
+    bool steering_held_ = false;  // whether a push holds it
+    float looked_left_ = 0;       // the stick's heading follows the camera a while longer
     float vertical_speed_ = 0;
+    float jump_left_ = 0;   // how long a jump asked for is still kept
+    float grace_left_ = 0;  // how long since it left the floor without jumping, counted down
+    float step_left_ = 0;   // how long it may still walk on over a step's edge
     float attack_left_ = 0;
     int attack_index_ = 0;
     bool grounded_ = false;
@@ -130,7 +158,6 @@ class AnimalController : public Behaviour {
     bool running_ = false;
     bool sitting_ = false;
     bool sprint_ = false;
-    bool jump_asked_ = false;
     bool jumped_ = false;
     bool attack_started_ = false;
     bool was_dead_ = false;

@@ -178,6 +178,17 @@ std::uint64_t ray_count();
 std::size_t overlap_sphere(Vec3 centre, float radius, std::vector<Collider*>& out,
                            std::uint32_t mask = all_layers, Triggers triggers = Triggers::ignore);
 
+// The first solid collider (on a layer of the mask) that a ball of `radius` meets moving from
+// `origin` along `direction` (normalised here) within `max_distance`: hit.distance is how far
+// its centre got, hit.point where the centre is then, hit.normal the surface's outward normal
+// at the touch. A ball that already touches a solid and moves into it stops at 0; one moving
+// along or away from what it touches is not stopped. Triggers are never met. Exact for every
+// shape, like raycast. False, with `hit` untouched, when nothing is met or the numbers are
+// not sane (a radius that is not above 0, a zero direction). The colliders of `ignored` and its
+// children never stop it (a character's own body and what it carries).
+bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance, RaycastHit& hit,
+                 std::uint32_t mask = all_layers, const GameObject* ignored = nullptr);
+
 // One straight piece of a path (a bullet's flight in one step) for cast_segments.
 struct Segment {
     Vec3 from{0, 0, 0};

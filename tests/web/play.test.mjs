@@ -28,7 +28,7 @@ test('a phone plays level 1 from the splash to its result panel', {timeout: 3000
   await game.page.waitForTimeout(15000);
   await game.page.screenshot({path: path.join(shots, 'level1.png')});
   const result = await phone.waitForLine(game, /^level 1: /, 240);
-  assert.match(result, /^level 1: completed in [\d.]+ s, \+\d+ coins/);
+  assert.match(result, /^level 1: completed in [\d.]+ s, tasks 2\/2, \+\d+ coins/);
   // The result panel stays up with its way on.
   await phone.findButton(game, 'GameplayScript_Handler.next', 10);
   await game.page.screenshot({path: path.join(shots, 'level1-result.png')});
@@ -46,7 +46,52 @@ test('a phone plays a quest from the quest menu to its badge', {timeout: 300000}
   await game.page.waitForTimeout(8000);
   await game.page.screenshot({path: path.join(shots, 'quest.png')});
   const result = await phone.waitForLine(game, /^quest 1\b/, 240);
-  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, (gold|silver) badge/);
+  assert.match(result, /^quest 1 \(\w+\): completed in [\d.]+ s, kills \d+\/\d+ \([^)]*\), (gold|silver) badge/);
+  assert.deepEqual(game.errors, []);
+  await context.close();
+});
+
+// Two fingers at once in level 1: one holds the joystick up while the other drags the free
+// screen sideways. The drag turns the view and the held stick keeps the dog running.
+test('a finger dragging the free screen turns the view while another holds the joystick',
+     {timeout: 300000}, async () => {
+  const context = await browser.context();
+  const game = await phone.openGame(context, browser.url);
+  await phone.toLevelSelection(game);
+  await phone.tap(game, 'Canvas/Strip/Level1');
+  await phone.waitForScene(game, 'Gameplay', 60);
+  await phone.tap(game, 'Canvas/Objective/Ok', 60);
+  const view = async () => game.page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._pawtown_view())));
+  const before = await view();
+  assert.ok(before.joystick && before.player && 'camera_heading' in before, JSON.stringify(before));
+  const [jx, jy] = before.joystick;
+  const {width, height} = await game.page.evaluate(() => ({width: innerWidth, height: innerHeight}));
+  const free = {x: width / 2 - 60, y: height * 0.45};
+  for (const b of await phone.buttons(game))
+    assert.ok(Math.hypot(b.x - free.x, b.y - free.y) > 80, `${b.path} lies where the drag starts`);
+
+  const cdp = await context.newCDPSession(game.page);
+  // A touch point left out of an event is a finger lifted.
+  const touch = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints});
+  const thumb = {x: jx, y: jy - 40, id: 1};
+  await touch('touchStart', [{x: jx, y: jy, id: 1}]);
+  await touch('touchMove', [thumb]);
+  await game.page.waitForTimeout(300);
+  await touch('touchStart', [thumb, {...free, id: 2}]);
+  for (let i = 1; i <= 20; ++i) {
+    await touch('touchMove', [thumb, {x: free.x + 10 * i, y: free.y, id: 2}]);
+    await game.page.waitForTimeout(40);
+  }
+  await touch('touchMove', [thumb]);
+  await game.page.waitForTimeout(500);
+  const after = await view();
+  await touch('touchEnd', []);
+
+  const turned = Math.abs(((after.camera_heading - before.camera_heading + 540) % 360) - 180);
+  assert.ok(turned > 10, `the view turned ${turned.toFixed(1)} degrees`);
+  const ran = Math.hypot(after.player[0] - before.player[0], after.player[2] - before.player[2]);
+  assert.ok(ran > 3, `the dog ran ${ran.toFixed(1)} m meanwhile`);
+  assert.equal(await phone.scene(game), 'Gameplay');
   assert.deepEqual(game.errors, []);
   await context.close();
 });

@@ -75,7 +75,12 @@ void Controls::pointer_down(Vec2 at, const UiFrame& ui, PointerId id) {
     p->id = id;
     p->down = true;
     const UiTarget* t = ui.hit(at);
-    if (!t) return;
+    if (!t) {
+        // Nothing of the interface here: the free screen, where a drag turns the view.
+        p->looking = true;
+        p->look_from = at;
+        return;
+    }
     if (!empty(t->joystick)) {
         p->dragging = t->joystick;
         drag_to(*p, at, ui);
@@ -93,8 +98,19 @@ void Controls::pointer_down(Vec2 at, const UiFrame& ui, PointerId id) {
     if (!p->refused) pressed_ = p->pressed;
 }
 
+void Controls::look_to(Pointer& p, Vec2 at) {
+    // Screen y grows downward; the view's turn upward.
+    const Vec2 moved(at.x - p.look_from.x, p.look_from.y - at.y);
+    if (moved != Vec2(0)) queue_.add_look(moved * (input::drag_units / view_height_));
+    p.look_from = at;
+}
+
 void Controls::pointer_move(Vec2 at, const UiFrame& ui, PointerId id) {
     Pointer* p = pointer(id);
+    if (p && p->looking) {
+        look_to(*p, at);
+        return;
+    }
     if (p && !empty(p->dragging)) {
         drag_to(*p, at, ui);
         return;
@@ -112,6 +128,10 @@ void Controls::pointer_up(Vec2 at, const UiFrame& ui, PointerId id) {
     Pointer* p = pointer(id);
     if (!p) return;
     p->down = false;
+    if (p->looking) {
+        look_to(*p, at);
+        return;
+    }
     if (!empty(p->dragging)) {
         queue_.release_joystick(p->dragging);
         return;
@@ -211,8 +231,31 @@ void Controls::key(ControlKey key, bool down, const UiFrame& ui) {
     }
 }
 
+void Controls::look_key(ControlKey key, bool down) {
+    switch (key) {
+        case ControlKey::up:
+            look_keys_[0] = down;
+            break;
+        case ControlKey::down:
+            look_keys_[1] = down;
+            break;
+        case ControlKey::left:
+            look_keys_[2] = down;
+            break;
+        case ControlKey::right:
+            look_keys_[3] = down;
+            break;
+        default:
+            break;
+    }
+}
+
 void Controls::pad_stick(Vec2 value) {
     stick_ = glm::length(value) < kDeadZone ? Vec2(0) : value;
+}
+
+void Controls::pad_look(Vec2 value) {
+    look_stick_ = glm::length(value) < kDeadZone ? Vec2(0) : value;
 }
 
 void Controls::pad_button(PadButton button, bool down, const UiFrame& ui) {
@@ -242,6 +285,15 @@ void Controls::pad_button(PadButton button, bool down, const UiFrame& ui) {
 }
 
 void Controls::before_frame(const UiFrame& ui) {
+    Vec2 look = look_stick_;
+    const Vec2 keys(static_cast<float>(look_keys_[3]) - static_cast<float>(look_keys_[2]),
+                    static_cast<float>(look_keys_[0]) - static_cast<float>(look_keys_[1]));
+    if (keys != Vec2(0)) look = glm::normalize(keys) * look_key_rate;
+    if (look != look_sent_) {
+        queue_.hold_look(look);
+        look_sent_ = look;
+    }
+
     Vec2 steer(static_cast<float>(keys_[3]) - static_cast<float>(keys_[2]),
                static_cast<float>(keys_[0]) - static_cast<float>(keys_[1]));
     if (steer != Vec2(0))
@@ -269,7 +321,11 @@ bool Controls::focus_lost(const World& world) {
     pressed_.reset();
     hovered_.reset();
     for (bool& k : keys_) k = false;
+    for (bool& k : look_keys_) k = false;
     stick_ = Vec2(0);
+    look_stick_ = Vec2(0);
+    if (look_sent_ != Vec2(0)) queue_.hold_look(Vec2(0));
+    look_sent_ = Vec2(0);
     const FocusPause* chosen = nullptr;
     draw_registry().focus_pauses.for_each(world, [&](FocusPause& f) {
         if (f.is_active_and_enabled() && !chosen) chosen = &f;

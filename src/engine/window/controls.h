@@ -26,8 +26,10 @@ class Controls {
     // A button is pressed by a click that goes down and comes up on it (a touch is a click);
     // a joystick follows a drag that starts inside its pad, until the pointer comes up. A press
     // that starts over a scroll rect's viewport (on a button inside it too) and moves further
-    // than `drag_threshold` pixels drags its content instead, and presses nothing. Each finger
-    // is a pointer of its own, so one holds the joystick while another taps Jump.
+    // than `drag_threshold` pixels drags its content instead, and presses nothing. A press on
+    // the free part of the screen, where no element of the interface is, turns the view as it
+    // moves (input::look). Each finger is a pointer of its own, so one holds the joystick
+    // while another taps Jump or turns the view.
     void pointer_down(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
     void pointer_move(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
     void pointer_up(Vec2 at, const UiFrame& ui, PointerId pointer = mouse_pointer);
@@ -39,14 +41,23 @@ class Controls {
     // queued only when no button took it, so one back press goes back one step.
     void key(ControlKey key, bool down, const UiFrame& ui);
 
+    // The arrow keys with Shift turn the view instead of steering (looked at when the key goes
+    // down); a key coming up is let go either way.
+    void look_key(ControlKey key, bool down);
+
     // The left stick steers like WASD (a small dead zone aside); A presses the focused button,
     // or acts as Space when none is focused; Back is the back key; Start is Enter; the D-pad
-    // moves the focus.
+    // moves the focus. The right stick turns the view.
     void pad_stick(Vec2 value);
+    void pad_look(Vec2 value);
     void pad_button(PadButton button, bool down, const UiFrame& ui);
 
-    // Before each frame: queues the steering of keys and stick when it changed.
+    // Before each frame: queues the steering of keys and stick when it changed, and the turning
+    // of the view they hold.
     void before_frame(const UiFrame& ui);
+    // The height in pixels of the frame pointers move in: a drag that long turns the view by
+    // input::drag_units.
+    void set_view_height(float pixels) { view_height_ = pixels > 0 ? pixels : 1; }
 
     // The window lost focus: whatever was held is let go, and the scene's pause button (a live
     // FocusPause) is pressed. Returns whether a pause was pressed.
@@ -55,6 +66,8 @@ class Controls {
     UiInputState state() const { return {hovered_, pressed_, focused_}; }
 
     static constexpr float drag_threshold = 12;
+    // How fast held keys turn the view, in input::look's units per frame (a full stick is 1).
+    static constexpr float look_key_rate = 0.5f;
     // Fingers followed at once; one more going down is not taken until one comes up.
     static constexpr int max_pointers = 10;
 
@@ -68,11 +81,14 @@ class Controls {
         bool scrolling = false;  // it moved far enough to drag
         Vec2 scroll_from{0, 0};  // where it went down, then where the content was last moved to
         Ref<Button> pressed;     // the button it went down on
+        bool looking = false;    // it went down on the free screen: it turns the view
+        Vec2 look_from{0, 0};    // where it was when the view last took its move
         bool refused = false;    // that button could not be pressed: letting go refuses it
     };
     Pointer* pointer(PointerId id);
     void drag_to(Pointer& p, Vec2 at, const UiFrame& ui);
     void scroll_to(Pointer& p, Vec2 at, const UiFrame& ui);
+    void look_to(Pointer& p, Vec2 at);
     bool any_dragging() const;
 
     void press(const Ref<Button>& button);
@@ -86,8 +102,12 @@ class Controls {
     Pointer pointers_[max_pointers];
     Ref<Joystick> steered_;  // the joystick the keys or stick last set
     Vec2 steer_sent_{0, 0};
-    bool keys_[4] = {};  // up, down, left, right
+    bool keys_[4] = {};       // up, down, left, right
+    bool look_keys_[4] = {};  // the same with Shift
     Vec2 stick_{0, 0};
+    Vec2 look_stick_{0, 0};
+    Vec2 look_sent_{0, 0};
+    float view_height_ = 720;
 };
 
 }  // namespace pt::engine

@@ -330,22 +330,36 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             if (down && e.key.repeat) break;
+            // The arrows with Shift turn the view; whichever they did, letting go ends it.
+            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            auto arrow = [&](ControlKey k) {
+                if (!down || shift) c.look_key(k, down);
+                if (!down || !shift) c.key(k, down, ui_);
+            };
             switch (e.key.keysym.sym) {
                 case SDLK_w:
-                case SDLK_UP:
                     c.key(ControlKey::up, down, ui_);
                     break;
+                case SDLK_UP:
+                    arrow(ControlKey::up);
+                    break;
                 case SDLK_s:
-                case SDLK_DOWN:
                     c.key(ControlKey::down, down, ui_);
                     break;
+                case SDLK_DOWN:
+                    arrow(ControlKey::down);
+                    break;
                 case SDLK_a:
-                case SDLK_LEFT:
                     c.key(ControlKey::left, down, ui_);
                     break;
+                case SDLK_LEFT:
+                    arrow(ControlKey::left);
+                    break;
                 case SDLK_d:
-                case SDLK_RIGHT:
                     c.key(ControlKey::right, down, ui_);
+                    break;
+                case SDLK_RIGHT:
+                    arrow(ControlKey::right);
                     break;
                 case SDLK_SPACE:
                     c.key(ControlKey::space, down, ui_);
@@ -386,6 +400,15 @@ void Window::handle(const SDL_Event& e, Engine& engine) {
                 const float y =
                     SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f;
                 c.pad_stick(Vec2(x, -y));
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX ||
+                       e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+                SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.caxis.which);
+                if (!pad) break;
+                const float x =
+                    SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX) / 32767.0f;
+                const float y =
+                    SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY) / 32767.0f;
+                c.pad_look(Vec2(x, -y));
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -477,6 +500,11 @@ bool Window::frame(Engine& engine) {
     if (lost_focus_ && !halt_pending_) return true;  // away: no frames until the game is back
     if (came_back_) last_ = Clock::now();            // time out of focus is not game time
     came_back_ = false;
+    {
+        int w = 0, h = 0;
+        target_size(w, h);
+        controls_->set_view_height(static_cast<float>(h));
+    }
     controls_->before_frame(ui_);
     if (before_step_) before_step_();
     const auto now = Clock::now();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/time.h"
@@ -20,6 +21,16 @@ constexpr float kProbeLength = 1.0f;
 // Far clipping distance per megabyte of system memory: phones with little memory draw less of
 // the town.
 constexpr float kFarClipPerMegabyte = 0.015f;
+// A target slower than this (units per second) is standing: the heading stays. One faster
+// than a run could ever be was put somewhere else (a respawn, another target): no swing.
+constexpr float kFollowMinSpeed = 0.5f;
+constexpr float kFollowMaxSpeed = 50.0f;
+// The heading follows a target moving up to this far round from straight away from the
+// camera, less and less beyond, and not at all once it comes toward the camera.
+constexpr float kFollowFullAngle = 90.0f;
+constexpr float kFollowNoneAngle = 135.0f;
+// The spring arm's ball is this much larger than the near plane's reach.
+constexpr float kArmMargin = 0.05f;
 
 // The low bound wins when the range is inside out, so a misconfigured state still gives one
 // definite pitch.
@@ -45,6 +56,7 @@ void CameraManager::FindRig() {
     cameraTrans = nullptr;
     if (!main) return;
     if (pt::Transform* holder = main->transform().parent()) cameraTrans = &holder->game_object();
+    cameraRest_ = main->transform().local_position();
 }
 
 void CameraManager::on_enable() {
@@ -78,6 +90,8 @@ void CameraManager::on_enable() {
     activeStateID = activeState.id;
     isController = true;
     ChangeState("Normal");
+    arm_.reset();
+    haveLastTarget_ = false;
 }
 
 void CameraManager::update() {
@@ -130,6 +144,7 @@ void CameraManager::CameraStep() {
         if (!holdCamera) FreeRotation(pivotTransform, dt);
     }
     Framing(pivotTransform, holder, dt);
+    HangCamera(pivotTransform, holder, dt);
 }
 
 void CameraManager::Follow(float dt) {
@@ -138,7 +153,60 @@ void CameraManager::Follow(float dt) {
     rig.set_position(rig.position() + (targetPosition - rig.position()) * c);
 }
 
+void CameraManager::TakeLookInput(float dt) {
+    // A frame's turn is taken once, however many camera steps the frame has.
+    const auto frame = static_cast<std::uint64_t>(pt::time::frame_count()) + 1;
+    pt::Vec2 look(0, 0);
+    if (lookFrame_ != frame) {
+        lookFrame_ = frame;
+        look = pt::input::look();
+    }
+    x = look.x;
+    y = look.y;
+    sinceLook_ = x != 0 || y != 0 ? 0 : sinceLook_ + dt;
+}
+
+void CameraManager::FollowBehind(float dt) {
+    const pt::Vec3 moved(targetPosition.x - lastTargetPosition_.x, 0,
+                         targetPosition.z - lastTargetPosition_.z);
+    const bool measured = haveLastTarget_;
+    lastTargetPosition_ = targetPosition;
+    haveLastTarget_ = true;
+    // The player looking round is left alone for a while.
+    if (!measured || followLag <= 0 || !(dt > 0) || sinceLook_ < followPause) return;
+    const float speed = glm::length(moved) / dt;
+    if (speed < kFollowMinSpeed || speed > kFollowMaxSpeed) return;
+    const float heading = glm::degrees(std::atan2(moved.x, moved.z));
+    const float turn = pt::delta_angle(lookAngle, heading);
+    const float away = std::abs(turn);
+    // A target walking toward the camera is watched coming, not turned round behind.
+    const float weight =
+        away <= kFollowFullAngle
+            ? 1.0f
+            : std::max(0.0f, (kFollowNoneAngle - away) / (kFollowNoneAngle - kFollowFullAngle));
+    lookAngle += turn * weight * (1 - std::exp(-dt / followLag));
+}
+
+void CameraManager::HangCamera(const pt::Transform& pivotTransform, const pt::Transform& holder,
+                               float dt) {
+    pt::Camera* cam = camera_.get();
+    const pt::GameObject* followed = target.get();
+    if (!cam || !followed || cam->transform().parent() != &holder) return;
+    arm_.radius = pt::near_plane_reach(*cam) + kArmMargin;
+    const pt::Vec3 body = followed->transform().position() + pt::Vec3(0, armBase, 0);
+    const pt::Vec3 joints[3] = {body, pivotTransform.position(),
+                                holder.transform_point(cameraRest_)};
+    const pt::Vec3 at = arm_.place(joints, dt, static_cast<std::uint32_t>(ignoreLayers), followed);
+    pt::Transform& t = cam->transform();
+    if (arm_.at_rest()) {
+        if (t.local_position() != cameraRest_) t.set_local_position(cameraRest_);
+    } else {
+        t.set_position(at);
+    }
+}
+
 void CameraManager::FreeRotation(pt::Transform& pivotTransform, float dt) {
+    TakeLookInput(dt);
     const float s = isController ? turnSpeedController : turnSpeed;
     if (turnSmooth > 0) {
         smoothX = pt::smooth_damp(smoothX, x, smoothXvelocity, turnSmooth, dt);
@@ -148,6 +216,7 @@ void CameraManager::FreeRotation(pt::Transform& pivotTransform, float dt) {
         smoothY = y;
     }
     lookAngle += smoothX * s;
+    FollowBehind(dt);
     if (lookAngle > 360 || lookAngle < -360) lookAngle = 0;
     pt::Transform& rig = transform();
     rig.set_rotation(
@@ -267,6 +336,9 @@ void CameraManager::reflect(pt::TypeBuilder<CameraManager>& t) {
         .field("y", &CameraManager::y)
         .field("lookAngle", &CameraManager::lookAngle)
         .field("tiltAngle", &CameraManager::tiltAngle)
+        .field("followLag", &CameraManager::followLag)
+        .field("followPause", &CameraManager::followPause)
+        .field("armBase", &CameraManager::armBase)
         .field("cameraStates", &CameraManager::cameraStates)
         .op("MainCameraON", &CameraManager::MainCameraON)
         .op("LeftCameraON", &CameraManager::LeftCameraON)

@@ -13,10 +13,20 @@
 // state also says at which moment of the frame the camera moves (every frame, after every
 // frame, or every physics step), so a state can follow a target that physics moves without
 // jitter. The camera does not use the free-look rig.
+//
+// In free rotation the player turns the view (a drag on the free screen, the right stick, the
+// arrow keys with Shift: the look input x and y), within the state's pitch range; with a
+// followLag the heading also swings round behind a target that moves away or across, never
+// while it comes toward the camera. Whatever the state, the main camera hangs on a spring arm
+// from the target's body through the pivot to the camera holder: a ball as large as its near
+// plane is swept along it, so the camera comes in at once in front of whatever solid stands
+// in the way and eases back out when the way is clear.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "platform/camera_rig.h"
 #include "platform/editor_array.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -90,7 +100,8 @@ class CameraManager : public pt::Behaviour {
     int ignoreLayers = 0;
     pt::Vec3 targetPosOffset{0, 0, 0};  // free-rotation mode
     pt::Vec3 targetPosition{0, 0, 0};
-    // Look input, horizontal and vertical.
+    // Look input, horizontal and vertical: the player's turning of the view (input::look),
+    // taken at the first camera step of each frame in free rotation.
     float x = 0;
     float y = 0;
     float lookAngle = 0;
@@ -99,6 +110,13 @@ class CameraManager : public pt::Behaviour {
     float smoothY = 0;
     float smoothXvelocity = 0;
     float smoothYvelocity = 0;
+    // Free rotation: the seconds in which the heading swings round behind a moving target (0
+    // or less: it never turns by itself), and how long it leaves the view alone after the
+    // player turned it.
+    float followLag = 0;
+    float followPause = 1.5f;
+    // How high above the target's feet the spring arm starts: a point inside its body.
+    float armBase = 0.5f;
     // Searched in list order; the first state with an id wins.
     pt::EditorArray<CameraState> cameraStates;
     CameraState activeState;
@@ -133,6 +151,15 @@ class CameraManager : public pt::Behaviour {
     float CollisionTest(const pt::Transform& pivotTransform, const pt::Transform& holder,
                         float targetZ) const;
     void FindRig();
+    void TakeLookInput(float dt);
+    void FollowBehind(float dt);
+    void HangCamera(const pt::Transform& pivotTransform, const pt::Transform& holder, float dt);
 
     pt::Ref<pt::Camera> camera_;  // the main camera found on creation
+    pt::SpringArm arm_;
+    pt::Vec3 cameraRest_{0, 0, 0};  // the main camera's place in its holder, as the scene has it
+    std::uint64_t lookFrame_ = 0;   // the frame whose look input was taken (frame count + 1)
+    float sinceLook_ = 1e9f;        // seconds since the player last turned the view
+    pt::Vec3 lastTargetPosition_{0, 0, 0};
+    bool haveLastTarget_ = false;
 };

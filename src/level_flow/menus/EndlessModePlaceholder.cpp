@@ -1,11 +1,8 @@
 #include "level_flow/menus/EndlessModePlaceholder.h"
 
 #include "level_flow/menus/LevelFlowInstances.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "platform/scene.h"
-
-namespace {
-constexpr int MainMenuScene = 1;
-}
 
 void EndlessModePlaceholder::reflect(pt::TypeBuilder<EndlessModePlaceholder>& t) {
     t.op("BackBtn", &EndlessModePlaceholder::BackBtn)
@@ -15,7 +12,7 @@ void EndlessModePlaceholder::reflect(pt::TypeBuilder<EndlessModePlaceholder>& t)
 void EndlessModePlaceholder::BackBtn() {
     if (sceneChangeStarted_) return;
     sceneChangeStarted_ = true;
-    pt::scenes::load_async(MainMenuScene);
+    pt::scenes::load_async(LevelScenes::MainMenu);
 }
 
 void EndlessModePlaceholder::PlayButtonClickSound() {

@@ -8,16 +8,13 @@
 #include "game/ui/CoinCounter.h"
 #include "game/ui/TransformTweener.h"
 #include "level_flow/menus/LevelFlowInstances.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/fault.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 
 namespace {
-// Build indices of the level flow.
-constexpr int MainMenuScene = 1;
-constexpr int GameplayScene = 4;
-
 constexpr int EntryWidth = 530;
 constexpr int ScrollStep = 25;
 constexpr float StripY = -21.9f;
@@ -115,7 +112,7 @@ void LevelSelection::selectLevel(int temp) {
 }
 
 pt::Routine LevelSelection::LoadScene() {
-    co_await LoadProgress(GameplayScene, loadingPanel, loading_Text, LoadingBar);
+    co_await LoadProgress(LevelScenes::Gameplay, loadingPanel, loading_Text, LoadingBar);
 }
 
 void LevelSelection::updateCoins() {
@@ -129,7 +126,7 @@ void LevelSelection::PlayButtonClickSound() {
 void LevelSelection::BackBtn() {
     if (sceneChangeStarted_) return;
     sceneChangeStarted_ = true;
-    pt::scenes::load_async(MainMenuScene);
+    pt::scenes::load_async(LevelScenes::MainMenu);
 }
 
 void LevelSelection::WatchVideoToUnlockLevel() {

@@ -7,6 +7,7 @@
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
 #include "game/ui/CoinCounter.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -17,9 +18,6 @@
 #include "platform/time.h"
 
 namespace {
-
-// Build index of the character store in the level flow.
-constexpr int CharacterStoreScene = 2;
 
 // Both persist from earlier scenes of the level flow; the menu requires them.
 SoundManager& Sounds() {
@@ -99,7 +97,7 @@ void MainMenu_Manager::Play() {
 }
 
 pt::Routine MainMenu_Manager::LoadScene() {
-    co_await LoadProgress(CharacterStoreScene, loadingPanel, loading_Text, LoadingBar);
+    co_await LoadProgress(LevelScenes::CharacterStore, loadingPanel, loading_Text, LoadingBar);
 }
 
 void MainMenu_Manager::SoundToggle() {

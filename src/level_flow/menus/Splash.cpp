@@ -1,11 +1,11 @@
 #include "level_flow/menus/Splash.h"
 
+#include "level_flow/menus/LevelScenes.h"
 #include "platform/scene.h"
 
 namespace {
 constexpr int FrameCount = 7;
 constexpr double FrameSeconds = 0.4;
-constexpr int MainMenuScene = 1;
 }  // namespace
 
 void Splash::reflect(pt::TypeBuilder<Splash>& t) {
@@ -24,5 +24,5 @@ pt::Routine Splash::LoadScene() {
         parrots[k]->set_active(true);
         co_await pt::wait_seconds(FrameSeconds);
     }
-    pt::scenes::load(MainMenuScene);
+    pt::scenes::load(LevelScenes::MainMenu);
 }

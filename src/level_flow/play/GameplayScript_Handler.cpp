@@ -8,6 +8,7 @@
 #include "game/state/PrefsKeys.h"
 #include "game/state/StoreScriptHandler.h"
 #include "game/ui/CoinCounter.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "level_flow/play/LevelManager.h"
 #include "level_flow/play/LevelModel_Handler.h"
@@ -29,10 +30,6 @@ constexpr float MusicVolume = 0.65f;
 constexpr float ResultDelay = 2.0f;
 constexpr float RainbowDelay = 1.0f;
 constexpr float LoadingFillPerStep = 0.003f;
-
-// Build indices of the level flow.
-constexpr int SplashScene = 0;
-constexpr int MainMenuScene = 1;
 
 void ClickSound() {
     if (SoundManager* sounds = SoundManager::_SoundManager.get()) sounds->playButtonClickSound();
@@ -90,7 +87,7 @@ void GameplayScript_Handler::awake() {
     pt::time::set_scale(1);
     if (!gsh) gsh = this;
     hideButtons();
-    pt::scenes::load("Parrot_City", pt::LoadMode::additive);
+    pt::scenes::load(LevelScenes::City, pt::LoadMode::additive);
 }
 
 void GameplayScript_Handler::start() {
@@ -304,7 +301,7 @@ void GameplayScript_Handler::GoHome() {
     ClickSound();
     loadingScreen->set_active(true);
     pt::time::set_scale(1);
-    pt::scenes::load_async(MainMenuScene);
+    pt::scenes::load_async(LevelScenes::MainMenu);
 }
 
 void GameplayScript_Handler::WatchVideoToSkipLevel() {
@@ -312,7 +309,7 @@ void GameplayScript_Handler::WatchVideoToSkipLevel() {
     int unlocked = pt::prefs::get_int(Keys::TotalLevelsUnlocked, Keys::DefaultInt);
     if (unlocked < LastLevelIndex()) pt::prefs::set_int(Keys::TotalLevelsUnlocked, unlocked + 1);
     pt::time::set_scale(1);
-    pt::scenes::load(SplashScene);
+    pt::scenes::load(LevelScenes::Splash);
 }
 
 bool GameplayScript_Handler::BeginLeaving() {

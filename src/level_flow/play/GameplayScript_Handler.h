@@ -86,6 +86,8 @@ class GameplayScript_Handler : public pt::Behaviour {
 
     // true: level completed, false: failed. Starts the result sequence once per level run.
     void levelFail_CompleteStatusEvent(bool temp);
+    // Whether the result of this level run has come (the panel shows two seconds later).
+    bool ResultStarted() const { return resultStarted; }
     // Shows every gameplay control and enables the active level's TaskHandeler.
     void showButtons();
     void hideButtons();

@@ -7,6 +7,7 @@
 #include "game/state/PrefsKeys.h"
 #include "game/ui/CoinCounter.h"
 #include "level_flow/menus/LevelFlowInstances.h"
+#include "level_flow/menus/LevelScenes.h"
 #include "level_flow/menus/LoadProgress.h"
 #include "platform/fault.h"
 #include "platform/log.h"
@@ -14,11 +15,6 @@
 #include "platform/store.h"
 
 namespace {
-// Build indices of the level flow.
-constexpr int MainMenuScene = 1;
-constexpr int LevelSelectionScene = 3;
-constexpr int EndlessModeScene = 5;
-
 constexpr double CanvasBlackDelay = 5.0;
 constexpr double VideoButtonRearm = 5.0;
 constexpr int VideoReward = 100;
@@ -167,15 +163,15 @@ bool SelectionStoreHandler::BeginSceneChange() {
 }
 
 void SelectionStoreHandler::LevelMode() {
-    if (BeginSceneChange()) start_routine(LoadScene(LevelSelectionScene));
+    if (BeginSceneChange()) start_routine(LoadScene(LevelScenes::LevelSelection));
 }
 
 void SelectionStoreHandler::EndlessMode() {
-    if (BeginSceneChange()) start_routine(LoadScene(EndlessModeScene));
+    if (BeginSceneChange()) start_routine(LoadScene(LevelScenes::EndlessMode));
 }
 
 void SelectionStoreHandler::BackBtn() {
-    if (BeginSceneChange()) pt::scenes::load_async(MainMenuScene);
+    if (BeginSceneChange()) pt::scenes::load_async(LevelScenes::MainMenu);
 }
 
 pt::Routine SelectionStoreHandler::LoadScene(int scene) {

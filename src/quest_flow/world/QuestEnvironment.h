@@ -9,6 +9,8 @@ inline constexpr int Menu = 0;
 inline constexpr int Gameplay = 1;
 inline constexpr int NightEnvironment = 2;
 inline constexpr int DayEnvironment = 3;
+// The game opens every scene of the list by index.
+inline constexpr int OpenedByIndex = 4;
 }  // namespace QuestScenes
 
 // RandomEnv values.
