@@ -50,7 +50,8 @@ std::string take_text(State& s, std::size_t size) {
         s.spare.pop_back();
         t.clear();
     } else {
-        t.reserve(size);
+        // Rounded up, so that the storage serves later lines a few characters longer.
+        t.reserve(size | 63);
     }
     return t;
 }
