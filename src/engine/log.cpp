@@ -45,6 +45,7 @@ void drop_oldest(State& s, std::size_t n) {
 // large enough, so that the line is kept without asking the heap.
 std::string take_text(State& s, std::size_t size) {
     std::string t;
+    if (size <= t.capacity()) return t;  // a short text is held inside the string itself
     if (!s.spare.empty() && s.spare.back().capacity() >= size) {
         t = std::move(s.spare.back());
         s.spare.pop_back();
