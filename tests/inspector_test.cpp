@@ -11,8 +11,11 @@
 #include <string>
 
 #include "draw_test_support.h"
+#include "engine/template_store.h"
 #include "engine/window/inspector_edits.h"
 #include "engine/window/inspector_model.h"
+#include "engine/window/inspector_placing.h"
+#include "engine/world.h"
 #include "platform/activation.h"
 #include "platform/attack_trigger.h"
 #include "platform/mesh_renderers.h"
@@ -212,6 +215,122 @@ TEST(Inspector, EditsOfAPlacedTemplateAreSavedAsItsChanges) {
     EXPECT_EQ(engine::inspect::read_field(component_at<MeshRenderer>("Ring3"),
                                           field(component_at<MeshRenderer>("Ring3"), "color")),
               json({0, 1, 0, 1}));
+}
+
+// A camera above a floor, looking down at 45 degrees toward +z: its centre ray meets the floor's
+// top at (2, 0, 0).
+const char* kFloorScene = R"({"objects": [
+  {"name": "Camera", "tag": "MainCamera", "position": [2, 6, -6], "rotation": [45, 0, 0],
+   "components": [{"type": "Camera"}]},
+  {"name": "Floor", "position": [0, -0.5, 0], "components": [
+    {"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]},
+  {"name": "Ring1", "template": "Ring", "position": [0, 3, 9]}
+]}
+)";
+
+std::vector<std::string> component_types(const GameObject& o) {
+    std::vector<std::string> out;
+    for (const auto& c : o.components()) out.push_back(c->type().name);
+    return out;
+}
+
+// Placing where the camera looks, moving the new piece, saving: the file gains that one object,
+// every other byte as it was, and loads back to a ring made from the template.
+TEST(Inspector, ATemplatePlacedWhereTheCameraLooksIsSavedAsAPlacedTemplate) {
+    SceneFixture f(kFloorScene);
+    engine::World& world = f.engine().world();
+    const std::string file = world.active_scene()->file;
+    engine::inspect::UnsavedEdits unsaved;
+    Vec3 at;
+    std::string why;
+    ASSERT_TRUE(engine::inspect::looked_at(at, why)) << why;
+    EXPECT_NEAR(at.x, 2, 1e-3);
+    EXPECT_NEAR(at.y, 0, 1e-3);
+    EXPECT_NEAR(at.z, 0, 1e-3);
+
+    // The ring the file places is collected: its name still belongs to the file.
+    world.destroy_now(object_at("Ring1"));
+    const Id placed = engine::inspect::place_template(f.engine(), "Ring", at, unsaved, why);
+    ASSERT_FALSE(placed.empty()) << why;
+    GameObject& ring = *world.find_object(placed);
+    EXPECT_EQ(ring.name(), "Ring2");
+    EXPECT_EQ(ring.transform().position(), at);
+    EXPECT_EQ(ring.scene_name(), world.active_scene()->name);
+    const Id second = engine::inspect::place_template(f.engine(), "Ring", at, unsaved, why);
+    ASSERT_FALSE(second.empty()) << why;
+    EXPECT_EQ(world.find_object(second)->name(), "Ring3");
+    world.destroy_now(*world.find_object(second));  // gone before the save: still saved
+
+    // Moved and edited like any object of the file.
+    using engine::inspect::Placement;
+    ASSERT_EQ(engine::inspect::write_placement(ring, Placement::position, {2, 1, 0}), "");
+    unsaved.placement(world, ring, Placement::position);
+    GameObject& glow = object_at("Ring2/Glow");
+    world.set_active(glow, false);
+    unsaved.active(world, glow);
+    EXPECT_THAT(unsaved.save(), ::testing::ElementsAre("saved 4 edits to " + file));
+
+    std::string expected = kFloorScene;
+    expected.insert(expected.rfind("\n]}"),
+                    ",\n  {\"name\": \"Ring2\", \"template\": \"Ring\", \"position\": [2, 1, 0], "
+                    "\"overrides\": {\"Glow\": {\"active\": false}}},\n  "
+                    "{\"name\": \"Ring3\", \"template\": \"Ring\", \"position\": [2, 0, 0]}");
+    EXPECT_EQ(file_text(file), expected);
+
+    ASSERT_NE(f.engine().scenes().load_file_now(file, LoadMode::single), nullptr);
+    GameObject& loaded = object_at("Ring2");
+    EXPECT_EQ(loaded.transform().position(), Vec3(2, 1, 0));
+    EXPECT_EQ(component_types(loaded),
+              component_types(*world.find_object(f.engine().scenes().templates().find("Ring"))));
+    EXPECT_FALSE(object_at("Ring2/Glow").active_self());
+    EXPECT_TRUE(object_at("Ring2/Marker").active_self());
+}
+
+// The list to choose from: every template file of the content, loaded or not, and nothing else
+// of the folder (a save half done beside a template, a note, a folder).
+TEST(Inspector, TheTemplatesOfferedAreTheContentsTemplateFiles) {
+    TempDir content;
+    for (const char* file :
+         {"templates/Ring.json", "templates/Key.json", "templates/notes.txt",
+          "templates/.Ring.json.Ab12cd", "templates/.hidden.json", "templates/old/Gate.json"})
+        content.write(file, R"({"objects": [{"name": "X"}]})");
+    engine::World world;
+    engine::TemplateStore store(world, content.path().string());
+    EXPECT_THAT(store.available(), ::testing::ElementsAre("Key", "Ring"));
+    EXPECT_THAT(engine::TemplateStore(world, (content.path() / "none").string()).available(),
+                ::testing::IsEmpty());
+}
+
+TEST(Inspector, LookingAtNothingPlacesOnTheGroundAheadAndNoCameraPlacesNothing) {
+    struct Case {
+        const char* camera;  // position and rotation
+        Vec3 expected;
+    } cases[] = {
+        {R"("position": [1, 2, 0], "rotation": [-30, 90, 0])",
+         {1 + engine::inspect::kPlacingAhead, 0, 0}},
+        {R"("position": [1, 30, 5], "rotation": [20, 180, 0])",
+         {1, 0, 5 - engine::inspect::kPlacingAhead}},
+        {R"("position": [1, 3, 5], "rotation": [90, 0, 0])", {1, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        SceneFixture f(std::string(R"({"objects": [{"name": "Camera", "tag": "MainCamera", )") +
+                       c.camera + R"(, "components": [{"type": "Camera"}]}]})");
+        Vec3 at;
+        std::string why;
+        ASSERT_TRUE(engine::inspect::looked_at(at, why)) << why;
+        EXPECT_NEAR(glm::length(at - c.expected), 0, 1e-3);
+    }
+    SceneFixture f(R"({"objects": [{"name": "Lamp"}]})");
+    Vec3 at;
+    std::string why;
+    EXPECT_FALSE(engine::inspect::looked_at(at, why));
+    EXPECT_THAT(why, ::testing::HasSubstr("no main camera"));
+    engine::inspect::UnsavedEdits unsaved;
+    EXPECT_TRUE(
+        engine::inspect::place_template(f.engine(), "NoSuchPiece", at, unsaved, why).empty());
+    EXPECT_THAT(why, ::testing::HasSubstr("NoSuchPiece"));
+    EXPECT_EQ(unsaved.size(), 0u);
 }
 
 TEST(Inspector, CountsWhatTheEngineRuns) {

@@ -31,8 +31,13 @@ const std::string kFile = R"({"objects": [
 
 SceneFileEdit edit(std::vector<std::string> names, std::vector<int> places, std::string component,
                    int occurrence, std::string key, json value) {
-    return {std::move(names), std::move(places), std::move(component),
-            occurrence,       std::move(key),    std::move(value)};
+    return {std::move(names),
+            std::move(places),
+            std::move(component),
+            occurrence,
+            std::move(key),
+            std::move(value),
+            {}};
 }
 
 TEST(SceneFileEdit, OneValueChangesAndEveryOtherByteStays) {
@@ -90,6 +95,39 @@ TEST(SceneFileEdit, OneValueChangesAndEveryOtherByteStays) {
         expected.replace(expected.find(c.from), c.from.size(), c.to);
         EXPECT_EQ(text, expected) << c.what;
     }
+}
+
+// A placed template becomes the file's last root, set off from the one before it as the roots
+// before are, and a later edit of it finds it there.
+TEST(SceneFileEdit, APlacedTemplateIsAddedAfterTheLastRoot) {
+    SceneFileEdit placing = edit({"Ring4"}, {5}, "", 0, "template", json{1.5, 0, -2});
+    placing.template_name = "Ring";
+    const std::string placed = R"({"name": "Ring4", "template": "Ring", "position": [1.5, 0, -2]})";
+    struct Case {
+        std::string file, expected;
+    };
+    const Case cases[] = {
+        {kFile, kFile.substr(0, kFile.rfind("\n]}")) + ",\n  " + placed + "\n]}\n"},
+        {"{\"objects\": [\n    {\"name\": \"A\"}\n]}",
+         "{\"objects\": [\n    {\"name\": \"A\"},\n    " + placed + "\n]}"},
+        {R"({"objects": [{"name": "A"}]})", R"({"objects": [{"name": "A"}, )" + placed + "]}"},
+        {R"({"objects": []})", R"({"objects": [)" + placed + "]}"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.file;
+        EXPECT_EQ(pt::engine::apply_edit(text, placing), "") << c.file;
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(
+            pt::engine::apply_edit(text, edit({"Ring4"}, {9}, "", 0, "position", json{7, 0, 7})),
+            "");
+        EXPECT_NE(text.find(R"({"name": "Ring4", "template": "Ring", "position": [7, 0, 7]})"),
+                  std::string::npos);
+    }
+    // Never a second object of the same name: the save would make its edits ambiguous.
+    std::string text = kFile;
+    placing.names = {"Sign"};
+    EXPECT_EQ(pt::engine::apply_edit(text, placing), "object \"Sign\" is already in the file");
+    EXPECT_EQ(text, kFile);
 }
 
 TEST(SceneFileEdit, AnEditWithNoPlaceInTheFileSaysWhyAndChangesNothing) {

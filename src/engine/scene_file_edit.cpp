@@ -308,6 +308,35 @@ std::string change(std::string& text, const Node& object, const SceneFileEdit& e
     return "";
 }
 
+// A placed template as a new last root. The text between the last two roots (or between the
+// list's bracket and its only root) separates it, so the file keeps its own line breaks.
+std::string add_placed(std::string& text, const Node& doc, const SceneFileEdit& e) {
+    const Node* roots = doc.is_object() ? doc.member("objects") : nullptr;
+    if (!roots || !roots->is_array()) return "the file has no list of objects";
+    if (e.names.size() != 1) return "a placed template is a root object, with one name";
+    for (const Node& o : roots->items)
+        if (o.is_object() && name_of(text, o) == e.names[0])
+            return "object \"" + e.names[0] + "\" is already in the file";
+    const std::string placed = "{\"name\": " + json(e.names[0]).dump() +
+                               ", \"template\": " + json(e.template_name).dump() +
+                               ", \"position\": " + scene_text(e.value) + "}";
+    const auto& items = roots->items;
+    if (items.empty()) {
+        text.insert(roots->begin + 1, placed);
+        return "";
+    }
+    std::string gap;
+    if (items.size() >= 2)
+        gap = text.substr(items[items.size() - 2].end,
+                          items.back().begin - items[items.size() - 2].end);
+    else if (items[0].begin > roots->begin + 1)
+        gap = "," + text.substr(roots->begin + 1, items[0].begin - roots->begin - 1);
+    else
+        gap = ", ";
+    text.insert(items.back().end, gap + placed);
+    return "";
+}
+
 }  // namespace
 
 std::string scene_text(const json& value) {
@@ -333,6 +362,7 @@ std::string scene_text(const json& value) {
 std::string apply_edit(std::string& text, const SceneFileEdit& e) {
     try {
         const Node doc = Scanner(text).document();
+        if (!e.template_name.empty()) return add_placed(text, doc, e);
         std::string why;
         const Found found = find_object(text, doc, e, why);
         if (!found.object) return why;

@@ -1,7 +1,8 @@
 // Writing the inspector's edits back into a scene file: each edit replaces one value's text (an
 // object's position, rotation, scale or active flag, or one field of one of its components), or
-// adds the key where the file had left it to its default, and leaves every other byte of the
-// file as it was: its order, its spacing, its line breaks.
+// adds the key where the file had left it to its default, or adds a placed template as a new
+// root object, and leaves every other byte of the file as it was: its order, its spacing, its
+// line breaks.
 //
 // An object is found in the file as the engine finds a live one: by its place among its
 // siblings when the names along the way match, else by its path when exactly one object of the
@@ -23,6 +24,9 @@ struct SceneFileEdit {
     int occurrence = 0;              // among the object's components of that type
     std::string key;                 // "position", "active", ... or the field's name
     nlohmann::json value;            // as a scene file holds it
+    // When given, the edit places this template: a new root object named names[0] at the
+    // position `value`, after the file's last root, spaced as the roots before it are.
+    std::string template_name;
 };
 
 // Applies one edit to a scene file's text. "" when done, else why not (the text unchanged).

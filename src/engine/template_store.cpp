@@ -1,5 +1,8 @@
 #include "engine/template_store.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "engine/content_name.h"
@@ -73,6 +76,21 @@ std::vector<std::string> TemplateStore::names() const {
     std::vector<std::string> out;
     for (const auto& [name, id] : loaded_)
         if (!id.empty()) out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> TemplateStore::available() const {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(content_root_ + "/templates", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() != ".json" || !it->is_regular_file(ec)) continue;
+        const std::string name = file.stem().string();
+        if (!name.starts_with('.') && content_name_problem(name).empty()) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

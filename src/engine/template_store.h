@@ -27,6 +27,9 @@ class TemplateStore {
     // The file a template is read from.
     std::string file_of(const std::string& name) const;
     std::vector<std::string> names() const;
+    // Every template the content has, loaded or not, in name order: the files of the templates
+    // folder whose names a scene file may give.
+    std::vector<std::string> available() const;
     // Every template is read again when next asked for (its file may have changed). What was
     // read before stays in the holding area for whatever still holds it (a running scene's
     // fields), and comes back with restore() should the new files not load.

@@ -10,6 +10,8 @@
 
 #include "engine/engine.h"
 #include "engine/settings_store.h"
+#include "engine/template_store.h"
+#include "engine/window/inspector_placing.h"
 #include "engine/window/window.h"
 #include "platform/object.h"
 #include "platform/time.h"
@@ -146,6 +148,7 @@ void Inspector::overlay() {
         if (ImGui::BeginTabBar("tabs")) {
             if (ImGui::BeginTabItem("Scenes")) {
                 draw_saving();
+                draw_placing();
                 draw_tree();
                 draw_object();
                 ImGui::EndTabItem();
@@ -185,6 +188,31 @@ void Inspector::draw_saving() {
     }
     for (const std::string& line : saved_)
         ImGui::TextColored(line.starts_with("saved ") ? kDimmed : kRefused, "%s", line.c_str());
+}
+
+// A new piece of the level where the camera looks, selected so it can be moved at once.
+void Inspector::draw_placing() {
+    ImGui::BeginDisabled(!read_only_.empty());
+    ImGui::SetNextItemWidth(160);
+    if (ImGui::BeginCombo("##template", template_.empty() ? "template..." : template_.c_str())) {
+        if (ImGui::IsWindowAppearing()) templates_ = engine_.scenes().templates().available();
+        for (const std::string& name : templates_)
+            if (ImGui::Selectable(name.c_str(), name == template_)) template_ = name;
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(template_.empty());
+    if (ImGui::Button("Place where the camera looks")) {
+        Vec3 at;
+        std::string why;
+        Id placed;
+        if (inspect::looked_at(at, why))
+            placed = inspect::place_template(engine_, template_, at, unsaved_, why);
+        refused("placing " + template_, why);
+        if (!placed.empty()) selected_ = placed;
+    }
+    ImGui::EndDisabled();
+    ImGui::EndDisabled();
 }
 
 void Inspector::draw_counters() {

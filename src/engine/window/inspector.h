@@ -2,9 +2,10 @@
 // shows the tree of loaded scenes (active flags can be switched), the selected object's
 // placement and components with their fields (edited through the reflection table's codecs,
 // as a scene file writes them), the settings store the game runs on (list, edit, add, delete),
-// the time scale, the frame time and the engine's counters. Edits of placements, active flags
-// and fields can be saved into the scene files the objects came from. While it has the mouse or the
-// keyboard, the game does not see those events.
+// the time scale, the frame time and the engine's counters. A copy of one of the content's
+// templates can be placed where the camera looks. Edits of placements, active flags and fields,
+// and the placed templates, can be saved into the scene files the objects came from. While it has
+// the mouse or the keyboard, the game does not see those events.
 #pragma once
 
 #include <array>
@@ -50,6 +51,7 @@ class Inspector {
     bool over_inspector(float x, float y) const;
     void overlay();
     void draw_saving();
+    void draw_placing();
     void draw_counters();
     void draw_tree();
     void draw_object();
@@ -78,7 +80,9 @@ class Inspector {
     std::string read_only_;           // why nothing may be changed; empty when edits go through
     std::array<float, 120> frame_ms_{};
     std::size_t frame_next_ = 0;
-    std::size_t frames_seen_ = 0;  // samples filled, up to the ring's size
+    std::size_t frames_seen_ = 0;         // samples filled, up to the ring's size
+    std::vector<std::string> templates_;  // the content's templates, read when the list opens
+    std::string template_;                // the one chosen to place
     std::string new_key_;
     int new_type_ = 0;
     float new_value_ = 0;

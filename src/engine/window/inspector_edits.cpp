@@ -70,6 +70,15 @@ void UnsavedEdits::field(const World& world, const Component& component, const F
     note(world, component.game_object(), std::move(e));
 }
 
+void UnsavedEdits::placed(const World& world, const GameObject& object,
+                          const std::string& template_name) {
+    SceneFileEdit e;
+    e.key = "template";
+    e.template_name = template_name;
+    e.value = read_placement(object, Placement::position);
+    note(world, object, std::move(e));
+}
+
 std::size_t UnsavedEdits::size() const {
     std::size_t n = 0;
     for (const auto& [file, edits] : files_) n += edits.size();

@@ -23,6 +23,9 @@ class UnsavedEdits {
     void placement(const World& world, const GameObject& object, Placement part);
     void active(const World& world, const GameObject& object);
     void field(const World& world, const Component& component, const FieldInfo& field);
+    // A copy of the template placed as a root of its scene: saved as a new object of the file
+    // (its name, the template and its position), before any edit of it.
+    void placed(const World& world, const GameObject& object, const std::string& template_name);
 
     // Edits waiting for a scene file, and edits of objects that come from none (kept across
     // scenes, made by the game): those are never saved, and are only counted.
