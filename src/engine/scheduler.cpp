@@ -31,6 +31,8 @@ std::uint32_t TimedQueue::push(const Entry& e) {
         ticket = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back(e);
         where_.push_back(no_place);
+        // Every ticket may come free at once: room for each is taken while they are handed out.
+        free_tickets_.reserve(entries_.capacity());
     }
     heap_.push_back({e.due, e.seq, ticket});
     where_[ticket] = static_cast<std::uint32_t>(heap_.size() - 1);

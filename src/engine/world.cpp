@@ -45,6 +45,7 @@ Id World::allocate_object(std::unique_ptr<GameObject> object) {
     } else {
         index = static_cast<std::uint32_t>(objects_.size());
         objects_.push_back({});
+        if (free_objects_.capacity() < objects_.capacity()) reserve_bookkeeping();
     }
     ObjectSlot& slot = objects_[index];
     slot.generation = fresh_generation();
@@ -63,10 +64,22 @@ Id World::allocate_component(Component* component) {
     } else {
         index = static_cast<std::uint32_t>(components_.size());
         components_.push_back({});
+        // Every slot may come free at once: a removal then has room to list it.
+        free_components_.reserve(components_.capacity());
     }
     components_[index].component = component;
     components_[index].generation = fresh_generation();
     return Id{index, components_[index].generation};
+}
+
+// Every object may be freed, doomed or waiting to be destroyed at once: room for each is taken
+// while objects are made (which allocates anyway), so that removing them never asks the heap.
+void World::reserve_bookkeeping() {
+    const std::size_t n = objects_.capacity();
+    free_objects_.reserve(n);
+    spare_doomed_.reserve(n);
+    spare_parents_.reserve(n);
+    destroys_.reserve(n);
 }
 
 GameObject* World::find_object(Id id) const {
@@ -362,19 +375,21 @@ GameObject& World::copy(const GameObject& original, SceneRecord& scene, Transfor
 }
 
 void World::destroy(GameObject& object, double due_time) {
-    destroys_.push({due_time, destroy_seq_++, object.id_});
+    destroys_.push_back({due_time, destroy_seq_++, object.id_});
+    std::push_heap(destroys_.begin(), destroys_.end(), std::greater<>{});
 }
 
 void World::process_destroys(double now) {
-    if (destroys_.empty() || destroys_.top().due > now) return;
+    if (destroys_.empty() || destroys_.front().due > now) return;
     // The list of the last pass is reused, so that a frame's destruction allocates nothing once
     // it has grown; taken out while in use, so a call inside it that gets here gets its own.
     std::vector<Id> doomed = std::move(spare_doomed_);
     doomed.clear();
     // A destruction call may destroy more: those due now are carried out in this same frame.
-    while (!destroys_.empty() && destroys_.top().due <= now) {
-        const Id id = destroys_.top().object;
-        destroys_.pop();
+    while (!destroys_.empty() && destroys_.front().due <= now) {
+        const Id id = destroys_.front().object;
+        std::pop_heap(destroys_.begin(), destroys_.end(), std::greater<>{});
+        destroys_.pop_back();
         if (GameObject* o = find_object(id); o && !o->destroy_pending_) destroy_subtree(*o, doomed);
     }
     finish_removal(doomed, nullptr);
@@ -467,7 +482,9 @@ void World::finish_removal(std::vector<Id>& doomed, SceneRecord* dying_scene) {
 // list swept once, then frees them: linear in what is removed.
 void World::free_objects(const std::vector<Id>& doomed) {
     if (doomed.empty()) return;
-    std::vector<Transform*> parents;
+    // Reused list; taken out while in use, so a nested removal gets its own.
+    std::vector<Transform*> parents = std::move(spare_parents_);
+    parents.clear();
     std::vector<SceneRecord*> scenes;
     for (const Id id : doomed) {
         GameObject* o = find_object(id);
@@ -482,6 +499,7 @@ void World::free_objects(const std::vector<Id>& doomed) {
     parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
     for (Transform* p : parents)
         std::erase_if(p->children_, [](Transform* t) { return t->owner_.destroy_pending_; });
+    spare_parents_ = std::move(parents);
     std::sort(scenes.begin(), scenes.end());
     scenes.erase(std::unique(scenes.begin(), scenes.end()), scenes.end());
     for (SceneRecord* s : scenes)

@@ -161,9 +161,13 @@ class World {
     Behaviour* guarded_ = nullptr;
     const MomentList* passing_ = nullptr;
 
-    std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
+    // Pending destructions, a heap with the soonest on top.
+    std::vector<PendingDestroy> destroys_;
     std::uint64_t destroy_seq_ = 0;
-    std::vector<Id> spare_doomed_;  // process_destroys' list, kept for the next frame
+    std::vector<Id> spare_doomed_;           // process_destroys' list, kept for the next frame
+    std::vector<Transform*> spare_parents_;  // free_objects' list of parents, kept likewise
+    // Sizes the destruction lists to the object table, so destroying allocates nothing.
+    void reserve_bookkeeping();
     std::size_t live_objects_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ struct Line {
 // Appends one line. Echoed to standard output (info) or standard error (error) when echo is on.
 void info(std::string_view text);
 void error(std::string_view text);
+// Appends one information line made of these pieces in order, joined where the line is kept:
+// a line naming an object is written without building its text first.
+void info_joined(std::initializer_list<std::string_view> pieces);
 
 // Every line written since the log was last cleared, oldest first.
 const std::vector<Line>& lines();

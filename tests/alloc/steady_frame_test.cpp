@@ -283,3 +283,42 @@ TEST_F(SteadyFrameTest, DraggingAScrollRectAllocatesNothing) {
 }
 
 }  // namespace
+
+// Destroys one of the animals made beforehand every few frames, some at once and some after a
+// delay, and logs a line naming it the way an enemy's volume names the dog entering it.
+class Culler : public Behaviour {
+  public:
+    std::vector<GameObject*> herd;
+    int culled = 0;
+    void update() override {
+        if (herd.empty() || ++frame_ % 3 != 0) return;
+        GameObject& animal = *herd.back();
+        herd.pop_back();
+        log::info_joined({"trigeringggg  ", animal.name(), " (", "SphereCollider", ")"});
+        destroy(animal, culled++ % 2 ? 0.5 : 0.0);
+    }
+
+  private:
+    int frame_ = 0;
+};
+OWN_COMPONENT(Culler)
+
+TEST_F(SteadyFrameTest, DestroyingObjectsAndLoggingTheirNamesAllocateNothing) {
+    auto* culler = object("Culler").add_component<Culler>();
+    GameObject& herd = object("Herd");
+    for (int i = 0; i < 200; ++i) {
+        GameObject& animal = object("Enemy_Wolf_" + std::to_string(i), &herd);
+        object("Body", &animal).add_component<SphereCollider>();
+        object("Volume", &animal).add_component<BoxCollider>()->is_trigger = true;
+        culler->herd.push_back(&animal);
+    }
+    log::keep_recent(16);  // bounded, as the game keeps it: the older lines are let go
+    warm_up();
+    EXPECT_EQ(allocations_in(300), 0);
+    log::keep_recent(0);
+    EXPECT_EQ(culler->culled, 140);
+    culler->herd.clear();
+    frames(60);  // the last delays run out
+    EXPECT_EQ(herd.transform().child_count(), 200 - 140);
+    EXPECT_EQ(log::lines().back().text, "trigeringggg  Enemy_Wolf_60 (SphereCollider)");
+}

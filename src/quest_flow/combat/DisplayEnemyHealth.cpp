@@ -18,11 +18,6 @@ constexpr int SmallReward = 2;
 bool IsDog(const pt::Collider& c) {
     return c.game_object().compare_tag("Player");
 }
-
-// How the log names a collider: its object and its kind.
-std::string Describe(const pt::Collider& c) {
-    return c.game_object().name() + " (" + c.type().name + ")";
-}
 }  // namespace
 
 void DisplayEnemyHealth::reflect(pt::TypeBuilder<DisplayEnemyHealth>& t) {
@@ -39,7 +34,9 @@ void DisplayEnemyHealth::on_trigger_enter(pt::Collider& other) {
     if (!IsDog(other) || dead) return;
     GamePlayUIHandler& hud = QuestHud();
     hud.ZoneSit->set_active(false);
-    pt::log::info("trigeringggg  " + Describe(other));
+    // The dog by its object and its kind, joined by the log: entering makes no text of its own.
+    pt::log::info_joined(
+        {"trigeringggg  ", other.game_object().name(), " (", other.type().name, ")"});
 
     pt::Transform* animal = transform().parent();
     AnimalType* kind = animal ? animal->game_object().get_component<AnimalType>() : nullptr;
