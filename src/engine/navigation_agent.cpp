@@ -4,6 +4,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -245,8 +246,11 @@ void NavMeshAgent::update() {
     // an agent that does not brake would run on at full speed for the whole frame, past where
     // it reaches its stopping distance and starts slowing, and a chasing animal would end up
     // standing inside what it chased instead of in front of it.
+    // A sped-up clock takes no more steps than the longest real frame does, so its cost stays
+    // bounded; its steps are longer instead.
     const float dt = time::delta();
-    const int steps = dt > max_step ? static_cast<int>(std::ceil(dt / max_step)) : 1;
+    const int steps =
+        dt > max_step ? std::min(max_steps, static_cast<int>(std::ceil(dt / max_step))) : 1;
     for (int i = 0; i < steps; ++i) {
         if (s.pending) plan();
         steer(dt / static_cast<float>(steps));
