@@ -58,7 +58,19 @@ class BroadPhase {
     // Calls visit(item) once for every item whose box overlaps `box`. The broad phase must
     // not change during the search.
     template <class Visit>
-    void search(const Aabb& box, Visit&& visit) const;
+    void search(const Aabb& box, Visit&& visit) const {
+        scan<false>(box, nullptr, [&](std::uint32_t item, bool) { visit(item); });
+    }
+    // Calls visit(other, mutual) for every item whose box overlaps `item`'s own, looking at
+    // the item's own level only in its own cell and the cells after it (by x, then y, then z)
+    // and at other levels everywhere. When every item searches so, each overlapping pair is
+    // met once from the side whose cell comes first, or from both sides (`mutual`) when the
+    // two share a cell or lie at different levels: a step in which everything moved looks at
+    // about half the cells.
+    template <class Visit>
+    void search_onward(std::uint32_t item, Visit&& visit) const {
+        scan<true>(items_[item].box, &items_[item], visit);
+    }
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
@@ -117,7 +129,10 @@ class BroadPhase {
         std::uint32_t head = none;  // its first block
     };
 
-    static float cell_size(int level);
+    // Powers of two, exact, worked out where used: boxes move in every step.
+    static float cell_size(int level) {
+        return base_cell * static_cast<float>(std::uint64_t(1) << level);
+    }
     static int level_for(const Aabb& box);
     // Cell coordinates are kept well inside int, so that a search's loop bounds never
     // overflow; boxes beyond that share the outermost cells.
@@ -129,6 +144,12 @@ class BroadPhase {
         if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
         if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
         return static_cast<int>(c);
+    }
+    // Negative, zero or positive as cell a comes before, is, or comes after cell b.
+    static int compare_cells(const int a[3], const int b[3]) {
+        for (int k = 0; k < 3; ++k)
+            if (a[k] != b[k]) return a[k] < b[k] ? -1 : 1;
+        return 0;
     }
     static std::uint64_t hash(int level, int x, int y, int z) {
         const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
@@ -146,6 +167,8 @@ class BroadPhase {
             if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
         }
     }
+    template <bool onward, class Visit>
+    void scan(const Aabb& box, const Item* from, Visit&& visit) const;
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();
@@ -192,11 +215,14 @@ inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
 #endif
 }
 
-template <class Visit>
-void BroadPhase::search(const Aabb& box, Visit&& visit) const {
+// Searches every level in use; with `onward`, `from` is the searching item, and at its level
+// cells before its own are passed by and only its own cell is seen from both sides.
+template <bool onward, class Visit>
+void BroadPhase::scan(const Aabb& box, const Item* from, Visit&& visit) const {
     for (std::uint64_t used = levels_used_; used; used &= used - 1) {
         const int level = __builtin_ctzll(used);
         const std::vector<std::uint32_t>& members = level_items_[level];
+        const bool own = onward && level == from->level;
         bool one_by_one = level == oversized;
         int lo[3], hi[3];
         if (!one_by_one) {
@@ -210,23 +236,39 @@ void BroadPhase::search(const Aabb& box, Visit&& visit) const {
             lo[1] = std::max(lo[1], span_lo_[level]);
             hi[1] = std::min(hi[1], span_hi_[level]);
             if (lo[1] > hi[1]) continue;  // nothing at that height
+            if (own) lo[0] = std::max(lo[0], from->cell[0]);
             for (int a = 0; a < 3; ++a) cells *= static_cast<double>(hi[a]) - lo[a] + 1;
             one_by_one = cells * cell_cost > static_cast<double>(members.size());
         }
         if (one_by_one) {
-            for (std::uint32_t item : members)
-                if (overlaps(items_[item].box, box)) visit(item);
+            for (std::uint32_t item : members) {
+                const Item& it = items_[item];
+                if (!overlaps(it.box, box)) continue;
+                if (!own) {
+                    visit(item, true);
+                    continue;
+                }
+                const int order = compare_cells(it.cell, from->cell);
+                if (order >= 0) visit(item, order == 0);
+            }
             continue;
         }
         for (int x = lo[0]; x <= hi[0]; ++x)
             for (int y = lo[1]; y <= hi[1]; ++y)
                 for (int z = lo[2]; z <= hi[2]; ++z) {
+                    bool mutual = true;
+                    if (own) {
+                        const int cell[3] = {x, y, z};
+                        const int order = compare_cells(cell, from->cell);
+                        if (order < 0) continue;
+                        mutual = order == 0;
+                    }
                     const std::size_t slot = find(level, x, y, z);
                     if (slot == no_slot) continue;
                     for (std::uint32_t b = table_[slot].head; b != none; b = blocks_[b].next) {
                         const Block& block = blocks_[b];
                         for (unsigned hits = block.overlapping(box); hits; hits &= hits - 1)
-                            visit(block.item[__builtin_ctz(hits)]);
+                            visit(block.item[__builtin_ctz(hits)], mutual);
                     }
                 }
     }

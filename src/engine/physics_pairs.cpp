@@ -35,6 +35,8 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
         s_.trigger_grid.sort_by_place(s_.retest, keys_, scratch_keys_,
                                       {&s_.listener_grid, &s_.quiet_grid});
     fresh_.clear();
+    const bool all_triggers_changed = everyone_changed(s_.trigger_grid);
+    const bool all_listeners_changed = everyone_changed(s_.listener_grid);
     for (std::uint32_t slot : s_.retest) {
         PhysicsHot& h = s_.hot[slot];
         // Only colliders that take part are in the broad phase.
@@ -49,14 +51,38 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
             test_pair(slot, other, stats);
         };
         // Both searches of a pair of changed colliders find each other, whichever grids they
-        // are in, so the rule above tests every pair once.
+        // are in, so the rule above tests every pair once. In a grid whose colliders all
+        // changed, each looks onward from its own cell, and only pairs seen from both sides
+        // need the rule.
         const Aabb& box = home->box(slot);
-        s_.trigger_grid.search(box, pair_with);
-        s_.listener_grid.search(box, pair_with);
+        auto search = [&](const BroadPhase& grid, bool onward) {
+            if (!onward) return grid.search(box, pair_with);
+            grid.search_onward(slot, [&](std::uint32_t other, bool mutual) {
+                if (mutual) return pair_with(other);
+                test_pair(slot, other, stats);
+            });
+        };
+        search(s_.trigger_grid, home == &s_.trigger_grid && all_triggers_changed);
+        search(s_.listener_grid, home == &s_.listener_grid && all_listeners_changed);
         if (home != &s_.quiet_grid) s_.quiet_grid.search(box, pair_with);
     }
     for (std::uint32_t slot : s_.retest) s_.hot[slot].retest = s_.hot[slot].searched = false;
     s_.retest.clear();
+}
+
+// Whether every collider in a grid is to be looked at again in this step (each counted once,
+// though a slot that left and came back may stand twice in the list).
+bool PairReports::everyone_changed(const BroadPhase& grid) {
+    if (grid.size() == 0 || s_.retest.size() < grid.size()) return false;
+    std::size_t changed = 0;
+    for (std::uint32_t slot : s_.retest) {
+        PhysicsHot& h = s_.hot[slot];
+        if (!h.retest || h.searched || !grid.contains(slot)) continue;
+        h.searched = true;  // counted
+        ++changed;
+    }
+    for (std::uint32_t slot : s_.retest) s_.hot[slot].searched = false;
+    return changed == grid.size();
 }
 
 // Tests one pair of which the first changed, and keeps it when it overlaps.
