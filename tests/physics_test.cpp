@@ -1044,7 +1044,7 @@ TEST(BroadPhase, OnwardSearchesOfEveryItemMeetEachPairOnce) {
                 if (engine::overlaps(boxes[i], boxes[j])) expected.emplace_back(i, j);
         std::sort(met.begin(), met.end());
         EXPECT_EQ(met, expected);
-        EXPECT_GT(expected.size(), boxes.size() / 2) << "the boxes meet";
+        EXPECT_GT(expected.size(), 100u) << "the boxes meet";
     }
 }
 

@@ -62,11 +62,11 @@ class BroadPhase {
         scan<false>(box, nullptr, [&](std::uint32_t item, bool) { visit(item); });
     }
     // Calls visit(other, mutual) for every item whose box overlaps `item`'s own, looking at
-    // the item's own level only in its own cell and the cells after it (by x, then y, then z)
-    // and at other levels everywhere. When every item searches so, each overlapping pair is
-    // met once from the side whose cell comes first, or from both sides (`mutual`) when the
-    // two share a cell or lie at different levels: a step in which everything moved looks at
-    // about half the cells.
+    // the item's own level only at the items after it in its own cell and those of the cells
+    // after that cell (by x, then y, then z), and at other levels at every item. When every
+    // item searches so, each overlapping pair of one level is met once, from the side that
+    // comes first, and each pair of two levels from both sides (`mutual`): a step in which
+    // everything moved looks at about half the boxes.
     template <class Visit>
     void search_onward(std::uint32_t item, Visit&& visit) const {
         scan<true>(items_[item].box, &items_[item], visit);
@@ -236,39 +236,38 @@ void BroadPhase::scan(const Aabb& box, const Item* from, Visit&& visit) const {
             lo[1] = std::max(lo[1], span_lo_[level]);
             hi[1] = std::min(hi[1], span_hi_[level]);
             if (lo[1] > hi[1]) continue;  // nothing at that height
-            if (own) lo[0] = std::max(lo[0], from->cell[0]);
             for (int a = 0; a < 3; ++a) cells *= static_cast<double>(hi[a]) - lo[a] + 1;
-            one_by_one = cells * cell_cost > static_cast<double>(members.size());
+            // At its own level a box reaches two cells along each axis at most.
+            one_by_one = !own && cells * cell_cost > static_cast<double>(members.size());
+            if (own) lo[0] = std::max(lo[0], from->cell[0]);
         }
         if (one_by_one) {
-            for (std::uint32_t item : members) {
-                const Item& it = items_[item];
-                if (!overlaps(it.box, box)) continue;
-                if (!own) {
-                    visit(item, true);
-                    continue;
-                }
-                const int order = compare_cells(it.cell, from->cell);
-                if (order >= 0) visit(item, order == 0);
-            }
+            for (std::uint32_t item : members)
+                if (overlaps(items_[item].box, box)) visit(item, true);
             continue;
         }
         for (int x = lo[0]; x <= hi[0]; ++x)
             for (int y = lo[1]; y <= hi[1]; ++y)
                 for (int z = lo[2]; z <= hi[2]; ++z) {
-                    bool mutual = true;
+                    int order = 1;
                     if (own) {
                         const int cell[3] = {x, y, z};
-                        const int order = compare_cells(cell, from->cell);
+                        order = compare_cells(cell, from->cell);
                         if (order < 0) continue;
-                        mutual = order == 0;
                     }
                     const std::size_t slot = find(level, x, y, z);
                     if (slot == no_slot) continue;
-                    for (std::uint32_t b = table_[slot].head; b != none; b = blocks_[b].next) {
+                    std::uint32_t b = table_[slot].head;
+                    unsigned after = ~0u;  // the places of a block to look at
+                    if (own && order == 0) {
+                        // Its own cell: from the boxes after its own in its block on.
+                        while (b != from->block) b = blocks_[b].next;
+                        after = ~0u << (from->place + 1);
+                    }
+                    for (; b != none; b = blocks_[b].next, after = ~0u) {
                         const Block& block = blocks_[b];
-                        for (unsigned hits = block.overlapping(box); hits; hits &= hits - 1)
-                            visit(block.item[__builtin_ctz(hits)], mutual);
+                        for (unsigned hits = block.overlapping(box) & after; hits; hits &= hits - 1)
+                            visit(block.item[__builtin_ctz(hits)], !own);
                     }
                 }
     }
