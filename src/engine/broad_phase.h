@@ -255,14 +255,16 @@ void BroadPhase::scan(const Aabb& box, const Item* from, Visit&& visit) const {
                         order = compare_cells(cell, from->cell);
                         if (order < 0) continue;
                     }
-                    const std::size_t slot = find(level, x, y, z);
-                    if (slot == no_slot) continue;
-                    std::uint32_t b = table_[slot].head;
+                    std::uint32_t b;
                     unsigned after = ~0u;  // the places of a block to look at
                     if (own && order == 0) {
                         // Its own cell: from the boxes after its own in its block on.
-                        while (b != from->block) b = blocks_[b].next;
+                        b = from->block;
                         after = ~0u << (from->place + 1);
+                    } else {
+                        const std::size_t slot = find(level, x, y, z);
+                        if (slot == no_slot) continue;
+                        b = table_[slot].head;
                     }
                     for (; b != none; b = blocks_[b].next, after = ~0u) {
                         const Block& block = blocks_[b];
