@@ -143,7 +143,7 @@ void PairReports::sort_fresh() {
     for (const Pair& p : fresh_) largest = std::max(largest, p.serial_b);
     const int serial_bits = std::bit_width(largest);
     const int place_bits = std::bit_width(fresh_.size());
-    if (fresh_.size() < 64 || 2 * serial_bits + place_bits > 64) {
+    if (2 * serial_bits + place_bits > 64) {
         std::sort(fresh_.begin(), fresh_.end());
         return;
     }
@@ -151,7 +151,11 @@ void PairReports::sort_fresh() {
     for (std::size_t i = 0; i < fresh_.size(); ++i)
         keys_.push_back(((fresh_[i].serial_a << serial_bits | fresh_[i].serial_b) << place_bits) |
                         i);
-    radix_sort(keys_, scratch_keys_, place_bits, place_bits + 2 * serial_bits);
+    // A few are sorted as numbers, which move more cheaply than pairs.
+    if (fresh_.size() < 64)
+        std::sort(keys_.begin(), keys_.end());
+    else
+        radix_sort(keys_, scratch_keys_, place_bits, place_bits + 2 * serial_bits);
     sorted_.clear();
     const std::uint64_t place_mask = (std::uint64_t(1) << place_bits) - 1;
     for (std::uint64_t k : keys_) sorted_.push_back(fresh_[k & place_mask]);
