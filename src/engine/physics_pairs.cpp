@@ -56,6 +56,7 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
         // need the rule.
         const Aabb& box = home->box(slot);
         auto search = [&](const BroadPhase& grid, bool onward) {
+            if (grid.size() == 0) return;
             if (!onward) return grid.search(box, pair_with);
             grid.search_onward(slot, [&](std::uint32_t other, bool mutual) {
                 if (mutual) return pair_with(other);
@@ -64,7 +65,7 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
         };
         search(s_.trigger_grid, home == &s_.trigger_grid && all_triggers_changed);
         search(s_.listener_grid, home == &s_.listener_grid && all_listeners_changed);
-        if (home != &s_.quiet_grid) s_.quiet_grid.search(box, pair_with);
+        if (home != &s_.quiet_grid) search(s_.quiet_grid, false);
     }
     for (std::uint32_t slot : s_.retest) s_.hot[slot].retest = s_.hot[slot].searched = false;
     s_.retest.clear();
@@ -121,11 +122,15 @@ bool PairReports::overlap(std::uint32_t a, std::uint32_t b) const {
     const PhysicsEntry& eb = s_.entries[b];
     const shapes::Round& ra = s_.hot[a].round;
     const shapes::Round& rb = s_.hot[b].round;
+    const bool ball_a = ra.valid && ra.a == ra.b, ball_b = rb.valid && rb.a == rb.b;
     if (ra.valid && rb.valid) {
         const float r = ra.radius + rb.radius;
+        if (ball_a && ball_b) {  // two points: the general test's distance, without its steps
+            const Vec3 gap = ra.a - rb.a;
+            return glm::dot(gap, gap) < r * r;
+        }
         return shapes::segment_distance2(ra.a, ra.b, rb.a, rb.b) < r * r;
     }
-    const bool ball_a = ra.valid && ra.a == ra.b, ball_b = rb.valid && rb.a == rb.b;
     if (!ra.valid && !rb.valid)
         return shapes::box_box_overlap(ea.origin, ea.turn, ea.dims, eb.origin, eb.turn, eb.dims);
     if (ball_a && !rb.valid)
