@@ -98,8 +98,9 @@ class BroadPhase {
         std::uint32_t block = none, place = 0;  // where its cell keeps its box
         std::uint32_t index = 0;                // its place in its level's list
     };
-    static constexpr std::uint32_t block_size = 4;
-    // Up to four boxes of a cell, by coordinate, so that one search tests them all at once.
+    static constexpr std::uint32_t block_size = 8;
+    // Up to eight boxes of a cell, by coordinate, tested four at a time: a crowded cell is
+    // few blocks to walk.
     struct alignas(64) Block {
         float lo[3][block_size];
         float hi[3][block_size];
@@ -197,13 +198,17 @@ class BroadPhase {
 
 inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
 #if defined(__SSE2__)
-    __m128 in = _mm_set1_ps(0);
-    in = _mm_cmpeq_ps(in, in);  // all set
-    for (int a = 0; a < 3; ++a) {
-        in = _mm_and_ps(in, _mm_cmple_ps(_mm_load_ps(lo[a]), _mm_set1_ps(box.max[a])));
-        in = _mm_and_ps(in, _mm_cmpge_ps(_mm_load_ps(hi[a]), _mm_set1_ps(box.min[a])));
+    unsigned hits = 0;
+    for (std::uint32_t half = 0; half < block_size; half += 4) {
+        __m128 in = _mm_set1_ps(0);
+        in = _mm_cmpeq_ps(in, in);  // all set
+        for (int a = 0; a < 3; ++a) {
+            in = _mm_and_ps(in, _mm_cmple_ps(_mm_load_ps(lo[a] + half), _mm_set1_ps(box.max[a])));
+            in = _mm_and_ps(in, _mm_cmpge_ps(_mm_load_ps(hi[a] + half), _mm_set1_ps(box.min[a])));
+        }
+        hits |= static_cast<unsigned>(_mm_movemask_ps(in)) << half;
     }
-    return static_cast<unsigned>(_mm_movemask_ps(in)) & ((1u << count) - 1);
+    return hits & ((1u << count) - 1);
 #else
     unsigned hits = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
