@@ -1011,6 +1011,43 @@ TEST(BroadPhase, SearchesFindWhatALookAtEveryBoxFinds) {
     EXPECT_EQ(grid.size(), static_cast<std::size_t>(std::count(in.begin(), in.end(), true)));
 }
 
+// When every item searches onward from its own cell, each overlapping pair is met exactly once
+// from one side, or from both when told it is mutual: boxes of several sizes (so of several
+// levels), crowded into few cells and spread over many, some searching cell by cell and some
+// looking at a level's boxes one by one.
+TEST(BroadPhase, OnwardSearchesOfEveryItemMeetEachPairOnce) {
+    std::uint32_t seed = 11;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (float spread : {3.0f, 30.0f}) {
+        SCOPED_TRACE(spread);
+        engine::BroadPhase grid;
+        std::vector<engine::Aabb> boxes(400);
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+            const float sizes[] = {0.2f, 1.0f, 1.0f, 1.0f, 6.0f};
+            const float size = sizes[static_cast<int>(rnd() * 4.99f)] * (0.5f + rnd());
+            const Vec3 centre = Vec3(rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f) * spread;
+            const Vec3 half = Vec3(0.2f + rnd(), 0.2f + rnd(), 0.2f + rnd()) * (size / 2);
+            boxes[i] = engine::Aabb{centre - half, centre + half};
+            grid.place(i, boxes[i]);
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> met, expected;
+        for (std::uint32_t i = 0; i < boxes.size(); ++i)
+            grid.search_onward(i, [&](std::uint32_t other, bool mutual) {
+                if (other == i || (mutual && other < i)) return;
+                met.emplace_back(std::min(i, other), std::max(i, other));
+            });
+        for (std::uint32_t i = 0; i < boxes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < boxes.size(); ++j)
+                if (engine::overlaps(boxes[i], boxes[j])) expected.emplace_back(i, j);
+        std::sort(met.begin(), met.end());
+        EXPECT_EQ(met, expected);
+        EXPECT_GT(expected.size(), 100u) << "the boxes meet";
+    }
+}
+
 // The colliders of one object share one list of its transform: a move reaches each of them,
 // whichever of them left before.
 TEST_F(PhysicsTest, QueriesFollowEveryColliderOfAMovedObjectAfterOthersLeft) {

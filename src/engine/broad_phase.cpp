@@ -18,15 +18,6 @@ void BroadPhase::clear_span(int level) {
     span_hi_[level] = std::numeric_limits<int>::min();
 }
 
-float BroadPhase::cell_size(int level) {
-    static const auto sizes = [] {
-        std::array<float, levels> out{};
-        for (int l = 0; l < levels; ++l) out[l] = std::ldexp(base_cell, l);
-        return out;
-    }();
-    return sizes[level];
-}
-
 int BroadPhase::level_for(const Aabb& box) {
     const Vec3 extent = box.max - box.min;
     const float largest = std::max({extent.x, extent.y, extent.z});

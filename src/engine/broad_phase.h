@@ -58,7 +58,19 @@ class BroadPhase {
     // Calls visit(item) once for every item whose box overlaps `box`. The broad phase must
     // not change during the search.
     template <class Visit>
-    void search(const Aabb& box, Visit&& visit) const;
+    void search(const Aabb& box, Visit&& visit) const {
+        scan<false>(box, nullptr, [&](std::uint32_t item, bool) { visit(item); });
+    }
+    // Calls visit(other, mutual) for every item whose box overlaps `item`'s own, looking at
+    // the item's own level only at the items after it in its own cell and those of the cells
+    // after that cell (by x, then y, then z), and at other levels at every item. When every
+    // item searches so, each overlapping pair of one level is met once, from the side that
+    // comes first, and each pair of two levels from both sides (`mutual`): a step in which
+    // everything moved looks at about half the boxes.
+    template <class Visit>
+    void search_onward(std::uint32_t item, Visit&& visit) const {
+        scan<true>(items_[item].box, &items_[item], visit);
+    }
 
     // Puts items in an order in which near ones come together, so that searches made in that
     // order find what they need still at hand. `keys` and `scratch` are the caller's, reused.
@@ -86,8 +98,9 @@ class BroadPhase {
         std::uint32_t block = none, place = 0;  // where its cell keeps its box
         std::uint32_t index = 0;                // its place in its level's list
     };
-    static constexpr std::uint32_t block_size = 4;
-    // Up to four boxes of a cell, by coordinate, so that one search tests them all at once.
+    static constexpr std::uint32_t block_size = 8;
+    // Up to eight boxes of a cell, by coordinate, tested four at a time: a crowded cell is
+    // few blocks to walk.
     struct alignas(64) Block {
         float lo[3][block_size];
         float hi[3][block_size];
@@ -117,7 +130,10 @@ class BroadPhase {
         std::uint32_t head = none;  // its first block
     };
 
-    static float cell_size(int level);
+    // Powers of two, exact, worked out where used: boxes move in every step.
+    static float cell_size(int level) {
+        return base_cell * static_cast<float>(std::uint64_t(1) << level);
+    }
     static int level_for(const Aabb& box);
     // Cell coordinates are kept well inside int, so that a search's loop bounds never
     // overflow; boxes beyond that share the outermost cells.
@@ -129,6 +145,12 @@ class BroadPhase {
         if (!(c > -coordinate_limit)) return -static_cast<int>(coordinate_limit);  // NaN too
         if (c > coordinate_limit) return static_cast<int>(coordinate_limit);
         return static_cast<int>(c);
+    }
+    // Negative, zero or positive as cell a comes before, is, or comes after cell b.
+    static int compare_cells(const int a[3], const int b[3]) {
+        for (int k = 0; k < 3; ++k)
+            if (a[k] != b[k]) return a[k] < b[k] ? -1 : 1;
+        return 0;
     }
     static std::uint64_t hash(int level, int x, int y, int z) {
         const std::uint64_t h = static_cast<std::uint32_t>(x) * 0x9E3779B185EBCA87ull ^
@@ -146,6 +168,8 @@ class BroadPhase {
             if (c.x == x && c.y == y && c.z == z && c.level == level) return i;
         }
     }
+    template <bool onward, class Visit>
+    void scan(const Aabb& box, const Item* from, Visit&& visit) const;
     std::size_t claim(int level, int x, int y, int z);
     void release(std::size_t slot);
     void grow();
@@ -174,13 +198,17 @@ class BroadPhase {
 
 inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
 #if defined(__SSE2__)
-    __m128 in = _mm_set1_ps(0);
-    in = _mm_cmpeq_ps(in, in);  // all set
-    for (int a = 0; a < 3; ++a) {
-        in = _mm_and_ps(in, _mm_cmple_ps(_mm_load_ps(lo[a]), _mm_set1_ps(box.max[a])));
-        in = _mm_and_ps(in, _mm_cmpge_ps(_mm_load_ps(hi[a]), _mm_set1_ps(box.min[a])));
+    unsigned hits = 0;
+    for (std::uint32_t half = 0; half < block_size; half += 4) {
+        __m128 in = _mm_set1_ps(0);
+        in = _mm_cmpeq_ps(in, in);  // all set
+        for (int a = 0; a < 3; ++a) {
+            in = _mm_and_ps(in, _mm_cmple_ps(_mm_load_ps(lo[a] + half), _mm_set1_ps(box.max[a])));
+            in = _mm_and_ps(in, _mm_cmpge_ps(_mm_load_ps(hi[a] + half), _mm_set1_ps(box.min[a])));
+        }
+        hits |= static_cast<unsigned>(_mm_movemask_ps(in)) << half;
     }
-    return static_cast<unsigned>(_mm_movemask_ps(in)) & ((1u << count) - 1);
+    return hits & ((1u << count) - 1);
 #else
     unsigned hits = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -192,11 +220,14 @@ inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
 #endif
 }
 
-template <class Visit>
-void BroadPhase::search(const Aabb& box, Visit&& visit) const {
+// Searches every level in use; with `onward`, `from` is the searching item, and at its level
+// cells before its own are passed by and only its own cell is seen from both sides.
+template <bool onward, class Visit>
+void BroadPhase::scan(const Aabb& box, const Item* from, Visit&& visit) const {
     for (std::uint64_t used = levels_used_; used; used &= used - 1) {
         const int level = __builtin_ctzll(used);
         const std::vector<std::uint32_t>& members = level_items_[level];
+        const bool own = onward && level == from->level;
         bool one_by_one = level == oversized;
         int lo[3], hi[3];
         if (!one_by_one) {
@@ -211,22 +242,39 @@ void BroadPhase::search(const Aabb& box, Visit&& visit) const {
             hi[1] = std::min(hi[1], span_hi_[level]);
             if (lo[1] > hi[1]) continue;  // nothing at that height
             for (int a = 0; a < 3; ++a) cells *= static_cast<double>(hi[a]) - lo[a] + 1;
-            one_by_one = cells * cell_cost > static_cast<double>(members.size());
+            // At its own level a box reaches two cells along each axis at most.
+            one_by_one = !own && cells * cell_cost > static_cast<double>(members.size());
+            if (own) lo[0] = std::max(lo[0], from->cell[0]);
         }
         if (one_by_one) {
             for (std::uint32_t item : members)
-                if (overlaps(items_[item].box, box)) visit(item);
+                if (overlaps(items_[item].box, box)) visit(item, true);
             continue;
         }
         for (int x = lo[0]; x <= hi[0]; ++x)
             for (int y = lo[1]; y <= hi[1]; ++y)
                 for (int z = lo[2]; z <= hi[2]; ++z) {
-                    const std::size_t slot = find(level, x, y, z);
-                    if (slot == no_slot) continue;
-                    for (std::uint32_t b = table_[slot].head; b != none; b = blocks_[b].next) {
+                    int order = 1;
+                    if (own) {
+                        const int cell[3] = {x, y, z};
+                        order = compare_cells(cell, from->cell);
+                        if (order < 0) continue;
+                    }
+                    std::uint32_t b;
+                    unsigned after = ~0u;  // the places of a block to look at
+                    if (own && order == 0) {
+                        // Its own cell: from the boxes after its own in its block on.
+                        b = from->block;
+                        after = ~0u << (from->place + 1);
+                    } else {
+                        const std::size_t slot = find(level, x, y, z);
+                        if (slot == no_slot) continue;
+                        b = table_[slot].head;
+                    }
+                    for (; b != none; b = blocks_[b].next, after = ~0u) {
                         const Block& block = blocks_[b];
-                        for (unsigned hits = block.overlapping(box); hits; hits &= hits - 1)
-                            visit(block.item[__builtin_ctz(hits)]);
+                        for (unsigned hits = block.overlapping(box) & after; hits; hits &= hits - 1)
+                            visit(block.item[__builtin_ctz(hits)], !own);
                     }
                 }
     }

@@ -35,6 +35,8 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
         s_.trigger_grid.sort_by_place(s_.retest, keys_, scratch_keys_,
                                       {&s_.listener_grid, &s_.quiet_grid});
     fresh_.clear();
+    const bool all_triggers_changed = everyone_changed(s_.trigger_grid);
+    const bool all_listeners_changed = everyone_changed(s_.listener_grid);
     for (std::uint32_t slot : s_.retest) {
         PhysicsHot& h = s_.hot[slot];
         // Only colliders that take part are in the broad phase.
@@ -49,14 +51,39 @@ void PairReports::search(PhysicsWorld::StepStats& stats) {
             test_pair(slot, other, stats);
         };
         // Both searches of a pair of changed colliders find each other, whichever grids they
-        // are in, so the rule above tests every pair once.
+        // are in, so the rule above tests every pair once. In a grid whose colliders all
+        // changed, each looks onward from its own cell, and only pairs seen from both sides
+        // need the rule.
         const Aabb& box = home->box(slot);
-        s_.trigger_grid.search(box, pair_with);
-        s_.listener_grid.search(box, pair_with);
-        if (home != &s_.quiet_grid) s_.quiet_grid.search(box, pair_with);
+        auto search = [&](const BroadPhase& grid, bool onward) {
+            if (grid.size() == 0) return;
+            if (!onward) return grid.search(box, pair_with);
+            grid.search_onward(slot, [&](std::uint32_t other, bool mutual) {
+                if (mutual) return pair_with(other);
+                test_pair(slot, other, stats);
+            });
+        };
+        search(s_.trigger_grid, home == &s_.trigger_grid && all_triggers_changed);
+        search(s_.listener_grid, home == &s_.listener_grid && all_listeners_changed);
+        if (home != &s_.quiet_grid) search(s_.quiet_grid, false);
     }
     for (std::uint32_t slot : s_.retest) s_.hot[slot].retest = s_.hot[slot].searched = false;
     s_.retest.clear();
+}
+
+// Whether every collider in a grid is to be looked at again in this step (each counted once,
+// though a slot that left and came back may stand twice in the list).
+bool PairReports::everyone_changed(const BroadPhase& grid) {
+    if (grid.size() == 0 || s_.retest.size() < grid.size()) return false;
+    std::size_t changed = 0;
+    for (std::uint32_t slot : s_.retest) {
+        PhysicsHot& h = s_.hot[slot];
+        if (!h.retest || h.searched || !grid.contains(slot)) continue;
+        h.searched = true;  // counted
+        ++changed;
+    }
+    for (std::uint32_t slot : s_.retest) s_.hot[slot].searched = false;
+    return changed == grid.size();
 }
 
 // Tests one pair of which the first changed, and keeps it when it overlaps.
@@ -95,11 +122,15 @@ bool PairReports::overlap(std::uint32_t a, std::uint32_t b) const {
     const PhysicsEntry& eb = s_.entries[b];
     const shapes::Round& ra = s_.hot[a].round;
     const shapes::Round& rb = s_.hot[b].round;
+    const bool ball_a = ra.valid && ra.a == ra.b, ball_b = rb.valid && rb.a == rb.b;
     if (ra.valid && rb.valid) {
         const float r = ra.radius + rb.radius;
+        if (ball_a && ball_b) {  // two points: the general test's distance, without its steps
+            const Vec3 gap = ra.a - rb.a;
+            return glm::dot(gap, gap) < r * r;
+        }
         return shapes::segment_distance2(ra.a, ra.b, rb.a, rb.b) < r * r;
     }
-    const bool ball_a = ra.valid && ra.a == ra.b, ball_b = rb.valid && rb.a == rb.b;
     if (!ra.valid && !rb.valid)
         return shapes::box_box_overlap(ea.origin, ea.turn, ea.dims, eb.origin, eb.turn, eb.dims);
     if (ball_a && !rb.valid)
@@ -117,7 +148,7 @@ void PairReports::sort_fresh() {
     for (const Pair& p : fresh_) largest = std::max(largest, p.serial_b);
     const int serial_bits = std::bit_width(largest);
     const int place_bits = std::bit_width(fresh_.size());
-    if (fresh_.size() < 64 || 2 * serial_bits + place_bits > 64) {
+    if (2 * serial_bits + place_bits > 64) {
         std::sort(fresh_.begin(), fresh_.end());
         return;
     }
@@ -125,7 +156,11 @@ void PairReports::sort_fresh() {
     for (std::size_t i = 0; i < fresh_.size(); ++i)
         keys_.push_back(((fresh_[i].serial_a << serial_bits | fresh_[i].serial_b) << place_bits) |
                         i);
-    radix_sort(keys_, scratch_keys_, place_bits, place_bits + 2 * serial_bits);
+    // A few are sorted as numbers, which move more cheaply than pairs.
+    if (fresh_.size() < 64)
+        std::sort(keys_.begin(), keys_.end());
+    else
+        radix_sort(keys_, scratch_keys_, place_bits, place_bits + 2 * serial_bits);
     sorted_.clear();
     const std::uint64_t place_mask = (std::uint64_t(1) << place_bits) - 1;
     for (std::uint64_t k : keys_) sorted_.push_back(fresh_[k & place_mask]);

@@ -47,6 +47,7 @@ class PairReports {
     };
 
     void search(PhysicsWorld::StepStats& stats);
+    bool everyone_changed(const BroadPhase& grid);
     void test_pair(std::uint32_t changed, std::uint32_t other, PhysicsWorld::StepStats& stats);
     bool overlap(std::uint32_t a, std::uint32_t b) const;
     void sort_fresh();

@@ -62,6 +62,11 @@ struct PhysicsEntry {
     Collider::Shape shape;
     Vec3 center{0, 0, 0};
     Vec3 dims{-1, -1, -1};
+    // The world rotation and scale the volume was last turned and sized by, and its reach
+    // then: a collider that only moved keeps them.
+    Quat rotation{0, 0, 0, 0};
+    Vec3 scale{0, 0, 0};
+    Vec3 reach{0, 0, 0};
     // Where the volume is, for the exact ray tests: its centre and how it is turned.
     Vec3 origin{0, 0, 0};
     glm::mat3 turn{1.0f};

@@ -218,10 +218,17 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
 
     const Vec3 origin = Vec3(m * Vec4(c.center, 1.0f));
     const Quat rotation = t.rotation();
-    const Vec3 dims = dimensions(shape, glm::abs(t.lossy_scale()));
-    const glm::mat3 turn = glm::mat3_cast(rotation);
+    const Vec3 scale = t.lossy_scale();
+    // Most colliders only move: how they are turned and sized stays what it was.
+    const bool turned = force || !same_fields || rotation != e.rotation || scale != e.scale;
+    if (turned) {
+        e.rotation = rotation;
+        e.scale = scale;
+        e.turn = glm::mat3_cast(rotation);
+    }
+    const Vec3 dims = turned ? dimensions(shape, glm::abs(scale)) : e.dims;
+    const glm::mat3& turn = e.turn;
     e.origin = origin;
-    e.turn = turn;
     Vec3 reach = dims;
     h.round = Round{};
     if (shape.kind == Collider::Shape::Kind::sphere) {
@@ -234,8 +241,10 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
         h.round = Round{true, origin - along, origin + along, dims.x};
         reach = glm::abs(along) + Vec3(dims.x);
     } else {
-        reach =
-            glm::abs(turn[0]) * dims.x + glm::abs(turn[1]) * dims.y + glm::abs(turn[2]) * dims.z;
+        if (turned)
+            e.reach = glm::abs(turn[0]) * dims.x + glm::abs(turn[1]) * dims.y +
+                      glm::abs(turn[2]) * dims.z;
+        reach = e.reach;
     }
     const Vec3 far = glm::abs(origin) + reach;
     reach += Vec3(box_margin + 1e-6f * std::max({far.x, far.y, far.z}));
@@ -247,6 +256,7 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
         if (e.bullet) e.bullet->world.removeCollisionObject(e.object.get());
         e.bullet = nullptr;
         e.usable = h.usable = false;
+        e.rotation = Quat(0, 0, 0, 0);  // turned and sized afresh once it is mended
         leave_grids(slot);
         if (!e.reported_unusable)
             log::error("Physics: the collider of \"" + c.game_object().path() +
@@ -263,8 +273,12 @@ bool PhysicsWorld::refresh(std::uint32_t slot, bool force) {
         e.dims = dims;
         e.object->setCollisionShape(e.volume.get());
     }
-    e.object->setWorldTransform(
-        btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), to_bt(origin)));
+    if (turned)
+        e.object->setWorldTransform(btTransform(
+            btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), to_bt(origin)));
+    else
+        e.object->setWorldTransform(
+            btTransform(e.object->getWorldTransform().getBasis(), to_bt(origin)));
     place_in_grid(slot);
     mark(slot, &Entry::stale, s_->stale);
     return true;
