@@ -487,6 +487,29 @@ TEST_F(AutopilotTest, AQuestOverItsBoundNamesNoHoldUpThatHasGone) {
     EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(AutopilotTest, AWolfStandingWhereTheDogStandsIsBittenWithoutTurning) {
+    // A wolf that ran on through its attack range stands right on the dog's spot: there is no
+    // way to turn towards it, and it is in reach of every bite. The dog once stood there with
+    // its stick held still until the bound.
+    nlohmann::json hunt = nlohmann::json::parse(fixture_text(kHunt));
+    for (auto& animal : object_named(hunt, "Animals")["children"])
+        if (animal["name"] == "Wolf1") animal["position"] = {0, 0, 0};
+    ContentFolder content(fixture_text(kLevels), hunt.dump());
+    StoreScope store(engine_);
+    RunOptions run;
+    run.level_flow = false;
+    run.settings.quests = 1;
+    run.settings.stand_bound = 5;
+    run.content_root = content.path();
+    run.store = &store.store();
+    std::ostringstream out, err;
+    EXPECT_EQ(autopilot::run(run, out, err), 0) << out.str();
+    const auto lines = lines_of(out.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines[0], StartsWith("quest 1 (Quest_WolfPack): completed in "));
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(AutopilotTest, RunFailsOnAnErrorLineOrAnUnfinishedQuestAndSaysWhereItCame) {
     struct Case {
         const char* name;

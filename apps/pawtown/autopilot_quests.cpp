@@ -25,6 +25,8 @@ bool shown(const Ref<GameObject>& object) {
 // which it counts as facing it.
 constexpr float turn_push = 0.15f;
 const float facing_cos = std::cos(glm::radians(25.0f));
+// Closer than this, an animal stands inside the dog's bite volumes whichever way it faces.
+constexpr float on_top = 0.1f;
 
 // Seconds with no animal to hunt before the scene is restarted, and before animals out of reach
 // are tried again.
@@ -217,11 +219,12 @@ void Autopilot::bite(const QuestView& v, const Goal& goal) {
     Joystick* stick = stick_.get();
     if (!animal || !stick) return;
     const Vec3 to = animal->transform().position() - v.dog->transform().position();
-    const Vec3 flat_to = glm::length(Vec3(to.x, 0, to.z)) > 1e-4f
-                             ? glm::normalize(Vec3(to.x, 0, to.z))
-                             : Vec3(0, 0, 0);
+    const float apart = glm::length(Vec3(to.x, 0, to.z));
+    const Vec3 flat_to = apart > 1e-4f ? Vec3(to.x, 0, to.z) / apart : Vec3(0, 0, 0);
     const Vec3 facing = v.dog->transform().forward();
-    if (glm::dot(Vec3(facing.x, 0, facing.z), flat_to) < facing_cos) {
+    // An animal standing on the dog's own spot has no side to turn to, and every bite reaches
+    // it: it is bitten as the dog stands.
+    if (apart > on_top && glm::dot(Vec3(facing.x, 0, facing.z), flat_to) < facing_cos) {
         screen_.steer(*stick, Walker::stick_for(*v.controller_of_dog, flat_to * turn_push));
         return;
     }

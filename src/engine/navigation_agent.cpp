@@ -4,6 +4,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,8 +242,19 @@ void NavMeshAgent::update() {
         s.velocity = s.desired = Vec3(0);
         return;
     }
-    if (s.pending) plan();
-    steer(time::delta());
+    // A long frame (a slow phone, a stalled browser tab) is walked in short steps: in one step
+    // an agent that does not brake would run on at full speed for the whole frame, past where
+    // it reaches its stopping distance and starts slowing, and a chasing animal would end up
+    // standing inside what it chased instead of in front of it.
+    // A sped-up clock takes no more steps than the longest real frame does, so its cost stays
+    // bounded; its steps are longer instead.
+    const float dt = time::delta();
+    const int steps =
+        dt > max_step ? std::min(max_steps, static_cast<int>(std::ceil(dt / max_step))) : 1;
+    for (int i = 0; i < steps; ++i) {
+        if (s.pending) plan();
+        steer(dt / static_cast<float>(steps));
+    }
 }
 
 // Finds the way to the destination: stretches the corridor when the destination moved a

@@ -157,6 +157,9 @@ class NavMeshAgent final : public Behaviour {
     bool place();
     void plan();
     void steer(float dt);
+    // The longest stretch of time one steering step covers; longer frames take several.
+    static constexpr float max_step = 1.0f / 30.0f;
+    static constexpr int max_steps = 10;  // a third of a second, the longest frame, in max_step
     bool corners_still_serve(float reach) const;
     void find_corners();
     void turn_towards_velocity(float dt);

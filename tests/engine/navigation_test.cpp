@@ -257,6 +257,36 @@ TEST_F(NavigationTest, AgentStopsWithinItsStoppingDistance) {
     }
 }
 
+// A wolf chases at full speed, without braking, and coasts to a stop once in its attack range:
+// a slow phone's long frames must not carry it on through its stopping distance onto the very
+// spot it ran for.
+TEST_F(NavigationTest, AgentThatDoesNotBrakeStopsAsFarShortInLongFramesAsInShortOnes) {
+    const Vec3 goal{10, 0, 15};
+    auto rest_after_frames_of = [&](double seconds) {
+        Game g(cache(), kMeadow);
+        NavMeshAgent& fox = g.fox();
+        fox.auto_braking = false;
+        fox.speed = 5;
+        fox.acceleration = 20;
+        fox.stopping_distance = 1.6f;
+        EXPECT_TRUE(fox.set_destination(goal));
+        int still = 0;
+        for (int i = 0; i < 2000 && still < 10; ++i) {
+            g.engine.step(seconds);
+            still = glm::length(fox.velocity()) < 1e-4f && !fox.path_pending() ? still + 1 : 0;
+        }
+        return flat_distance(object_at("Fox").transform().position(), goal);
+    };
+    const float short_frames = rest_after_frames_of(1.0 / 60);
+    // Coasting from full speed takes it about 0.6 units into its stopping distance.
+    EXPECT_GT(short_frames, 0.6f);
+    EXPECT_LT(short_frames, 1.6f);
+    for (double seconds : {0.05, 0.1, 0.2, 0.3, 1.0 / 3}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_NEAR(rest_after_frames_of(seconds), short_frames, 0.2f);
+    }
+}
+
 TEST_F(NavigationTest, WalkingARouteRemainingDistanceDropsBelowHalfAtEachPoint) {
     Game g(cache(), kMeadow);
     NavMeshAgent& fox = g.fox();
