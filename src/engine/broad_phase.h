@@ -212,9 +212,10 @@ inline unsigned BroadPhase::Block::overlapping(const Aabb& box) const {
 #else
     unsigned hits = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
-        bool in = true;
-        for (int a = 0; a < 3; ++a) in &= (lo[a][k] <= box.max[a]) & (hi[a][k] >= box.min[a]);
-        hits |= unsigned(in) << k;
+        unsigned in = 1;  // without branches, as the vector path tests every box
+        for (int a = 0; a < 3; ++a)
+            in &= unsigned(lo[a][k] <= box.max[a]) & unsigned(hi[a][k] >= box.min[a]);
+        hits |= in << k;
     }
     return hits;
 #endif
