@@ -25,6 +25,19 @@ Outcome pawtown(std::vector<std::string> args, const TempDir& scratch) {
     return pt::testing::run_process(std::move(args), scratch.path());
 }
 
+// Lint's verdict on a broken folder: exit 1, each of `said` among its lines, and the count of
+// problems last; with nothing said, the folder is clean.
+void expect_lint_says(const Outcome& run, const std::vector<std::string>& said, int problems = 1) {
+    if (said.empty()) {
+        EXPECT_EQ(run.code, 0) << run.err;
+        return;
+    }
+    EXPECT_EQ(run.code, 1);
+    for (const std::string& s : said) EXPECT_THAT(run.err, HasSubstr(s));
+    EXPECT_THAT(run.err, HasSubstr("pawtown lint: " + std::to_string(problems) +
+                                   (problems == 1 ? " problem\n" : " problems\n")));
+}
+
 // A content folder of both flows, the level flow with a yard scene; each case breaks one thing
 // in it.
 struct Yard {
@@ -132,10 +145,7 @@ TEST(ContentLint, EachProblemIsNamedByFileObjectAndField) {
         Yard yard;
         if (!c.objects.empty()) yard.scene(c.objects);
         if (c.file) yard.dir.write(std::string("content/") + c.file, c.text);
-        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
-        EXPECT_EQ(run.code, 1);
-        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
-        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+        expect_lint_says(pawtown({"lint", "--content", yard.content()}, yard.dir), c.said);
     }
 }
 
@@ -185,14 +195,7 @@ TEST(ContentLint, AHookAimedAtACopyThatRemovesItselfOnTheWayInIsNamed) {
         Yard yard;
         yard.scene(R"({"name": "Dog", "tag": "Player"},)" + c.yard);
         yard.dir.write("content/scenes/shed.json", R"({"objects": [)" + c.shed + "]}");
-        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
-        if (c.said.empty()) {
-            EXPECT_EQ(run.code, 0) << run.err;
-            continue;
-        }
-        EXPECT_EQ(run.code, 1);
-        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
-        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+        expect_lint_says(pawtown({"lint", "--content", yard.content()}, yard.dir), c.said);
     }
 }
 
@@ -373,15 +376,8 @@ TEST(ContentLint, WhatALevelMeansIsCheckedTaskByTask) {
         roots.insert(roots.begin() + 1, walk);
         Yard yard;
         yard.dir.write("content/scenes/yard.json", json{{"objects", roots}}.dump());
-        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
-        if (c.said.empty()) {
-            EXPECT_EQ(run.code, 0) << run.err;
-            continue;
-        }
-        EXPECT_EQ(run.code, 1);
-        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
-        EXPECT_THAT(run.err, HasSubstr("pawtown lint: " + std::to_string(c.problems) +
-                                       (c.problems == 1 ? " problem\n" : " problems\n")));
+        expect_lint_says(pawtown({"lint", "--content", yard.content()}, yard.dir), c.said,
+                         c.problems);
     }
 }
 
@@ -488,14 +484,7 @@ TEST(ContentLint, AFlowsCopiesOfTheWalletAndItsCardsMustMatchItsLevels) {
         Yard fixture;
         fixture.dir.write("content/scenes/yard.json", json{{"objects", yard}}.dump());
         fixture.dir.write("content/scenes/shed.json", json{{"objects", c.shed}}.dump());
-        const Outcome run = pawtown({"lint", "--content", fixture.content()}, fixture.dir);
-        if (c.said.empty()) {
-            EXPECT_EQ(run.code, 0) << run.err;
-            continue;
-        }
-        EXPECT_EQ(run.code, 1);
-        for (const std::string& s : c.said) EXPECT_THAT(run.err, HasSubstr(s));
-        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+        expect_lint_says(pawtown({"lint", "--content", fixture.content()}, fixture.dir), c.said);
     }
 }
 
@@ -544,14 +533,8 @@ TEST(ContentLint, TemplatesAndScenesNothingUsesAreNamed) {
         SCOPED_TRACE(c.what);
         Yard yard;
         for (const auto& [file, text] : c.files) yard.dir.write("content/" + file, text);
-        const Outcome run = pawtown({"lint", "--content", yard.content()}, yard.dir);
-        if (!c.said) {
-            EXPECT_EQ(run.code, 0) << run.err;
-            continue;
-        }
-        EXPECT_EQ(run.code, 1);
-        EXPECT_THAT(run.err, HasSubstr(c.said));
-        EXPECT_THAT(run.err, HasSubstr("pawtown lint: 1 problem\n"));
+        expect_lint_says(pawtown({"lint", "--content", yard.content()}, yard.dir),
+                         c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
     }
 }
 
